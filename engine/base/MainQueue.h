@@ -1,0 +1,29 @@
+#pragma once
+// The run-on-main-thread queue: the one engine call that is safe from any
+// thread. The frame loop drains it first thing each frame.
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace engine {
+
+class MainQueue {
+public:
+    static MainQueue& instance();
+
+    // Thread-safe. The task runs on the main thread at the start of the next frame.
+    void post(std::function<void()> task);
+    // Main thread: runs every task posted before the call, in order. Tasks
+    // posted while draining run on the next drain. Answers how many ran.
+    size_t drain();
+    size_t pending() const;
+    // Drops every pending task.
+    void clear();
+
+private:
+    mutable std::mutex _mutex;
+    std::vector<std::function<void()>> _tasks;
+};
+
+}  // namespace engine

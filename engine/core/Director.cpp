@@ -1,0 +1,217 @@
+#include "engine/core/Director.h"
+
+#include <cassert>
+
+#include "engine/action/ActionManager.h"
+#include "engine/base/Clock.h"
+#include "engine/base/Log.h"
+#include "engine/base/MainQueue.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Scheduler.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+namespace {
+Director* g_director = nullptr;
+}
+
+Director* Director::getInstance() {
+    if (!g_director) g_director = new Director();
+    return g_director;
+}
+
+Director* Director::peek() { return (g_director && !g_director->_shuttingDown) ? g_director : nullptr; }
+
+void Director::destroyInstance() {
+    if (!g_director) return;
+    Director* d = g_director;
+    // End the scenes while the services still exist, so nodes clean up.
+    while (!d->_stack.empty()) {
+        RefPtr<Scene> top = d->_stack.back();
+        d->_stack.pop_back();
+        if (top->isRunning()) top->onExit();
+        top->cleanup();
+    }
+    d->drainReleasePool();
+    d->_shuttingDown = true;
+    d->_actionManager->removeAllActions();
+    d->_eventDispatcher->removeAllEventListeners();
+    d->_scheduler->unscheduleAll();
+    delete d;
+    g_director = nullptr;
+}
+
+Director::Director()
+    : _scheduler(std::make_unique<Scheduler>()),
+      _actionManager(std::make_unique<ActionManager>()),
+      _eventDispatcher(std::make_unique<EventDispatcher>()) {
+    _scheduler->setActionManager(_actionManager.get());
+}
+
+Director::~Director() = default;
+
+// ---- resolution -------------------------------------------------------------
+
+void Director::setFrameSize(float w, float h) {
+    if (w <= 0 || h <= 0) {
+        log::error("director", "frame size %gx%g ignored", w, h);
+        return;
+    }
+    _frameSize = {w, h};
+    updateVisibleSize();
+}
+
+void Director::setDesignResolutionSize(float w, float h) {
+    if (w <= 0 || h <= 0) {
+        log::error("director", "design size %gx%g ignored", w, h);
+        return;
+    }
+    _designSize = {w, h};
+    updateVisibleSize();
+}
+
+void Director::updateVisibleSize() {
+    _visibleSize = {_designSize.height * _frameSize.width / _frameSize.height, _designSize.height};
+}
+
+float Director::getFrameScale() const { return _frameSize.height / _designSize.height; }
+
+Vec2 Director::convertFrameToDesign(Vec2 p) const {
+    float s = getFrameScale();
+    return {p.x / s, (_frameSize.height - p.y) / s};
+}
+
+// ---- frame loop ---------------------------------------------------------------
+
+void Director::stepFrame(double dt) {
+    if (!_animating) return;
+    if (dt < 0) dt = 0;
+    Clock::instance().advance(dt);
+    _deltaTime = static_cast<float>(dt);
+    ++_frames;
+    MainQueue::instance().drain();
+    _scheduler->update(static_cast<float>(dt));
+    if (Scene* s = getRunningScene()) {
+        RefPtr<Scene> keep = s;
+        keep->stepPhysics(static_cast<float>(dt) * _scheduler->getTimeScale());
+    }
+    drawScene();
+    drainReleasePool();
+}
+
+void Director::drawScene() {
+    if (!_renderer) return;
+    _renderer->beginFrame();
+    if (Scene* s = getRunningScene()) s->visit(_renderer, AffineTransform::identity());
+    _renderer->endFrame();
+}
+
+void Director::releaseLater(Ref* object) {
+    if (object) _releasePool.emplace_back(object);
+}
+
+void Director::drainReleasePool() {
+    // Releasing may release more (a panel's children); loop until empty.
+    while (!_releasePool.empty()) {
+        auto pool = std::move(_releasePool);
+        _releasePool.clear();
+        pool.clear();
+    }
+}
+
+// ---- scene stack ----------------------------------------------------------------
+
+Scene* Director::getRunningScene() const { return _stack.empty() ? nullptr : _stack.back().get(); }
+
+void Director::notify(SceneOp op, Scene* scene) {
+    if (_sceneObserver) _sceneObserver(op, scene, _stack.size());
+}
+
+void Director::runWithScene(Scene* scene) {
+    if (!scene) {
+        assert(false && "runWithScene: null scene");
+        log::error("director", "runWithScene: null scene ignored");
+        return;
+    }
+    if (!_stack.empty()) {
+        replaceScene(scene);
+        return;
+    }
+    _stack.emplace_back(scene);
+    scene->onEnter();
+    scene->onEnterTransitionDidFinish();
+    notify(SceneOp::Run, scene);
+}
+
+void Director::pushScene(Scene* scene) {
+    if (!scene) {
+        assert(false && "pushScene: null scene");
+        log::error("director", "pushScene: null scene ignored");
+        return;
+    }
+    if (Scene* covered = getRunningScene()) covered->onExit();
+    _stack.emplace_back(scene);
+    scene->onEnter();
+    scene->onEnterTransitionDidFinish();
+    notify(SceneOp::Push, scene);
+}
+
+void Director::popScene() {
+    if (_stack.empty()) {
+        assert(false && "popScene: empty scene stack");
+        log::error("director", "popScene on an empty stack ignored");
+        return;
+    }
+    RefPtr<Scene> top = _stack.back();
+    _stack.pop_back();
+    if (top->isRunning()) top->onExit();
+    top->cleanup();
+    releaseLater(top.get());
+    notify(SceneOp::Pop, top.get());
+    if (Scene* next = getRunningScene()) {
+        next->onEnter();
+        next->onEnterTransitionDidFinish();
+    } else {
+        end();
+    }
+}
+
+void Director::popToRootScene() {
+    if (_stack.size() <= 1) return;
+    while (_stack.size() > 1) {
+        RefPtr<Scene> top = _stack.back();
+        _stack.pop_back();
+        if (top->isRunning()) top->onExit();
+        top->cleanup();
+        releaseLater(top.get());
+        notify(SceneOp::Pop, top.get());
+    }
+    Scene* root = getRunningScene();
+    root->onEnter();
+    root->onEnterTransitionDidFinish();
+}
+
+void Director::replaceScene(Scene* scene) {
+    if (!scene) {
+        assert(false && "replaceScene: null scene");
+        log::error("director", "replaceScene: null scene ignored");
+        return;
+    }
+    if (_stack.empty()) {
+        runWithScene(scene);
+        return;
+    }
+    RefPtr<Scene> old = _stack.back();
+    _stack.pop_back();
+    if (old->isRunning()) old->onExit();
+    old->cleanup();
+    releaseLater(old.get());
+    _stack.emplace_back(scene);
+    scene->onEnter();
+    scene->onEnterTransitionDidFinish();
+    notify(SceneOp::Replace, scene);
+}
+
+}  // namespace engine
