@@ -1,0 +1,4 @@
+#include "assets/src/Output.h"
+namespace assetgen {
+void addEffectJobs(Jobs&) {}
+}

@@ -1,0 +1,88 @@
+#include "assets/src/Output.h"
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+
+#include "assets/src/Canvas.h"
+
+namespace assetgen {
+
+namespace fs = std::filesystem;
+
+Output::Output(fs::path root) : root_(std::move(root)) { fs::create_directories(root_); }
+
+void Output::record(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    files_.push_back(path);
+}
+
+void Output::write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    const fs::path full = root_ / path;
+    fs::create_directories(full.parent_path());
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + full.string());
+    record(path);
+}
+
+void Output::writeText(const std::string& path, std::string_view text) {
+    write(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+void Output::writePng(const std::string& path, const Picture& picture) { write(path, picture.png()); }
+
+void Output::writeJpeg(const std::string& path, const Picture& picture, int quality) {
+    const std::vector<uint8_t> rows = picture.rgbRows();
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(picture.width());
+    info.image_height = JDIMENSION(picture.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(&rows[size_t(info.next_scanline) * picture.width() * 3]);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> bytes(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    write(path, bytes);
+}
+
+void Output::copy(const std::string& path, const fs::path& from) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + from.string());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    write(path, bytes);
+}
+
+std::vector<std::string> Output::files() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> sorted = files_;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+void Output::writeManifest() {
+    std::string text;
+    for (const auto& f : files()) text += f + "\n";
+    const fs::path full = root_ / "manifest.txt";
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) throw std::runtime_error("cannot write " + full.string());
+}
+
+}  // namespace assetgen

@@ -1,0 +1,58 @@
+// The resource tree being written: every file goes through here, so that
+// folders are made on demand and the manifest lists exactly what was made.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace assetgen {
+
+class Picture;
+
+class Output {
+public:
+    explicit Output(std::filesystem::path root);
+
+    void write(const std::string& path, const std::vector<uint8_t>& bytes);
+    void writeText(const std::string& path, std::string_view text);
+    void writePng(const std::string& path, const Picture& picture);
+    void writeJpeg(const std::string& path, const Picture& picture, int quality = 90);
+    void copy(const std::string& path, const std::filesystem::path& from);
+
+    // manifest.txt: one resource path a line, sorted.
+    void writeManifest();
+    std::vector<std::string> files() const;
+
+private:
+    void record(const std::string& path);
+
+    std::filesystem::path root_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> files_;
+};
+
+// One unit of generation work; jobs are independent and may run in parallel.
+struct Job {
+    std::string name;
+    std::function<void(Output&)> run;
+};
+using Jobs = std::vector<Job>;
+
+// Each part of the tree registers its jobs.
+void addObstacleJobs(Jobs& jobs);
+void addBodyJobs(Jobs& jobs);
+void addCharacterJobs(Jobs& jobs);
+void addThemeJobs(Jobs& jobs);
+void addScreenJobs(Jobs& jobs);
+void addBoardJobs(Jobs& jobs);
+void addShopJobs(Jobs& jobs);
+void addPanelJobs(Jobs& jobs);
+void addEffectJobs(Jobs& jobs);
+void addSoundJobs(Jobs& jobs);
+
+}  // namespace assetgen
