@@ -1,0 +1,73 @@
+#pragma once
+// Asynchronous HTTP GET. Requests run on the one network thread (started
+// with the first request); every reply comes back on the main thread, through
+// the MainQueue, so it is delivered when the frame loop drains the queue.
+//
+// Only http and https are allowed (redirects too, at most 5); TLS peers and
+// host names are verified; each request has a connect and a total timeout.
+// A reply is `succeeded` when the transfer completed with an HTTP 2xx code;
+// otherwise `error` says why ("HTTP 404", "Timeout was reached"...) and
+// `code` holds the HTTP status when there was one (0 when not). Requests
+// still running at destroyInstance (or at exit) are dropped: their callbacks
+// never run.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+namespace net {
+class Worker;
+}
+
+struct HttpRequest {
+    std::string url;
+    std::string tag;                   // handed back in the response
+    std::vector<std::string> headers;  // "Name: value"
+    long connectTimeoutSeconds = 10;
+    long totalTimeoutSeconds = 30;
+};
+
+struct HttpResponse {
+    bool succeeded = false;
+    long code = 0;
+    std::string body;
+    std::string error;
+    std::string tag;
+};
+
+class HttpClient {
+public:
+    using Callback = std::function<void(const HttpResponse&)>;
+    using RequestObserver = std::function<void(const std::string& url)>;
+
+    // Sets libcurl up on first call: make that call on the main thread.
+    static HttpClient* getInstance();
+    // Drops requests in flight and, unless a Downloader still uses it, stops
+    // the network thread.
+    static void destroyInstance();
+    // Called on the sending thread whenever a request starts.
+    static void setRequestObserver(RequestObserver observer);
+
+    // Any thread. The callback runs once on the main thread (unless the
+    // client is destroyed first). Replies larger than kMaxBodyBytes fail.
+    void send(HttpRequest request, Callback callback);
+
+    static constexpr size_t kMaxBodyBytes = 64u << 20;
+
+    ~HttpClient();
+
+private:
+    HttpClient();
+    struct Alive;
+    friend class HttpTransfer;
+
+    std::shared_ptr<net::Worker> _worker;
+    std::shared_ptr<Alive> _alive;
+};
+
+}  // namespace engine
