@@ -141,6 +141,8 @@ std::vector<RefPtr<L>> EventDispatcher::ordered() const {
     return out;
 }
 
+std::vector<RefPtr<EventListener>> EventDispatcher::orderedListeners() const { return ordered<EventListener>(); }
+
 void EventDispatcher::dispatchTouchBegan(int id, Vec2 location) {
     if (!_enabled) return;
     if (_touches.count(id)) finishTouch(id, location, true);  // a lost "up": cancel the old one

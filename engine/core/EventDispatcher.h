@@ -120,6 +120,9 @@ public:
     void pauseEventListenersForTarget(Node* node);
     void resumeEventListenersForTarget(Node* node);
     size_t listenerCount() const { return _listeners.size(); }
+    // Every live listener in dispatch order, for event sources outside this
+    // class (physics contacts).
+    std::vector<RefPtr<EventListener>> orderedListeners() const;
 
     void setEnabled(bool on) { _enabled = on; }
     bool isEnabled() const { return _enabled; }

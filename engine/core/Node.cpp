@@ -11,6 +11,7 @@
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Scheduler.h"
+#include "engine/physics/Physics.h"
 
 namespace engine {
 
@@ -28,6 +29,10 @@ Node::~Node() {
         d->getActionManager()->removeAllActionsFromTarget(this);
         d->getEventDispatcher()->removeEventListenersForTarget(this);
     }
+    if (_physicsBody) {
+        if (PhysicsWorld* w = _physicsBody->getWorld()) w->removeBody(_physicsBody);
+        _physicsBody->attachTo(nullptr);
+    }
     for (auto& c : _children) c->_parent = nullptr;
 }
 
@@ -35,6 +40,7 @@ Node::~Node() {
 
 void Node::setPosition(Vec2 p) {
     _position = p;
+    if (_physicsBody) _physicsBody->syncFromNode();
     onTransformChanged();
 }
 
@@ -65,6 +71,7 @@ void Node::setScaleY(float s) {
 
 void Node::setRotation(float degrees) {
     _rotation = degrees;
+    if (_physicsBody) _physicsBody->syncFromNode();
     onTransformChanged();
 }
 
@@ -166,6 +173,7 @@ void Node::insertChild(Node* child, int z) {
 void Node::detachChild(size_t index, bool cleanup) {
     RefPtr<Node> child = _children[index];
     if (child->_running) child->onExit();
+    child->leavePhysicsWorld();
     if (cleanup) child->cleanup();
     child->_parent = nullptr;
     // The removed node may be the one whose code is running now (a button that
@@ -290,8 +298,34 @@ void Node::onEnter() {
     auto children = _children;
     for (auto& c : children)
         if (c->_parent == this) c->onEnter();
+    joinPhysicsWorld();
     resume();
     _running = true;
+}
+
+void Node::setPhysicsBody(PhysicsBody* body) {
+    if (body == _physicsBody.get()) return;
+    if (_physicsBody) {
+        if (PhysicsWorld* w = _physicsBody->getWorld()) w->removeBody(_physicsBody);
+        _physicsBody->attachTo(nullptr);
+    }
+    _physicsBody = body;
+    if (!body) return;
+    body->attachTo(this);
+    body->syncFromNode();
+    if (_running) joinPhysicsWorld();
+}
+
+void Node::joinPhysicsWorld() {
+    if (!_physicsBody || _physicsBody->getWorld()) return;
+    if (Scene* s = getScene())
+        if (PhysicsWorld* w = s->getPhysicsWorld()) w->addBody(_physicsBody);
+}
+
+void Node::leavePhysicsWorld() {
+    if (_physicsBody)
+        if (PhysicsWorld* w = _physicsBody->getWorld()) w->removeBody(_physicsBody);
+    for (auto& c : _children) c->leavePhysicsWorld();
 }
 
 void Node::onEnterTransitionDidFinish() {

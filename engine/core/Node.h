@@ -15,6 +15,7 @@
 namespace engine {
 
 class Action;
+class PhysicsBody;
 class Renderer;
 class Scene;
 class Touch;
@@ -176,6 +177,12 @@ public:
     Action* getActionByTag(int tag) const;
     size_t getNumberOfRunningActions() const;
 
+    // ---- physics ---------------------------------------------------------
+    // The node owns its body; the body joins the world of the node's scene
+    // when the node enters it, and leaves when the node is removed.
+    void setPhysicsBody(PhysicsBody* body);
+    PhysicsBody* getPhysicsBody() const { return _physicsBody.get(); }
+
     // ---- drawing ---------------------------------------------------------
     // Draws the subtree: children with z < 0, this node, then the rest.
     virtual void visit(Renderer* renderer, const AffineTransform& parentToWorld);
@@ -190,6 +197,8 @@ protected:
     // Called when this node's transform or size changes (for subclasses that cache geometry).
     virtual void onTransformChanged() {}
     void insertChild(Node* child, int z);
+    void joinPhysicsWorld();
+    void leavePhysicsWorld();
     void detachChild(size_t index, bool cleanup);
 
     Vec2 _position;
@@ -213,6 +222,7 @@ protected:
     mutable bool _childrenDirty = false;
     void* _userData = nullptr;
     RefPtr<Ref> _userObject;
+    RefPtr<PhysicsBody> _physicsBody;
 };
 
 }  // namespace engine

@@ -1,15 +1,37 @@
 #include "engine/core/Scene.h"
 
 #include "engine/core/Director.h"
+#include "engine/physics/Physics.h"
 #include "engine/render/Renderer.h"
 
 namespace engine {
 
 RefPtr<Scene> Scene::create() { return makeInit<Scene>(); }
 
+RefPtr<Scene> Scene::createWithPhysics() {
+    RefPtr<Scene> s(new Scene());
+    if (!s->initWithPhysics()) return nullptr;
+    return s;
+}
+
+Scene::Scene() = default;
+
+// The world goes first and lets go of every body still in it.
+Scene::~Scene() = default;
+
 bool Scene::init() {
     setContentSize(Director::getInstance()->getVisibleSize());
     return true;
+}
+
+bool Scene::initWithPhysics() {
+    if (!init()) return false;
+    _physicsWorld = std::make_unique<PhysicsWorld>();
+    return true;
+}
+
+void Scene::stepPhysics(float dt) {
+    if (_physicsWorld) _physicsWorld->step(dt);
 }
 
 RefPtr<Layer> Layer::create() { return makeInit<Layer>(); }

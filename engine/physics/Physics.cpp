@@ -1,0 +1,489 @@
+#include "engine/physics/Physics.h"
+
+#include <chipmunk/chipmunk.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/Node.h"
+
+namespace engine {
+
+namespace {
+
+cpVect cv(Vec2 v) { return cpv(v.x, v.y); }
+Vec2 ev(cpVect v) { return Vec2(static_cast<float>(v.x), static_cast<float>(v.y)); }
+
+cpBody* nativeBody(void* p) { return static_cast<cpBody*>(p); }
+cpShape* nativeShape(void* p) { return static_cast<cpShape*>(p); }
+cpSpace* nativeSpace(void* p) { return static_cast<cpSpace*>(p); }
+
+// Gravity only for bodies that want it, then the speed limit.
+void velocityUpdate(cpBody* body, cpVect gravity, cpFloat damping, cpFloat dt) {
+    auto* owner = static_cast<PhysicsBody*>(cpBodyGetUserData(body));
+    bool useGravity = owner ? owner->isGravityEnabled() : true;
+    cpBodyUpdateVelocity(body, useGravity ? gravity : cpvzero, damping, dt);
+    float limit = owner ? owner->getVelocityLimit() : 0;
+    if (limit > 0) {
+        cpVect v = cpBodyGetVelocity(body);
+        cpFloat len = cpvlength(v);
+        if (len > limit) cpBodySetVelocity(body, cpvmult(v, limit / len));
+    }
+}
+
+cpBool beginHandler(cpArbiter* arb, cpSpace*, cpDataPointer data) {
+    cpShape *a, *b;
+    cpArbiterGetShapes(arb, &a, &b);
+    auto* world = static_cast<PhysicsWorld*>(data);
+    auto* sa = static_cast<PhysicsShape*>(cpShapeGetUserData(a));
+    auto* sb = static_cast<PhysicsShape*>(cpShapeGetUserData(b));
+    if (!world || !sa || !sb) return cpFalse;
+    return world->onBegin(sa, sb) ? cpTrue : cpFalse;
+}
+
+constexpr float kPiF = 3.14159265f;
+
+}  // namespace
+
+// ---- shapes -------------------------------------------------------------------
+
+PhysicsShape::~PhysicsShape() {
+    if (_native) cpShapeFree(nativeShape(_native));
+}
+
+void PhysicsShape::computeMass() {
+    switch (_type) {
+        case Type::Circle: _area = kPiF * _radius * _radius; break;
+        case Type::Box:
+        case Type::Polygon: {
+            std::vector<cpVect> v;
+            for (auto& p : _points) v.push_back(cv(p + _offset));
+            _area = v.size() >= 3 ? std::fabs(static_cast<float>(cpAreaForPoly(static_cast<int>(v.size()), v.data(), 0)))
+                                  : 0.0f;
+            break;
+        }
+    }
+    _mass = _area * _material.density;
+    if (_mass <= 0) {
+        _moment = 0;
+        return;
+    }
+    if (_type == Type::Circle) {
+        _moment = static_cast<float>(cpMomentForCircle(_mass, 0, _radius, cv(_offset)));
+    } else {
+        std::vector<cpVect> v;
+        for (auto& p : _points) v.push_back(cv(p));
+        _moment = static_cast<float>(cpMomentForPoly(_mass, static_cast<int>(v.size()), v.data(), cv(_offset), 0));
+    }
+}
+
+void PhysicsShape::setDensity(float density) {
+    _material.density = std::max(0.0f, density);
+    computeMass();
+    if (_body) _body->recomputeMass();
+}
+
+void PhysicsShape::setRestitution(float r) {
+    _material.restitution = r;
+    if (_native) cpShapeSetElasticity(nativeShape(_native), r);
+}
+
+void PhysicsShape::setFriction(float f) {
+    _material.friction = f;
+    if (_native) cpShapeSetFriction(nativeShape(_native), f);
+}
+
+RefPtr<PhysicsShapeCircle> PhysicsShapeCircle::create(float radius, const PhysicsMaterial& m, Vec2 offset) {
+    if (!(radius > 0)) return nullptr;
+    RefPtr<PhysicsShapeCircle> s(new PhysicsShapeCircle());
+    s->_type = Type::Circle;
+    s->_radius = radius;
+    s->_offset = offset;
+    s->_material = m;
+    s->computeMass();
+    return s;
+}
+
+RefPtr<PhysicsShapeBox> PhysicsShapeBox::create(Size size, const PhysicsMaterial& m, Vec2 offset) {
+    if (!(size.width > 0) || !(size.height > 0)) return nullptr;
+    RefPtr<PhysicsShapeBox> s(new PhysicsShapeBox());
+    s->_type = Type::Box;
+    float hw = size.width / 2, hh = size.height / 2;
+    s->_points = {{-hw, -hh}, {-hw, hh}, {hw, hh}, {hw, -hh}};
+    s->_offset = offset;
+    s->_material = m;
+    s->computeMass();
+    return s;
+}
+
+RefPtr<PhysicsShapePolygon> PhysicsShapePolygon::create(const Vec2* points, int count, const PhysicsMaterial& m,
+                                                        Vec2 offset) {
+    if (!points || count < 3) return nullptr;
+    RefPtr<PhysicsShapePolygon> s(new PhysicsShapePolygon());
+    s->_type = Type::Polygon;
+    s->_points.assign(points, points + count);
+    s->_offset = offset;
+    s->_material = m;
+    s->computeMass();
+    return s;
+}
+
+// ---- bodies -------------------------------------------------------------------
+
+RefPtr<PhysicsBody> PhysicsBody::create() {
+    RefPtr<PhysicsBody> b(new PhysicsBody());
+    cpBody* body = cpBodyNew(1, 1);
+    cpBodySetUserData(body, b.get());
+    cpBodySetVelocityUpdateFunc(body, velocityUpdate);
+    b->_native = body;
+    return b;
+}
+
+RefPtr<PhysicsBody> PhysicsBody::create(float mass, float moment) {
+    auto b = create();
+    b->setMass(mass);
+    b->setMoment(moment);
+    return b;
+}
+
+RefPtr<PhysicsBody> PhysicsBody::createCircle(float radius, const PhysicsMaterial& m, Vec2 offset) {
+    auto shape = PhysicsShapeCircle::create(radius, m, offset);
+    if (!shape) return nullptr;
+    auto b = create();
+    b->addShape(shape);
+    return b;
+}
+
+RefPtr<PhysicsBody> PhysicsBody::createBox(Size size, const PhysicsMaterial& m, Vec2 offset) {
+    auto shape = PhysicsShapeBox::create(size, m, offset);
+    if (!shape) return nullptr;
+    auto b = create();
+    b->addShape(shape);
+    return b;
+}
+
+PhysicsBody::~PhysicsBody() {
+    for (auto& s : _shapes) {
+        if (s->_native) {
+            cpShapeFree(nativeShape(s->_native));
+            s->_native = nullptr;
+        }
+        s->_body = nullptr;
+    }
+    if (_native) cpBodyFree(nativeBody(_native));
+}
+
+PhysicsShape* PhysicsBody::addShape(PhysicsShape* shape, bool addMassAndMoment) {
+    if (!shape || shape->_body) return nullptr;
+    shape->_body = this;
+    shape->_category = _category;
+    shape->_collision = _collision;
+    shape->_contactTest = _contactTest;
+    cpBody* body = nativeBody(_native);
+    cpShape* ns = nullptr;
+    switch (shape->_type) {
+        case PhysicsShape::Type::Circle: ns = cpCircleShapeNew(body, shape->_radius, cv(shape->_offset)); break;
+        case PhysicsShape::Type::Box:
+        case PhysicsShape::Type::Polygon: {
+            std::vector<cpVect> v;
+            for (auto& p : shape->_points) v.push_back(cv(p));
+            ns = cpPolyShapeNew(body, static_cast<int>(v.size()), v.data(),
+                                cpTransformTranslate(cv(shape->_offset)), 0);
+            break;
+        }
+    }
+    cpShapeSetUserData(ns, shape);
+    cpShapeSetElasticity(ns, shape->_material.restitution);
+    cpShapeSetFriction(ns, shape->_material.friction);
+    // Contact and collision are decided in the begin handler; let every pair through.
+    cpShapeSetFilter(ns, CP_SHAPE_FILTER_ALL);
+    shape->_native = ns;
+    _shapes.emplace_back(shape);
+    _shapeAddsMass.push_back(addMassAndMoment);
+    if (_world) {
+        // Adding to a body already in a world.
+        cpSpaceAddShape(nativeSpace(_world->_space), ns);
+    }
+    recomputeMass();
+    return shape;
+}
+
+void PhysicsBody::recomputeMass() {
+    float mass = 0, moment = 0;
+    for (size_t i = 0; i < _shapes.size(); ++i) {
+        if (!_shapeAddsMass[i]) continue;
+        mass += _shapes[i]->_mass;
+        moment += _shapes[i]->_moment;
+    }
+    if (!_massSet) _mass = mass;
+    if (!_momentSet) _moment = moment;
+    pushMassToNative();
+}
+
+void PhysicsBody::pushMassToNative() {
+    cpBody* body = nativeBody(_native);
+    if (cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return;
+    cpFloat mass = _mass > 0 ? _mass : 1.0;
+    cpFloat moment = !_rotationEnabled ? INFINITY : (_moment > 0 ? _moment : cpMomentForBox(mass, 1, 1));
+    cpBodySetMass(body, mass);
+    cpBodySetMoment(body, moment);
+}
+
+void PhysicsBody::setMass(float mass) {
+    if (!(mass > 0)) {
+        log::warn("physics", "mass %g ignored", mass);
+        return;
+    }
+    _mass = mass;
+    _massSet = true;
+    pushMassToNative();
+}
+
+void PhysicsBody::setMoment(float moment) {
+    if (!(moment > 0)) {
+        log::warn("physics", "moment %g ignored", moment);
+        return;
+    }
+    _moment = moment;
+    _momentSet = true;
+    pushMassToNative();
+}
+
+void PhysicsBody::setDynamic(bool dynamic) {
+    if (dynamic == _dynamic) return;
+    if (_world && _world->isStepping()) {
+        log::warn("physics", "body type change during a step ignored");
+        return;
+    }
+    _dynamic = dynamic;
+    cpBodySetType(nativeBody(_native), dynamic ? CP_BODY_TYPE_DYNAMIC : CP_BODY_TYPE_STATIC);
+    if (dynamic) pushMassToNative();
+}
+
+void PhysicsBody::setRotationEnable(bool on) {
+    _rotationEnabled = on;
+    pushMassToNative();
+}
+
+void PhysicsBody::setVelocity(Vec2 v) { cpBodySetVelocity(nativeBody(_native), cv(v)); }
+Vec2 PhysicsBody::getVelocity() const { return ev(cpBodyGetVelocity(nativeBody(_native))); }
+void PhysicsBody::setAngularVelocity(float w) { cpBodySetAngularVelocity(nativeBody(_native), w); }
+float PhysicsBody::getAngularVelocity() const {
+    return static_cast<float>(cpBodyGetAngularVelocity(nativeBody(_native)));
+}
+
+void PhysicsBody::applyImpulse(Vec2 impulse, Vec2 offset) {
+    if (!_dynamic) return;
+    cpBodyApplyImpulseAtLocalPoint(nativeBody(_native), cv(impulse), cv(offset));
+}
+
+void PhysicsBody::applyForce(Vec2 force, Vec2 offset) {
+    if (!_dynamic) return;
+    cpBodyApplyForceAtLocalPoint(nativeBody(_native), cv(force), cv(offset));
+}
+
+void PhysicsBody::setPositionOffset(Vec2 offset) {
+    _positionOffset = offset;
+    syncFromNode();
+}
+
+Vec2 PhysicsBody::getPosition() const { return ev(cpBodyGetPosition(nativeBody(_native))); }
+
+void PhysicsBody::setCategoryBitmask(uint32_t m) {
+    _category = m;
+    for (auto& s : _shapes) s->_category = m;
+}
+
+void PhysicsBody::setCollisionBitmask(uint32_t m) {
+    _collision = m;
+    for (auto& s : _shapes) s->_collision = m;
+}
+
+void PhysicsBody::setContactTestBitmask(uint32_t m) {
+    _contactTest = m;
+    for (auto& s : _shapes) s->_contactTest = m;
+}
+
+void PhysicsBody::setGroup(int group) {
+    for (auto& s : _shapes) s->_group = group;
+}
+
+void PhysicsBody::syncFromNode() {
+    if (!_node || _syncingToNode) return;
+    Node* parent = _node->getParent();
+    Vec2 world = parent ? parent->convertToWorldSpace(_node->getPosition()) : _node->getPosition();
+    cpBody* body = nativeBody(_native);
+    cpBodySetPosition(body, cv(world + _positionOffset));
+    cpBodySetAngle(body, -degreesToRadians(_node->getRotation()));
+    if (_world && !_dynamic && !_world->isStepping()) cpSpaceReindexShapesForBody(nativeSpace(_world->_space), body);
+}
+
+// ---- contact listener ------------------------------------------------------------
+
+RefPtr<EventListenerPhysicsContact> EventListenerPhysicsContact::create() {
+    return RefPtr<EventListenerPhysicsContact>(new EventListenerPhysicsContact());
+}
+
+// ---- world --------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld() {
+    cpSpace* space = cpSpaceNew();
+    cpSpaceSetGravity(space, cv(_gravity));
+    cpCollisionHandler* h = cpSpaceAddDefaultCollisionHandler(space);
+    h->beginFunc = beginHandler;
+    h->userData = this;
+    _space = space;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    auto bodies = _bodies;
+    for (auto& b : bodies) removeFromNative(b.get());
+    _bodies.clear();
+    _toRemove.clear();
+    cpSpaceFree(nativeSpace(_space));
+}
+
+void PhysicsWorld::setGravity(Vec2 g) {
+    _gravity = g;
+    cpSpaceSetGravity(nativeSpace(_space), cv(g));
+}
+
+void PhysicsWorld::addBody(PhysicsBody* body) {
+    if (!body) return;
+    if (body->_world == this) {
+        if (body->_removed) {  // taken out during this step and back again
+            body->_removed = false;
+            std::erase_if(_toRemove, [body](auto& b) { return b.get() == body; });
+        }
+        return;
+    }
+    if (body->_world) body->_world->removeBody(body);
+    body->_world = this;
+    body->_removed = false;
+    _bodies.emplace_back(body);
+    body->syncFromNode();
+    if (!_stepping) {
+        addToNative(body);
+        return;
+    }
+    // The physics library takes no new bodies mid-step: join right after it.
+    cpSpaceAddPostStepCallback(
+        nativeSpace(_space),
+        [](cpSpace*, void* key, void* data) {
+            static_cast<PhysicsWorld*>(data)->addToNative(static_cast<PhysicsBody*>(key));
+        },
+        body, this);
+}
+
+void PhysicsWorld::addToNative(PhysicsBody* body) {
+    if (body->_world != this || body->_removed) return;
+    cpSpace* space = nativeSpace(_space);
+    cpBody* nb = nativeBody(body->_native);
+    if (!cpSpaceContainsBody(space, nb)) cpSpaceAddBody(space, nb);
+    for (auto& s : body->_shapes)
+        if (!cpSpaceContainsShape(space, nativeShape(s->_native))) cpSpaceAddShape(space, nativeShape(s->_native));
+}
+
+void PhysicsWorld::removeFromNative(PhysicsBody* body) {
+    cpSpace* space = nativeSpace(_space);
+    for (auto& s : body->_shapes)
+        if (cpSpaceContainsShape(space, nativeShape(s->_native))) cpSpaceRemoveShape(space, nativeShape(s->_native));
+    cpBody* nb = nativeBody(body->_native);
+    if (cpSpaceContainsBody(space, nb)) cpSpaceRemoveBody(space, nb);
+    body->_world = nullptr;
+    body->_removed = false;
+}
+
+void PhysicsWorld::removeBody(PhysicsBody* body) {
+    if (!body || body->_world != this) return;
+    if (_stepping) {
+        if (!body->_removed) {
+            body->_removed = true;
+            _toRemove.emplace_back(body);
+        }
+        return;
+    }
+    RefPtr<PhysicsBody> keep = body;
+    removeFromNative(body);
+    std::erase_if(_bodies, [body](auto& b) { return b.get() == body; });
+}
+
+void PhysicsWorld::flushRemovals() {
+    auto pending = std::move(_toRemove);
+    _toRemove.clear();
+    for (auto& b : pending) {
+        if (!b || b->_world != this || !b->_removed) continue;
+        removeFromNative(b.get());
+        std::erase_if(_bodies, [&](auto& x) { return x.get() == b.get(); });
+    }
+}
+
+bool PhysicsWorld::onBegin(PhysicsShape* a, PhysicsShape* b) {
+    PhysicsBody* ba = a->_body;
+    PhysicsBody* bb = b->_body;
+    if (!ba || !bb || ba->_removed || bb->_removed) return false;
+    bool collide;
+    if (a->_group != 0 && a->_group == b->_group)
+        collide = a->_group > 0;
+    else
+        collide = (a->_category & b->_collision) != 0 && (b->_category & a->_collision) != 0;
+    bool contact = (a->_category & b->_contactTest) != 0 || (b->_category & a->_contactTest) != 0;
+    if (!contact) return collide;
+
+    Director* d = Director::peek();
+    if (!d) return collide;
+    PhysicsContact c;
+    c._a = a;
+    c._b = b;
+    RefPtr<PhysicsBody> keepA = ba, keepB = bb;
+    RefPtr<PhysicsShape> keepSa = a, keepSb = b;
+    for (auto& l : d->getEventDispatcher()->orderedListeners()) {
+        auto* pl = dynamic_cast<EventListenerPhysicsContact*>(l.get());
+        if (!pl || !pl->onContactBegin || !pl->isRegistered()) continue;
+        auto fn = pl->onContactBegin;
+        if (!fn(c)) collide = false;
+        if (ba->_removed || bb->_removed) return false;
+    }
+    return collide;
+}
+
+void PhysicsWorld::syncNodes() {
+    for (auto& b : _bodies) {
+        if (!b->_dynamic || !b->_node || b->_removed) continue;
+        Node* node = b->_node;
+        Vec2 world = b->getPosition() - b->_positionOffset;
+        Node* parent = node->getParent();
+        b->_syncingToNode = true;
+        node->setPosition(parent ? parent->convertToNodeSpace(world) : world);
+        if (b->_rotationEnabled)
+            node->setRotation(-radiansToDegrees(static_cast<float>(cpBodyGetAngle(nativeBody(b->_native)))));
+        b->_syncingToNode = false;
+    }
+}
+
+void PhysicsWorld::step(float dt) {
+    if (_speed <= 0 || dt <= 0) {
+        _pending = 0;
+        return;
+    }
+    _pending += static_cast<double>(dt) * _speed;
+    const double h = _subStep;
+    // A stall must not turn into minutes of catch-up.
+    _pending = std::min(_pending, h * 240);
+    while (_pending + 1e-9 >= h) {
+        _pending -= h;
+        _stepping = true;
+        cpSpaceStep(nativeSpace(_space), h);
+        _stepping = false;
+        flushRemovals();
+        syncNodes();
+        if (_speed <= 0) {  // frozen by a contact callback
+            _pending = 0;
+            break;
+        }
+    }
+}
+
+}  // namespace engine
