@@ -1,18 +1,181 @@
 #pragma once
 // The drawing interface the scene graph talks to. The frame loop calls
 // beginFrame, visits the running scene, then endFrame.
+//
+// Nodes hand the renderer textured triangles in their own space together with
+// their node-to-world transform; the renderer transforms them on the CPU into
+// clip space (the vertex shader has no matrix) and gathers consecutive draws
+// that share texture, program state and blending into one draw call.
+//
+// Alpha: every texture is premultiplied when it is uploaded (the files are
+// straight alpha), so vertex colours are premultiplied too (see premultiply())
+// and the normal blend is (ONE, ONE_MINUS_SRC_ALPHA).
+//
+// The view: world coordinates are design units; the rectangle from (0, 0) to
+// the director's visible size fills the framebuffer.
+//
+// This base class does the batching and counts; it draws nothing itself. The
+// GL renderer (GLRenderer.h, made by Display) puts the batches on screen; a
+// test may subclass it to look at the batches without GL.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "engine/base/Math.h"
 
 namespace engine {
 
+class GLProgramState;
+class Texture;
+
+// Blend factors; the values are the OpenGL ones, so property lists that store
+// them (particle files) can be used as they are.
+namespace blend {
+constexpr uint32_t Zero = 0;
+constexpr uint32_t One = 1;
+constexpr uint32_t SrcColor = 0x0300;
+constexpr uint32_t OneMinusSrcColor = 0x0301;
+constexpr uint32_t SrcAlpha = 0x0302;
+constexpr uint32_t OneMinusSrcAlpha = 0x0303;
+constexpr uint32_t DstAlpha = 0x0304;
+constexpr uint32_t OneMinusDstAlpha = 0x0305;
+constexpr uint32_t DstColor = 0x0306;
+constexpr uint32_t OneMinusDstColor = 0x0307;
+}  // namespace blend
+
+struct BlendFunc {
+    uint32_t src = blend::One;
+    uint32_t dst = blend::OneMinusSrcAlpha;
+    constexpr bool operator==(const BlendFunc&) const = default;
+
+    // Normal blending of premultiplied colours (the default everywhere).
+    static constexpr BlendFunc alphaPremultiplied() { return {blend::One, blend::OneMinusSrcAlpha}; }
+    // Additive (glow, sparks) for premultiplied colours.
+    static constexpr BlendFunc additive() { return {blend::One, blend::One}; }
+    // Overwrites the destination.
+    static constexpr BlendFunc disabled() { return {blend::One, blend::Zero}; }
+};
+
+// One vertex: position (node space when handed in), premultiplied colour,
+// texture coordinates (0..1, v down from the top row of the picture).
+struct Vertex {
+    float x = 0, y = 0;
+    Color4B color;
+    float u = 0, v = 0;
+};
+
+// Texture coordinates of a quad's four corners.
+struct QuadUV {
+    Vec2 bottomLeft{0, 1}, bottomRight{1, 1}, topLeft{0, 0}, topRight{1, 0};
+};
+
 class Renderer {
 public:
-    virtual ~Renderer() = default;
-    virtual void beginFrame() = 0;
-    virtual void endFrame() = 0;
+    struct Stats {
+        int drawCalls = 0;
+        int quads = 0;      // quads handed in (sprites, colour rectangles, particles)
+        int triangles = 0;  // triangles drawn, quads included
+    };
+
+    Renderer();
+    virtual ~Renderer();
+
+    // Starts a frame: takes the view from the director, clears, resets the counts.
+    void beginFrame();
+    // Draws what is left and closes the frame; stats() then describes it.
+    void endFrame();
+    bool inFrame() const { return _inFrame; }
+
+    void setClearColor(Color4F color) { _clearColor = color; }
+    Color4F getClearColor() const { return _clearColor; }
+
     // A solid rectangle of `size` at the node's origin, under `nodeToWorld`.
-    virtual void drawColorRect(const AffineTransform& nodeToWorld, Size size, Color4B color) = 0;
+    // `color` is straight (not premultiplied).
+    void drawColorRect(const AffineTransform& nodeToWorld, Size size, Color4B color);
+    // A textured rectangle in node space. `color` must be premultiplied.
+    // A null texture draws white (so the colour alone shows); a null state
+    // uses the default program.
+    void drawQuad(const AffineTransform& nodeToWorld, const Rect& rect, const QuadUV& uv, Color4B color,
+                  Texture* texture, GLProgramState* state, BlendFunc blend);
+    // `count` quads of four vertices each (bottom-left, bottom-right,
+    // top-left, top-right), in node space.
+    void drawQuads(const AffineTransform& nodeToWorld, const Vertex* vertices, size_t count, Texture* texture,
+                   GLProgramState* state, BlendFunc blend);
+    // Indexed triangles in node space (indices into `vertices`).
+    void drawTriangles(const AffineTransform& nodeToWorld, const Vertex* vertices, size_t vertexCount,
+                       const uint16_t* indices, size_t indexCount, Texture* texture, GLProgramState* state,
+                       BlendFunc blend);
+
+    // Clipping: draws after a push show only inside `worldRect` (design
+    // units), intersected with the clip already in force; pop restores it.
+    void pushClipRect(const Rect& worldRect);
+    void popClipRect();
+    // The clip in force, in world units; false when nothing is clipped.
+    bool currentClipRect(Rect* out) const;
+
+    // The counts of the last finished frame.
+    const Stats& stats() const { return _lastStats; }
+    // The counts of the frame being drawn so far.
+    const Stats& frameStats() const { return _stats; }
+
+    // The world rectangle shown (design units) and the framebuffer in pixels.
+    Size viewSize() const { return _viewSize; }
+    int framebufferWidth() const { return _fbWidth; }
+    int framebufferHeight() const { return _fbHeight; }
+    // World units to framebuffer pixels, edges rounded to the nearest pixel
+    // (GL convention: origin bottom-left).
+    void worldRectToPixels(const Rect& world, int* x, int* y, int* w, int* h) const;
+
+    // A straight colour and opacity as a premultiplied vertex colour.
+    static Color4B premultiply(Color3B color, uint8_t opacity);
+    static Color4B premultiply(Color4B color) { return premultiply(Color3B(color.r, color.g, color.b), color.a); }
+
+    // What a backend receives: one draw call's worth of triangles in clip space.
+    struct Batch {
+        const Vertex* vertices = nullptr;
+        size_t vertexCount = 0;
+        const uint16_t* indices = nullptr;
+        size_t indexCount = 0;
+        Texture* texture = nullptr;  // null: white
+        GLProgramState* state = nullptr;  // never null here
+        BlendFunc blend;
+    };
+
+protected:
+    void setFramebufferSize(int width, int height);
+    // Draws what has been gathered so far.
+    void flush();
+
+    // Backend hooks. onBeginFrame clears; applyClip sets (or lifts) the
+    // scissor in framebuffer pixels.
+    virtual void onBeginFrame(Color4F clearColor) { (void)clearColor; }
+    virtual void onEndFrame() {}
+    virtual void submit(const Batch& batch) { (void)batch; }
+    virtual void applyClip(bool enabled, int x, int y, int w, int h) {
+        (void)enabled; (void)x; (void)y; (void)w; (void)h;
+    }
+
+private:
+    // Makes room for a draw with this state; flushes on a change of state or
+    // when the 16-bit indices would overflow.
+    void prepare(Texture* texture, GLProgramState* state, BlendFunc blend, size_t vertexCount);
+    void applyCurrentClip();
+
+    std::vector<Vertex> _vertices;
+    std::vector<uint16_t> _indices;
+    Texture* _texture = nullptr;
+    GLProgramState* _state = nullptr;
+    BlendFunc _blend;
+    bool _pending = false;
+
+    std::vector<Rect> _clips;  // world rectangles, already intersected
+    AffineTransform _worldToClip;
+    Size _viewSize{750, 1334};
+    int _fbWidth = 750, _fbHeight = 1334;
+    Color4F _clearColor{0, 0, 0, 1};
+    bool _inFrame = false;
+    Stats _stats, _lastStats;
 };
 
 }  // namespace engine

@@ -1,0 +1,476 @@
+#include "engine/platform/Display.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/base/Log.h"
+#include "engine/render/GLRenderer.h"
+#include "engine/render/Image.h"
+
+namespace engine {
+
+bool parseRenderMode(const std::string& text, RenderMode* mode) {
+    if (text == "window") *mode = RenderMode::Window;
+    else if (text == "offscreen") *mode = RenderMode::Offscreen;
+    else if (text == "none") *mode = RenderMode::None;
+    else return false;
+    return true;
+}
+
+const char* renderModeName(RenderMode mode) {
+    switch (mode) {
+        case RenderMode::Window: return "window";
+        case RenderMode::Offscreen: return "offscreen";
+        case RenderMode::None: return "none";
+    }
+    return "none";
+}
+
+struct Display::Impl {
+    RenderMode mode = RenderMode::None;
+    // SDL (window, or SDL's offscreen driver).
+    bool video = false;
+    SDL_Window* window = nullptr;
+    SDL_GLContext sdlContext = nullptr;
+    // EGL of our own (offscreen when SDL cannot give a context).
+    EGLDisplay eglDisplay = EGL_NO_DISPLAY;
+    EGLContext eglContext = EGL_NO_CONTEXT;
+    EGLSurface eglSurface = EGL_NO_SURFACE;
+
+    std::unique_ptr<GLRenderer> renderer;
+    int pixelWidth = 0, pixelHeight = 0;
+    std::string source, glName;
+    bool mouseDown = false;
+    SDL_FingerID finger = 0;
+    bool fingerDown = false;
+    bool minimized = false;
+
+    ~Impl();
+    void closeSdl();
+    void closeEgl();
+    bool openSdlOffscreen(const DisplayOptions& o, std::string* why);
+    bool openEgl(std::string* why);
+    bool openWindow(const DisplayOptions& o, std::string* why);
+    bool makeRenderer(int w, int h, std::string* why);
+    void drawableSize(int* w, int* h) const;
+};
+
+Display::Impl::~Impl() {
+    renderer.reset();
+    closeSdl();
+    closeEgl();
+}
+
+void Display::Impl::closeSdl() {
+    if (sdlContext) SDL_GL_DeleteContext(sdlContext);
+    sdlContext = nullptr;
+    if (window) SDL_DestroyWindow(window);
+    window = nullptr;
+    if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    video = false;
+}
+
+void Display::Impl::closeEgl() {
+    if (eglDisplay == EGL_NO_DISPLAY) return;
+    eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (eglContext != EGL_NO_CONTEXT) eglDestroyContext(eglDisplay, eglContext);
+    if (eglSurface != EGL_NO_SURFACE) eglDestroySurface(eglDisplay, eglSurface);
+    eglTerminate(eglDisplay);
+    eglDisplay = EGL_NO_DISPLAY;
+    eglContext = EGL_NO_CONTEXT;
+    eglSurface = EGL_NO_SURFACE;
+}
+
+namespace {
+void setGlAttributes() {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+bool initVideo(const char* driver, std::string* why) {
+    if (driver)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+    else
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    // GL ES through EGL on X11 too, so the one GLES library serves every mode.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *why = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+bool hasEglClientExtension(const char* name) {
+    const char* ext = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    return ext && std::strstr(ext, name) != nullptr;
+}
+}  // namespace
+
+bool Display::Impl::openSdlOffscreen(const DisplayOptions& o, std::string* why) {
+    if (!initVideo("offscreen", why)) return false;
+    video = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") != 0) {
+        *why = std::string("SDL video already runs the ") + (driver ? driver : "?") + " driver";
+        closeSdl();
+        return false;
+    }
+    setGlAttributes();
+    // The window's own surface is never drawn to: frames go to a framebuffer object.
+    window = SDL_CreateWindow(o.title.c_str(), 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window) {
+        *why = SDL_GetError();
+        closeSdl();
+        return false;
+    }
+    sdlContext = SDL_GL_CreateContext(window);
+    if (!sdlContext || SDL_GL_MakeCurrent(window, sdlContext) != 0) {
+        *why = SDL_GetError();
+        closeSdl();
+        return false;
+    }
+    source = "sdl-offscreen";
+    return true;
+}
+
+bool Display::Impl::openEgl(std::string* why) {
+    EGLDisplay dpy = EGL_NO_DISPLAY;
+    if (hasEglClientExtension("EGL_MESA_platform_surfaceless")) {
+        auto getPlatformDisplay =
+            reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+        if (getPlatformDisplay) dpy = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    }
+    if (dpy == EGL_NO_DISPLAY) dpy = eglGetDisplay(EGL_DEFAULT_DISPLAY);
+    if (dpy == EGL_NO_DISPLAY || !eglInitialize(dpy, nullptr, nullptr)) {
+        *why = "no EGL display";
+        return false;
+    }
+    eglDisplay = dpy;
+    if (!eglBindAPI(EGL_OPENGL_ES_API)) {
+        *why = "EGL cannot bind OpenGL ES";
+        closeEgl();
+        return false;
+    }
+    EGLint attribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_RED_SIZE, 8,
+                        EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24,
+                        EGL_STENCIL_SIZE, 8, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint n = 0;
+    bool pbuffer = eglChooseConfig(dpy, attribs, &config, 1, &n) && n > 0;
+    if (!pbuffer) {
+        attribs[1] = 0;  // any surface type: we will go surfaceless
+        if (!eglChooseConfig(dpy, attribs, &config, 1, &n) || n == 0) {
+            *why = "no EGL config for OpenGL ES 2 with RGBA8, depth 24, stencil 8";
+            closeEgl();
+            return false;
+        }
+    }
+    const EGLint ctxAttribs[] = {EGL_CONTEXT_CLIENT_VERSION, 2, EGL_NONE};
+    eglContext = eglCreateContext(dpy, config, EGL_NO_CONTEXT, ctxAttribs);
+    if (eglContext == EGL_NO_CONTEXT) {
+        *why = "cannot create an OpenGL ES 2 context";
+        closeEgl();
+        return false;
+    }
+    if (pbuffer) {
+        const EGLint pb[] = {EGL_WIDTH, 16, EGL_HEIGHT, 16, EGL_NONE};
+        eglSurface = eglCreatePbufferSurface(dpy, config, pb);
+    }
+    if (eglSurface != EGL_NO_SURFACE && eglMakeCurrent(dpy, eglSurface, eglSurface, eglContext)) {
+        source = "egl-pbuffer";
+        return true;
+    }
+    if (eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, eglContext)) {
+        source = "egl-surfaceless";
+        return true;
+    }
+    *why = "cannot make the EGL context current";
+    closeEgl();
+    return false;
+}
+
+bool Display::Impl::openWindow(const DisplayOptions& o, std::string* why) {
+    std::string reason;
+    if (!initVideo(nullptr, &reason)) {
+        *why = "no display: " + reason;
+        return false;
+    }
+    video = true;
+    setGlAttributes();
+    // A window taller or wider than the screen is scaled down, keeping the aspect.
+    int w = o.width, h = o.height;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const int maxW = usable.w, maxH = usable.h - 40;  // room for a title bar
+        if (w > maxW || h > maxH) {
+            double s = std::min(static_cast<double>(maxW) / w, static_cast<double>(maxH) / h);
+            w = std::max(1, static_cast<int>(std::floor(w * s)));
+            h = std::max(1, static_cast<int>(std::floor(h * s)));
+        }
+    }
+    window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        *why = std::string("no display: ") + SDL_GetError();
+        closeSdl();
+        return false;
+    }
+    sdlContext = SDL_GL_CreateContext(window);
+    if (!sdlContext || SDL_GL_MakeCurrent(window, sdlContext) != 0) {
+        *why = std::string("no OpenGL ES 2 context: ") + SDL_GetError();
+        closeSdl();
+        return false;
+    }
+    if (SDL_GL_SetSwapInterval(o.vsync ? 1 : 0) != 0 && o.vsync)
+        log::info("render", "vsync not available: %s", SDL_GetError());
+    source = "sdl-window";
+    return true;
+}
+
+void Display::Impl::drawableSize(int* w, int* h) const {
+    SDL_GL_GetDrawableSize(window, w, h);
+    if (*w <= 0 || *h <= 0) SDL_GetWindowSize(window, w, h);
+}
+
+bool Display::Impl::makeRenderer(int w, int h, std::string* why) {
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    glName = name ? name : "";
+    renderer = GLRenderer::create(w, h, why);
+    if (!renderer) return false;
+    pixelWidth = renderer->framebufferWidth();
+    pixelHeight = renderer->framebufferHeight();
+    return true;
+}
+
+std::unique_ptr<Display> Display::create(const DisplayOptions& o, std::string* error) {
+    auto fail = [error](const std::string& why) -> std::unique_ptr<Display> {
+        if (error) *error = why;
+        log::warn("render", "display: %s", why.c_str());
+        return nullptr;
+    };
+    if (o.width <= 0 || o.height <= 0)
+        return fail("bad size " + std::to_string(o.width) + "x" + std::to_string(o.height));
+    auto impl = std::make_unique<Impl>();
+    impl->mode = o.mode;
+    std::string why;
+    switch (o.mode) {
+        case RenderMode::None:
+            impl->pixelWidth = o.width;
+            impl->pixelHeight = o.height;
+            break;
+        case RenderMode::Offscreen: {
+            // TRIHOP_OFFSCREEN_GL=egl skips SDL and goes to EGL directly.
+            const char* force = std::getenv("TRIHOP_OFFSCREEN_GL");
+            bool direct = force && std::strcmp(force, "egl") == 0;
+            std::string sdlWhy;
+            if (direct || !impl->openSdlOffscreen(o, &sdlWhy)) {
+                if (!direct) log::info("render", "SDL offscreen GL unavailable (%s); trying EGL", sdlWhy.c_str());
+                if (!impl->openEgl(&why))
+                    return fail("no offscreen GL: " + (sdlWhy.empty() ? why : sdlWhy + "; " + why));
+            }
+            if (!impl->makeRenderer(o.width, o.height, &why)) return fail("offscreen framebuffer: " + why);
+            break;
+        }
+        case RenderMode::Window: {
+            if (!impl->openWindow(o, &why)) return fail(why);
+            int w = 0, h = 0;
+            impl->drawableSize(&w, &h);
+            if (!impl->makeRenderer(w, h, &why)) return fail("window framebuffer: " + why);
+            break;
+        }
+    }
+    if (o.mode != RenderMode::None)
+        log::info("render", "display %s %dx%d (%s, %s)", renderModeName(o.mode), impl->pixelWidth,
+                  impl->pixelHeight, impl->source.c_str(), impl->glName.c_str());
+    return std::unique_ptr<Display>(new Display(std::move(impl)));
+}
+
+Display::Display(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
+Display::~Display() = default;
+
+RenderMode Display::mode() const { return _impl->mode; }
+Renderer* Display::renderer() { return _impl->renderer.get(); }
+int Display::pixelWidth() const { return _impl->pixelWidth; }
+int Display::pixelHeight() const { return _impl->pixelHeight; }
+const std::string& Display::contextSource() const { return _impl->source; }
+const std::string& Display::glRendererName() const { return _impl->glName; }
+
+std::vector<InputEvent> Display::pollEvents() {
+    std::vector<InputEvent> out;
+    if (_impl->mode != RenderMode::Window) return out;
+    Impl& d = *_impl;
+    auto pixelScale = [&d](float* sx, float* sy) {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(d.window, &ww, &wh);
+        *sx = ww > 0 ? static_cast<float>(d.pixelWidth) / ww : 1.0f;
+        *sy = wh > 0 ? static_cast<float>(d.pixelHeight) / wh : 1.0f;
+    };
+    auto touch = [&out](InputEvent::Type t, float x, float y) {
+        InputEvent e{t};
+        e.touchId = 0;
+        e.x = x;
+        e.y = y;
+        out.push_back(e);
+    };
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        switch (ev.type) {
+            case SDL_QUIT: out.push_back(InputEvent{InputEvent::Type::Quit}); break;
+            case SDL_APP_WILLENTERBACKGROUND: out.push_back(InputEvent{InputEvent::Type::EnterBackground}); break;
+            case SDL_APP_DIDENTERFOREGROUND: out.push_back(InputEvent{InputEvent::Type::EnterForeground}); break;
+            case SDL_WINDOWEVENT:
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        if (!d.minimized) out.push_back(InputEvent{InputEvent::Type::EnterBackground});
+                        d.minimized = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                        if (d.minimized) out.push_back(InputEvent{InputEvent::Type::EnterForeground});
+                        d.minimized = false;
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                        int w = 0, h = 0;
+                        d.drawableSize(&w, &h);
+                        if (w > 0 && h > 0 && (w != d.pixelWidth || h != d.pixelHeight)) {
+                            if (d.renderer && d.renderer->resize(w, h)) {
+                                d.pixelWidth = w;
+                                d.pixelHeight = h;
+                            }
+                            InputEvent e{InputEvent::Type::Resized};
+                            e.width = d.pixelWidth;
+                            e.height = d.pixelHeight;
+                            out.push_back(e);
+                        }
+                        break;
+                    }
+                    default: break;
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || d.fingerDown)
+                    break;
+                if (!d.mouseDown) {
+                    float sx, sy;
+                    pixelScale(&sx, &sy);
+                    d.mouseDown = true;
+                    touch(InputEvent::Type::TouchBegan, ev.button.x * sx, ev.button.y * sy);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (ev.motion.which == SDL_TOUCH_MOUSEID || !d.mouseDown) break;
+                {
+                    float sx, sy;
+                    pixelScale(&sx, &sy);
+                    touch(InputEvent::Type::TouchMoved, ev.motion.x * sx, ev.motion.y * sy);
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || !d.mouseDown)
+                    break;
+                {
+                    float sx, sy;
+                    pixelScale(&sx, &sy);
+                    d.mouseDown = false;
+                    touch(InputEvent::Type::TouchEnded, ev.button.x * sx, ev.button.y * sy);
+                }
+                break;
+            case SDL_FINGERDOWN:
+                // One finger at a time: the first one down is the touch.
+                if (d.fingerDown || d.mouseDown) break;
+                d.fingerDown = true;
+                d.finger = ev.tfinger.fingerId;
+                touch(InputEvent::Type::TouchBegan, ev.tfinger.x * d.pixelWidth, ev.tfinger.y * d.pixelHeight);
+                break;
+            case SDL_FINGERMOTION:
+                if (!d.fingerDown || ev.tfinger.fingerId != d.finger) break;
+                touch(InputEvent::Type::TouchMoved, ev.tfinger.x * d.pixelWidth, ev.tfinger.y * d.pixelHeight);
+                break;
+            case SDL_FINGERUP:
+                if (!d.fingerDown || ev.tfinger.fingerId != d.finger) break;
+                d.fingerDown = false;
+                touch(InputEvent::Type::TouchEnded, ev.tfinger.x * d.pixelWidth, ev.tfinger.y * d.pixelHeight);
+                break;
+            case SDL_KEYUP:
+                if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_BACKSPACE ||
+                    ev.key.keysym.sym == SDLK_AC_BACK)
+                    out.push_back(InputEvent{InputEvent::Type::BackKey});
+                break;
+            default: break;
+        }
+    }
+    return out;
+}
+
+void Display::present() {
+    Impl& d = *_impl;
+    if (!d.renderer) return;
+    if (d.mode == RenderMode::Window) {
+        d.renderer->blitToScreen(d.pixelWidth, d.pixelHeight);
+        SDL_GL_SwapWindow(d.window);
+    } else {
+        glFinish();
+    }
+}
+
+bool Display::screenshot(const std::string& pngPath) {
+    Impl& d = *_impl;
+    if (!d.renderer) {
+        log::warn("render", "screenshot %s: no GL in render mode none", pngPath.c_str());
+        return false;
+    }
+    std::vector<uint8_t> pixels;
+    if (!d.renderer->readPixels(&pixels)) return false;
+    return image::savePng(pngPath, d.pixelWidth, d.pixelHeight, pixels.data());
+}
+
+void Display::resize(int width, int height) {
+    Impl& d = *_impl;
+    if (width <= 0 || height <= 0) {
+        log::warn("render", "resize to %dx%d ignored", width, height);
+        return;
+    }
+    switch (d.mode) {
+        case RenderMode::None:
+            d.pixelWidth = width;
+            d.pixelHeight = height;
+            break;
+        case RenderMode::Offscreen:
+            if (d.renderer->resize(width, height)) {
+                d.pixelWidth = width;
+                d.pixelHeight = height;
+            }
+            break;
+        case RenderMode::Window: {
+            SDL_SetWindowSize(d.window, width, height);
+            int w = 0, h = 0;
+            d.drawableSize(&w, &h);
+            if (w > 0 && h > 0 && d.renderer->resize(w, h)) {
+                d.pixelWidth = w;
+                d.pixelHeight = h;
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,95 @@
+#pragma once
+// Display: where frames go and where input comes from.
+//
+//  - Window: an SDL window with a GL ES 2 context (vsync), resizable; mouse
+//    and touch screen become single touches (id 0), Escape and Backspace the
+//    back key, minimise/restore background/foreground, close quit.
+//  - Offscreen: no window on screen; a GL ES 2 context from SDL's offscreen
+//    video driver (EGL; Mesa llvmpipe without a GPU), or from EGL directly
+//    when SDL cannot give one. Frames go to a framebuffer of the asked size;
+//    screenshots read it back.
+//  - None: no video and no GL at all; renderer() is null.
+//
+// In the GL modes the scene is drawn into a framebuffer object of the pixel
+// size; present() shows it (window) or finishes it (offscreen), and
+// screenshot() can read the last frame at any time.
+//
+// The renderer maps the director's visible size to the whole framebuffer:
+// give the director the pixel size as its frame size (and again after a
+// Resized event) so that the aspect ratio holds.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Renderer;
+
+enum class RenderMode { Window, Offscreen, None };
+
+// "window", "offscreen", "none"; false when the text names no mode.
+bool parseRenderMode(const std::string& text, RenderMode* mode);
+const char* renderModeName(RenderMode mode);
+
+struct DisplayOptions {
+    RenderMode mode = RenderMode::Window;
+    int width = 750;
+    int height = 1334;
+    std::string title = "trihop";
+    bool vsync = true;
+};
+
+struct InputEvent {
+    enum class Type {
+        TouchBegan,
+        TouchMoved,
+        TouchEnded,
+        TouchCancelled,
+        BackKey,
+        EnterBackground,
+        EnterForeground,
+        Resized,
+        Quit
+    } type;
+    int touchId = 0;
+    float x = 0, y = 0;  // window pixels, origin top-left
+    int width = 0, height = 0;  // Resized: the new pixel size
+};
+
+class Display {
+public:
+    // Null and a one-line reason when it cannot be made (e.g. "no display:
+    // ..." when SDL cannot open a window).
+    static std::unique_ptr<Display> create(const DisplayOptions& options, std::string* error);
+    ~Display();
+
+    RenderMode mode() const;
+    // Null in None mode.
+    Renderer* renderer();
+    // Window mode: the SDL events since the last call. Other modes: empty.
+    std::vector<InputEvent> pollEvents();
+    // Window: shows the frame (swap). Offscreen: waits until it is drawn.
+    void present();
+    // The last frame as a PNG of the pixel size. False in None mode or when
+    // the file cannot be written.
+    bool screenshot(const std::string& pngPath);
+    int pixelWidth() const;
+    int pixelHeight() const;
+    // Offscreen: a new framebuffer size. Window: resizes the window.
+    void resize(int width, int height);
+
+    // How the GL context was obtained ("sdl-offscreen", "egl-pbuffer",
+    // "egl-surfaceless", "sdl-window"; "" in None mode).
+    const std::string& contextSource() const;
+    // The GL renderer string ("" in None mode).
+    const std::string& glRendererName() const;
+
+    struct Impl;
+
+private:
+    explicit Display(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace engine

@@ -1,0 +1,258 @@
+#include "engine/render/GLRenderer.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+
+#include <cstring>
+
+#include "engine/base/Log.h"
+#include "engine/render/GLContext.h"
+#include "engine/render/GLProgram.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+namespace {
+bool hasExtension(const char* name) {
+    const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (!ext) return false;
+    const size_t n = std::strlen(name);
+    for (const char* p = std::strstr(ext, name); p; p = std::strstr(p + 1, name))
+        if ((p == ext || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
+    return false;
+}
+}  // namespace
+
+std::unique_ptr<GLRenderer> GLRenderer::create(int width, int height, std::string* error) {
+    std::unique_ptr<GLRenderer> r(new GLRenderer());
+    r->_context = glcontext::next();
+    glcontext::setCurrent(r->_context);
+    r->_packedDepthStencil = hasExtension("GL_OES_packed_depth_stencil");
+    GLuint buffers[2] = {0, 0};
+    glGenBuffers(2, buffers);
+    r->_vbo = buffers[0];
+    r->_ibo = buffers[1];
+    if (!r->makeTarget(width, height, error)) {
+        glcontext::setCurrent(0);
+        return nullptr;
+    }
+    return r;
+}
+
+GLRenderer::~GLRenderer() {
+    if (glcontext::current() == _context) {
+        dropTarget();
+        GLuint buffers[2] = {_vbo, _ibo};
+        glDeleteBuffers(2, buffers);
+        glcontext::setCurrent(0);
+    }
+}
+
+bool GLRenderer::makeTarget(int width, int height, std::string* error) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
+    if (maxSize > 0 && (width > maxSize || height > maxSize)) {
+        if (error) *error = "framebuffer " + std::to_string(width) + "x" + std::to_string(height) +
+                            " is larger than the GL limit " + std::to_string(maxSize);
+        return false;
+    }
+    GLuint tex = 0, fbo = 0, ds = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+    if (_packedDepthStencil) {
+        // Depth 24 and stencil 8, like the window's own framebuffer.
+        glGenRenderbuffers(1, &ds);
+        glBindRenderbuffer(GL_RENDERBUFFER, ds);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8_OES, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, ds);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, ds);
+    }
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        if (error) *error = "framebuffer incomplete (status " + std::to_string(status) + ")";
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(1, &tex);
+        if (ds) glDeleteRenderbuffers(1, &ds);
+        return false;
+    }
+    _fbo = fbo;
+    _colorTexture = tex;
+    _depthStencil = ds;
+    setFramebufferSize(width, height);
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    resetStateCache();
+    return true;
+}
+
+void GLRenderer::dropTarget() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (_fbo) {
+        GLuint f = _fbo;
+        glDeleteFramebuffers(1, &f);
+    }
+    if (_colorTexture) {
+        GLuint t = _colorTexture;
+        glDeleteTextures(1, &t);
+    }
+    if (_depthStencil) {
+        GLuint d = _depthStencil;
+        glDeleteRenderbuffers(1, &d);
+    }
+    _fbo = _colorTexture = _depthStencil = 0;
+}
+
+bool GLRenderer::resize(int width, int height) {
+    if (width == framebufferWidth() && height == framebufferHeight() && _fbo) return true;
+    dropTarget();
+    std::string error;
+    if (!makeTarget(width, height, &error)) {
+        log::error("render", "resize to %dx%d failed: %s", width, height, error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void GLRenderer::resetStateCache() {
+    _boundBlend = BlendFunc{0xffffffffu, 0xffffffffu};
+    _blendOn = false;
+}
+
+void GLRenderer::onBeginFrame(Color4F c) {
+    resetStateCache();
+    glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+    glViewport(0, 0, framebufferWidth(), framebufferHeight());
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(c.r * c.a, c.g * c.a, c.b * c.a, c.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glBindBuffer(GL_ARRAY_BUFFER, _vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
+    glEnableVertexAttribArray(GLProgram::kPositionAttribute);
+    glEnableVertexAttribArray(GLProgram::kColorAttribute);
+    glEnableVertexAttribArray(GLProgram::kTexCoordAttribute);
+}
+
+void GLRenderer::onEndFrame() { glDisable(GL_SCISSOR_TEST); }
+
+void GLRenderer::applyClip(bool enabled, int x, int y, int w, int h) {
+    if (!enabled) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, w, h);
+}
+
+void GLRenderer::submit(const Batch& b) {
+    GLProgramState* state = b.state ? b.state : GLProgramState::getDefault();
+    if (!state->apply()) return;
+    Texture* tex = b.texture ? b.texture : Texture::white();
+    if (!tex->bind()) return;
+
+    if (b.blend == BlendFunc::disabled()) {
+        if (_blendOn) glDisable(GL_BLEND), _blendOn = false;
+    } else {
+        if (!_blendOn) glEnable(GL_BLEND), _blendOn = true;
+        if (!(b.blend == _boundBlend)) {
+            glBlendFunc(b.blend.src, b.blend.dst);
+            _boundBlend = b.blend;
+        }
+    }
+
+    // Stream the batch: orphan the buffers, then fill them.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.vertexCount * sizeof(Vertex)), b.vertices,
+                 GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.indexCount * sizeof(uint16_t)), b.indices,
+                 GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(Vertex);
+    glVertexAttribPointer(GLProgram::kPositionAttribute, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, x)));
+    glVertexAttribPointer(GLProgram::kColorAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, color)));
+    glVertexAttribPointer(GLProgram::kTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, u)));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_SHORT, nullptr);
+}
+
+bool GLRenderer::readPixels(std::vector<uint8_t>* rgba) {
+    const int w = framebufferWidth(), h = framebufferHeight();
+    std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    if (glGetError() != GL_NO_ERROR) {
+        log::warn("render", "reading the framebuffer back failed");
+        return false;
+    }
+    rgba->resize(raw.size());
+    const size_t row = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y) {
+        // GL rows go bottom-up; pictures top-down.
+        const uint8_t* src = raw.data() + static_cast<size_t>(h - 1 - y) * row;
+        uint8_t* dst = rgba->data() + static_cast<size_t>(y) * row;
+        for (size_t i = 0; i < row; i += 4) {
+            const unsigned a = src[i + 3];
+            if (a == 255 || a == 0) {
+                std::memcpy(dst + i, src + i, 4);
+            } else {
+                // Back from premultiplied to straight alpha.
+                dst[i] = static_cast<uint8_t>(std::min(255u, (src[i] * 255u + a / 2) / a));
+                dst[i + 1] = static_cast<uint8_t>(std::min(255u, (src[i + 1] * 255u + a / 2) / a));
+                dst[i + 2] = static_cast<uint8_t>(std::min(255u, (src[i + 2] * 255u + a / 2) / a));
+                dst[i + 3] = static_cast<uint8_t>(a);
+            }
+        }
+    }
+    return true;
+}
+
+void GLRenderer::blitToScreen(int width, int height) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    GLProgram* p = GLProgram::defaultProgram();
+    if (!p->use()) return;
+    int loc = p->uniformLocation("CC_Texture0");
+    if (loc >= 0) glUniform1i(loc, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, _colorTexture);
+    // The framebuffer texture's rows are bottom-up already: v follows y.
+    const Vertex quad[4] = {{-1, -1, Color4B(255, 255, 255, 255), 0, 0},
+                            {1, -1, Color4B(255, 255, 255, 255), 1, 0},
+                            {-1, 1, Color4B(255, 255, 255, 255), 0, 1},
+                            {1, 1, Color4B(255, 255, 255, 255), 1, 1}};
+    glBindBuffer(GL_ARRAY_BUFFER, _vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    const GLsizei stride = sizeof(Vertex);
+    glEnableVertexAttribArray(GLProgram::kPositionAttribute);
+    glEnableVertexAttribArray(GLProgram::kColorAttribute);
+    glEnableVertexAttribArray(GLProgram::kTexCoordAttribute);
+    glVertexAttribPointer(GLProgram::kPositionAttribute, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, x)));
+    glVertexAttribPointer(GLProgram::kColorAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, color)));
+    glVertexAttribPointer(GLProgram::kTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, u)));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    resetStateCache();
+}
+
+}  // namespace engine

@@ -1,0 +1,244 @@
+#include "engine/render/Renderer.h"
+
+#include <cmath>
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/render/GLProgram.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+namespace {
+constexpr size_t kMaxBatchVertices = 65536;
+
+Rect intersect(const Rect& a, const Rect& b) {
+    float x0 = std::max(a.getMinX(), b.getMinX()), y0 = std::max(a.getMinY(), b.getMinY());
+    float x1 = std::min(a.getMaxX(), b.getMaxX()), y1 = std::min(a.getMaxY(), b.getMaxY());
+    return Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
+}
+}  // namespace
+
+Renderer::Renderer() {
+    _vertices.reserve(4096);
+    _indices.reserve(6144);
+}
+
+Renderer::~Renderer() = default;
+
+Color4B Renderer::premultiply(Color3B c, uint8_t a) {
+    auto mul = [a](uint8_t v) { return static_cast<uint8_t>((v * a + 127) / 255); };
+    return Color4B(mul(c.r), mul(c.g), mul(c.b), a);
+}
+
+void Renderer::setFramebufferSize(int width, int height) {
+    _fbWidth = std::max(1, width);
+    _fbHeight = std::max(1, height);
+}
+
+void Renderer::beginFrame() {
+    if (_inFrame) endFrame();
+    Size view(static_cast<float>(_fbWidth), static_cast<float>(_fbHeight));
+    if (Director* d = Director::peek()) view = d->getVisibleSize();
+    if (view.width <= 0 || view.height <= 0) view = Size(1, 1);
+    _viewSize = view;
+    // World (0..w, 0..h) to clip (-1..1) on both axes.
+    _worldToClip = AffineTransform{2.0f / view.width, 0, 0, 2.0f / view.height, -1.0f, -1.0f};
+    _stats = Stats{};
+    _clips.clear();
+    _vertices.clear();
+    _indices.clear();
+    _pending = false;
+    _inFrame = true;
+    onBeginFrame(_clearColor);
+    applyClip(false, 0, 0, 0, 0);
+}
+
+void Renderer::endFrame() {
+    if (!_inFrame) return;
+    flush();
+    if (!_clips.empty()) {
+        log::warn("render", "%zu clip rectangle(s) still pushed at the end of the frame", _clips.size());
+        _clips.clear();
+        applyClip(false, 0, 0, 0, 0);
+    }
+    onEndFrame();
+    _inFrame = false;
+    _lastStats = _stats;
+}
+
+void Renderer::prepare(Texture* texture, GLProgramState* state, BlendFunc blend, size_t vertexCount) {
+    if (_pending && (texture != _texture || state != _state || !(blend == _blend) ||
+                     _vertices.size() + vertexCount > kMaxBatchVertices))
+        flush();
+    _texture = texture;
+    _state = state;
+    _blend = blend;
+    _pending = true;
+}
+
+void Renderer::flush() {
+    if (!_pending || _indices.empty()) {
+        _vertices.clear();
+        _indices.clear();
+        _pending = false;
+        return;
+    }
+    Batch b;
+    b.vertices = _vertices.data();
+    b.vertexCount = _vertices.size();
+    b.indices = _indices.data();
+    b.indexCount = _indices.size();
+    b.texture = _texture;
+    b.state = _state;
+    b.blend = _blend;
+    submit(b);
+    ++_stats.drawCalls;
+    _vertices.clear();
+    _indices.clear();
+    _pending = false;
+}
+
+void Renderer::drawColorRect(const AffineTransform& nodeToWorld, Size size, Color4B color) {
+    if (color.a == 0 || size.width == 0 || size.height == 0) return;
+    drawQuad(nodeToWorld, Rect(0, 0, size.width, size.height), QuadUV{}, premultiply(color), nullptr, nullptr,
+             BlendFunc::alphaPremultiplied());
+}
+
+void Renderer::drawQuad(const AffineTransform& nodeToWorld, const Rect& r, const QuadUV& uv, Color4B color,
+                        Texture* texture, GLProgramState* state, BlendFunc blend) {
+    if (!_inFrame) return;
+    if (!state) state = GLProgramState::getDefault();
+    prepare(texture, state, blend, 4);
+    const AffineTransform m = _worldToClip * nodeToWorld;
+    const uint16_t base = static_cast<uint16_t>(_vertices.size());
+    auto put = [&](float x, float y, Vec2 t) {
+        Vertex v;
+        v.x = m.a * x + m.c * y + m.tx;
+        v.y = m.b * x + m.d * y + m.ty;
+        v.color = color;
+        v.u = t.x;
+        v.v = t.y;
+        _vertices.push_back(v);
+    };
+    put(r.getMinX(), r.getMinY(), uv.bottomLeft);
+    put(r.getMaxX(), r.getMinY(), uv.bottomRight);
+    put(r.getMinX(), r.getMaxY(), uv.topLeft);
+    put(r.getMaxX(), r.getMaxY(), uv.topRight);
+    const uint16_t idx[6] = {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2),
+                             static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 1),
+                             static_cast<uint16_t>(base + 3)};
+    _indices.insert(_indices.end(), idx, idx + 6);
+    ++_stats.quads;
+    _stats.triangles += 2;
+}
+
+void Renderer::drawQuads(const AffineTransform& nodeToWorld, const Vertex* vertices, size_t count,
+                         Texture* texture, GLProgramState* state, BlendFunc blend) {
+    if (!_inFrame || count == 0) return;
+    if (!state) state = GLProgramState::getDefault();
+    const AffineTransform m = _worldToClip * nodeToWorld;
+    const size_t perBatch = kMaxBatchVertices / 4;
+    for (size_t done = 0; done < count;) {
+        size_t n = std::min(count - done, perBatch);
+        prepare(texture, state, blend, n * 4);
+        for (size_t q = 0; q < n; ++q) {
+            const uint16_t base = static_cast<uint16_t>(_vertices.size());
+            for (int k = 0; k < 4; ++k) {
+                Vertex v = vertices[(done + q) * 4 + k];
+                float x = v.x, y = v.y;
+                v.x = m.a * x + m.c * y + m.tx;
+                v.y = m.b * x + m.d * y + m.ty;
+                _vertices.push_back(v);
+            }
+            const uint16_t idx[6] = {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2),
+                                     static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 1),
+                                     static_cast<uint16_t>(base + 3)};
+            _indices.insert(_indices.end(), idx, idx + 6);
+        }
+        done += n;
+        _stats.quads += static_cast<int>(n);
+        _stats.triangles += static_cast<int>(n * 2);
+    }
+}
+
+void Renderer::drawTriangles(const AffineTransform& nodeToWorld, const Vertex* vertices, size_t vertexCount,
+                             const uint16_t* indices, size_t indexCount, Texture* texture, GLProgramState* state,
+                             BlendFunc blend) {
+    if (!_inFrame || vertexCount == 0 || indexCount < 3) return;
+    if (vertexCount > kMaxBatchVertices) {
+        log::warn("render", "drawTriangles: %zu vertices is more than one draw can take", vertexCount);
+        return;
+    }
+    if (!state) state = GLProgramState::getDefault();
+    prepare(texture, state, blend, vertexCount);
+    const AffineTransform m = _worldToClip * nodeToWorld;
+    const uint16_t base = static_cast<uint16_t>(_vertices.size());
+    for (size_t i = 0; i < vertexCount; ++i) {
+        Vertex v = vertices[i];
+        float x = v.x, y = v.y;
+        v.x = m.a * x + m.c * y + m.tx;
+        v.y = m.b * x + m.d * y + m.ty;
+        _vertices.push_back(v);
+    }
+    size_t usable = indexCount - indexCount % 3;
+    for (size_t i = 0; i < usable; ++i) {
+        uint16_t k = indices[i];
+        if (k >= vertexCount) k = 0;
+        _indices.push_back(static_cast<uint16_t>(base + k));
+    }
+    _stats.triangles += static_cast<int>(usable / 3);
+}
+
+// ---- clipping ----------------------------------------------------------------
+
+void Renderer::pushClipRect(const Rect& worldRect) {
+    Rect r = worldRect;
+    if (!_clips.empty()) r = intersect(_clips.back(), r);
+    flush();
+    _clips.push_back(r);
+    applyCurrentClip();
+}
+
+void Renderer::popClipRect() {
+    if (_clips.empty()) {
+        log::warn("render", "popClipRect without a matching push");
+        return;
+    }
+    flush();
+    _clips.pop_back();
+    applyCurrentClip();
+}
+
+bool Renderer::currentClipRect(Rect* out) const {
+    if (_clips.empty()) return false;
+    if (out) *out = _clips.back();
+    return true;
+}
+
+void Renderer::applyCurrentClip() {
+    if (!_inFrame) return;
+    if (_clips.empty()) {
+        applyClip(false, 0, 0, 0, 0);
+        return;
+    }
+    int x, y, w, h;
+    worldRectToPixels(_clips.back(), &x, &y, &w, &h);
+    applyClip(true, x, y, w, h);
+}
+
+void Renderer::worldRectToPixels(const Rect& world, int* x, int* y, int* w, int* h) const {
+    const float sx = _fbWidth / _viewSize.width, sy = _fbHeight / _viewSize.height;
+    // Round to the nearest pixel edge: a rectangle that meets a neighbour
+    // shares its edge pixel-exactly.
+    int x0 = static_cast<int>(std::lround(world.getMinX() * sx));
+    int y0 = static_cast<int>(std::lround(world.getMinY() * sy));
+    int x1 = static_cast<int>(std::lround(world.getMaxX() * sx));
+    int y1 = static_cast<int>(std::lround(world.getMaxY() * sy));
+    *x = x0;
+    *y = y0;
+    *w = std::max(0, x1 - x0);
+    *h = std::max(0, y1 - y0);
+}
+
+}  // namespace engine

@@ -1,0 +1,204 @@
+#include "engine/render/Texture.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+
+#include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/render/GLContext.h"
+#include "engine/render/Image.h"
+
+namespace engine {
+
+namespace {
+// A relative name goes through the resource root; an absolute path is used as it is.
+std::string resolvePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    std::string full = FileUtils::getInstance()->fullPathForFilename(path);
+    return full.empty() ? path : full;
+}
+}  // namespace
+
+RefPtr<Texture> Texture::createWithFile(const std::string& path) {
+    if (path.empty()) {
+        log::warn("render", "texture: empty file name");
+        return nullptr;
+    }
+    const std::string full = resolvePath(path);
+    int w = 0, h = 0;
+    std::vector<uint8_t> pixels;
+    std::string error;
+    if (!image::load(full, &w, &h, &pixels, &error)) {
+        log::warn("render", "texture: cannot load %s: %s", path.c_str(), error.c_str());
+        return nullptr;
+    }
+    RefPtr<Texture> t(new Texture());
+    t->_width = w;
+    t->_height = h;
+    t->_pixels = std::move(pixels);
+    t->_path = full;
+    return t;
+}
+
+RefPtr<Texture> Texture::createWithPixels(int width, int height, std::vector<uint8_t> rgba) {
+    if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * height * 4) {
+        log::warn("render", "texture: %dx%d needs %d bytes, got %zu", width, height, width * height * 4,
+                  rgba.size());
+        return nullptr;
+    }
+    RefPtr<Texture> t(new Texture());
+    t->_width = width;
+    t->_height = height;
+    t->_pixels = std::move(rgba);
+    return t;
+}
+
+Texture* Texture::white() {
+    static RefPtr<Texture> w = createWithPixels(2, 2, std::vector<uint8_t>(16, 255));
+    return w.get();
+}
+
+Texture::~Texture() { releaseGL(); }
+
+Color4B Texture::getPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= _width || y >= _height) return Color4B(0, 0, 0, 0);
+    const uint8_t* p = &_pixels[(static_cast<size_t>(y) * _width + x) * 4];
+    return Color4B(p[0], p[1], p[2], p[3]);
+}
+
+void Texture::setPixels(int width, int height, std::vector<uint8_t> rgba) {
+    if (width < 0 || height < 0 || rgba.size() != static_cast<size_t>(width) * height * 4) {
+        log::warn("render", "texture: setPixels with a wrong buffer size");
+        return;
+    }
+    _width = width;
+    _height = height;
+    _pixels = std::move(rgba);
+    _dirty = true;
+}
+
+void Texture::setAntiAlias(bool on) {
+    if (_antiAlias == on) return;
+    _antiAlias = on;
+    _dirty = true;
+}
+
+bool Texture::isUploaded() const { return _glName != 0 && _glContext == glcontext::current(); }
+
+void Texture::releaseGL() {
+    if (_glName && _glContext == glcontext::current()) {
+        GLuint name = _glName;
+        glDeleteTextures(1, &name);
+    }
+    _glName = 0;
+    _glContext = 0;
+}
+
+bool Texture::bind() {
+    const uint64_t ctx = glcontext::current();
+    if (ctx == 0) return false;
+    if (_glContext != ctx) {
+        // Made in another context (gone now, or never had one): start afresh.
+        _glName = 0;
+        _glContext = ctx;
+        _dirty = true;
+    }
+    if (!_glName) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        _glName = name;
+        _dirty = true;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, _glName);
+    if (_dirty) {
+        _dirty = false;
+        const GLint filter = _antiAlias ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (_width > 0 && _height > 0) {
+            // Premultiplied on the way up; the copy in memory stays straight.
+            std::vector<uint8_t> up(_pixels.size());
+            for (size_t i = 0; i < _pixels.size(); i += 4) {
+                const unsigned a = _pixels[i + 3];
+                up[i] = static_cast<uint8_t>((_pixels[i] * a + 127) / 255);
+                up[i + 1] = static_cast<uint8_t>((_pixels[i + 1] * a + 127) / 255);
+                up[i + 2] = static_cast<uint8_t>((_pixels[i + 2] * a + 127) / 255);
+                up[i + 3] = static_cast<uint8_t>(a);
+            }
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, _width, _height, 0, GL_RGBA, GL_UNSIGNED_BYTE, up.data());
+        } else {
+            const uint8_t clear[4] = {0, 0, 0, 0};
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear);
+        }
+    }
+    return true;
+}
+
+// ---- cache -------------------------------------------------------------------
+
+namespace {
+TextureCache* gCache = nullptr;
+}
+
+TextureCache* TextureCache::getInstance() {
+    if (!gCache) gCache = new TextureCache();
+    return gCache;
+}
+
+void TextureCache::destroyInstance() {
+    delete gCache;
+    gCache = nullptr;
+}
+
+std::string TextureCache::keyFor(const std::string& path) const { return resolvePath(path); }
+
+RefPtr<Texture> TextureCache::addImage(const std::string& path) {
+    const std::string key = keyFor(path);
+    auto it = _textures.find(key);
+    if (it != _textures.end()) return it->second;
+    RefPtr<Texture> t = Texture::createWithFile(key);
+    if (!t) return nullptr;
+    _textures.emplace(key, t);
+    return t;
+}
+
+size_t TextureCache::preload(const std::vector<std::string>& paths) {
+    size_t n = 0;
+    for (const auto& p : paths)
+        if (addImage(p)) ++n;
+    return n;
+}
+
+Texture* TextureCache::getTextureForKey(const std::string& path) const {
+    auto it = _textures.find(keyFor(path));
+    return it == _textures.end() ? nullptr : it->second.get();
+}
+
+void TextureCache::removeTexture(Texture* texture) {
+    for (auto it = _textures.begin(); it != _textures.end(); ++it) {
+        if (it->second.get() == texture) {
+            _textures.erase(it);
+            return;
+        }
+    }
+}
+
+void TextureCache::removeTextureForKey(const std::string& path) { _textures.erase(keyFor(path)); }
+
+void TextureCache::removeUnusedTextures() {
+    for (auto it = _textures.begin(); it != _textures.end();) {
+        if (it->second->getReferenceCount() == 1)
+            it = _textures.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TextureCache::removeAll() { _textures.clear(); }
+
+}  // namespace engine

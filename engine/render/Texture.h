@@ -1,0 +1,96 @@
+#pragma once
+// Texture: a picture in memory (RGBA8, straight alpha, rows from the top),
+// uploaded to the GL context the first time it is drawn there. Without a GL
+// context (render mode `none`) it is never uploaded, but its size and pixels
+// are known all the same.
+//
+// TextureCache: one texture per file, loaded from PNG or JPEG.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/base/Math.h"
+#include "engine/base/Ref.h"
+
+namespace engine {
+
+class Texture : public Ref {
+public:
+    // Loads a PNG or JPEG file (an absolute path, or a name under the
+    // resource root). Null, with a log line, when it cannot be read.
+    static RefPtr<Texture> createWithFile(const std::string& path);
+    // From RGBA8 pixels, straight alpha, `width * height * 4` bytes, top row first.
+    static RefPtr<Texture> createWithPixels(int width, int height, std::vector<uint8_t> rgba);
+    // A plain white 2x2 texture (the shared one behind colour-only quads).
+    static Texture* white();
+
+    ~Texture() override;
+
+    int getPixelsWide() const { return _width; }
+    int getPixelsHigh() const { return _height; }
+    // Size in design units: one pixel is one unit.
+    Size getContentSize() const { return Size(static_cast<float>(_width), static_cast<float>(_height)); }
+    // RGBA8, straight alpha, top row first.
+    const std::vector<uint8_t>& getPixels() const { return _pixels; }
+    // One pixel (x from the left, y from the top); transparent black outside.
+    Color4B getPixel(int x, int y) const;
+    // The file it came from ("" when made from pixels).
+    const std::string& getPath() const { return _path; }
+
+    // Replaces the picture (labels re-render into the same texture).
+    void setPixels(int width, int height, std::vector<uint8_t> rgba);
+
+    // Smooth (linear, the default) or blocky (nearest) sampling.
+    void setAntiAlias(bool on);
+    bool isAntiAlias() const { return _antiAlias; }
+
+    // GL side, used by the GL renderer: binds the texture to unit 0 in the
+    // current context, uploading it first when needed. False when no GL
+    // context is current.
+    bool bind();
+    // True when the texture lives in the current GL context.
+    bool isUploaded() const;
+
+private:
+    Texture() = default;
+    void releaseGL();
+
+    int _width = 0, _height = 0;
+    std::vector<uint8_t> _pixels;
+    std::string _path;
+    bool _antiAlias = true;
+    bool _dirty = true;
+    unsigned _glName = 0;
+    uint64_t _glContext = 0;
+};
+
+class TextureCache {
+public:
+    static TextureCache* getInstance();
+    // Drops every texture and the cache itself.
+    static void destroyInstance();
+
+    // The texture of a file, loaded once. Null (and a log line) when the file
+    // is missing or not a picture.
+    RefPtr<Texture> addImage(const std::string& path);
+    // Loads the files ahead of use; answers how many loaded.
+    size_t preload(const std::vector<std::string>& paths);
+    // The cached texture of a file, or null (does not load).
+    Texture* getTextureForKey(const std::string& path) const;
+    void removeTexture(Texture* texture);
+    void removeTextureForKey(const std::string& path);
+    // Drops textures nobody else holds.
+    void removeUnusedTextures();
+    void removeAll();
+    size_t count() const { return _textures.size(); }
+
+private:
+    TextureCache() = default;
+    std::string keyFor(const std::string& path) const;
+
+    std::unordered_map<std::string, RefPtr<Texture>> _textures;
+};
+
+}  // namespace engine
