@@ -1,0 +1,338 @@
+// HTTP GET and downloads against a real server on loopback. The suites end
+// in "Threaded": the ThreadSanitizer pass runs them.
+
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+
+#include "TestSupport.h"
+#include "engine/platform/Downloader.h"
+#include "engine/platform/HttpClient.h"
+
+using engine::Downloader;
+using engine::DownloadTask;
+using engine::HttpClient;
+using engine::HttpRequest;
+using engine::HttpResponse;
+using testsupport::pumpUntil;
+using testsupport::ScratchDir;
+
+namespace {
+
+std::string pattern(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+    return s;
+}
+
+const std::string kFile = pattern(200000);
+
+// A cpp-httplib server on 127.0.0.1 with a port of its own choosing.
+class LocalServer {
+public:
+    LocalServer() {
+        server.Get("/hello", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("hello " + req.get_header_value("X-Trihop"), "text/plain");
+        });
+        server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("no such thing", "text/plain");
+        });
+        server.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+        server.Get("/file", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(kFile, "application/octet-stream");
+        });
+        // Promises the whole file, sends half of it, and hangs up.
+        server.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(kFile.size(), "application/octet-stream",
+                                     [](size_t, size_t, httplib::DataSink& sink) {
+                                         sink.write(kFile.data(), kFile.size() / 2);
+                                         return false;
+                                     });
+        });
+        // Answers only when released (or after a while).
+        server.Get("/hang", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(_mutex);
+            ++_hanging;
+            _cv.notify_all();
+            _cv.wait_for(lock, std::chrono::seconds(10), [this] { return _released; });
+            res.set_content("late", "text/plain");
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // One request served: the listener and its thread pool are up.
+        httplib::Client probe("127.0.0.1", port);
+        for (int i = 0; i < 100 && !probe.Get("/hello"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ~LocalServer() {
+        release();
+        server.stop();
+        _thread.join();
+    }
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    // Waits until `n` requests are held in /hang.
+    bool waitForHanging(int n) {
+        std::unique_lock lock(_mutex);
+        return _cv.wait_for(lock, std::chrono::seconds(10), [&] { return _hanging >= n; });
+    }
+    void release() {
+        std::lock_guard lock(_mutex);
+        _released = true;
+        _cv.notify_all();
+    }
+
+    httplib::Server server;
+    int port = 0;
+
+private:
+    std::thread _thread;
+    std::mutex _mutex;
+    std::condition_variable _cv;
+    int _hanging = 0;
+    bool _released = false;
+};
+
+// A loopback port that nothing listens on: bound, never listened, closed.
+std::string refusedUrl() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    if (fd >= 0) ::close(fd);
+    return "http://127.0.0.1:" + std::to_string(port) + "/";
+}
+
+size_t threadCount() {
+    size_t n = 0;
+    for (auto& e : std::filesystem::directory_iterator("/proc/self/task")) (void)e, ++n;
+    return n;
+}
+
+class HttpClientThreaded : public ::testing::Test {
+protected:
+    void SetUp() override { engine::MainQueue::instance().clear(); }
+    void TearDown() override {
+        HttpClient::destroyInstance();
+        HttpClient::setRequestObserver(nullptr);
+        engine::MainQueue::instance().clear();
+    }
+    LocalServer server;
+    const std::thread::id mainThread = std::this_thread::get_id();
+};
+
+TEST_F(HttpClientThreaded, Reply200ComesBackOnTheMainThread) {
+    std::vector<std::string> started;
+    HttpClient::setRequestObserver([&](const std::string& url) {
+        EXPECT_EQ(std::this_thread::get_id(), mainThread);
+        started.push_back(url);
+    });
+    std::optional<HttpResponse> reply;
+    HttpRequest request;
+    request.url = server.url("/hello");
+    request.tag = "greeting";
+    request.headers = {"X-Trihop: one-touch"};
+    HttpClient::getInstance()->send(request, [&](const HttpResponse& r) {
+        EXPECT_EQ(std::this_thread::get_id(), mainThread);
+        reply = r;
+    });
+    EXPECT_EQ(started, std::vector<std::string>{request.url});
+    ASSERT_TRUE(pumpUntil([&] { return reply.has_value(); }));
+    EXPECT_TRUE(reply->succeeded);
+    EXPECT_EQ(reply->code, 200);
+    EXPECT_EQ(reply->body, "hello one-touch");
+    EXPECT_EQ(reply->tag, "greeting");
+    EXPECT_EQ(reply->error, "");
+}
+
+TEST_F(HttpClientThreaded, FailuresComeBackAsValuesWithoutHoldingUpOthers) {
+    struct Case {
+        std::string name, url;
+        long totalTimeout;
+        bool succeeded;
+        long code;
+        std::string body;
+    };
+    std::vector<Case> cases = {
+        {"404", server.url("/missing"), 30, false, 404, "no such thing"},
+        {"refused", refusedUrl(), 30, false, 0, ""},
+        {"slower than the timeout", server.url("/hang"), 1, false, 0, ""},
+        {"redirect", server.url("/moved"), 30, true, 200, "hello "},
+        {"not http", "file:///etc/hostname", 30, false, 0, ""},
+        {"no url", "", 30, false, 0, ""},
+    };
+    std::map<std::string, HttpResponse> replies;
+    std::vector<std::string> order;
+    auto started = std::chrono::steady_clock::now();
+    std::map<std::string, double> seconds;
+    for (const Case& c : cases) {
+        HttpRequest request;
+        request.url = c.url;
+        request.tag = c.name;
+        request.totalTimeoutSeconds = c.totalTimeout;
+        HttpClient::getInstance()->send(request, [&](const HttpResponse& r) {
+            EXPECT_EQ(std::this_thread::get_id(), mainThread);
+            EXPECT_FALSE(replies.count(r.tag)) << "second reply for " << r.tag;
+            replies[r.tag] = r;
+            order.push_back(r.tag);
+            seconds[r.tag] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        });
+    }
+    ASSERT_TRUE(pumpUntil([&] { return replies.size() == cases.size(); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpResponse& r = replies[c.name];
+        EXPECT_EQ(r.succeeded, c.succeeded);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.body, c.body);
+        EXPECT_EQ(r.error.empty(), c.succeeded) << r.error;
+    }
+    EXPECT_EQ(replies["404"].error, "HTTP 404");
+    // The timed-out request answers after about its timeout, and last.
+    EXPECT_GE(seconds["slower than the timeout"], 0.9);
+    EXPECT_LT(seconds["slower than the timeout"], 5.0);
+    EXPECT_EQ(order.back(), "slower than the timeout");
+}
+
+TEST_F(HttpClientThreaded, DestroyWithARequestHangingIsPrompt) {
+    size_t threadsBefore = threadCount();
+    bool called = false;
+    HttpRequest request;
+    request.url = server.url("/hang");
+    HttpClient::getInstance()->send(request, [&](const HttpResponse&) { called = true; });
+    ASSERT_TRUE(server.waitForHanging(1));
+    EXPECT_EQ(threadCount(), threadsBefore + 1);  // the one network thread
+
+    auto t0 = std::chrono::steady_clock::now();
+    HttpClient::destroyInstance();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    EXPECT_EQ(threadCount(), threadsBefore);
+    server.release();
+    pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(called);
+}
+
+class DownloaderThreaded : public ::testing::Test {
+protected:
+    void SetUp() override { engine::MainQueue::instance().clear(); }
+    void TearDown() override { engine::MainQueue::instance().clear(); }
+
+    // Files under the folder whose name holds ".part".
+    std::vector<std::string> partFiles() const {
+        std::vector<std::string> out;
+        for (auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+            if (e.path().filename().string().find(".part") != std::string::npos) out.push_back(e.path());
+        return out;
+    }
+
+    struct Result {
+        bool done = false, ok = false;
+        int code = 0, internal = 0;
+        std::string error;
+    };
+    // Wires the callbacks of `d` into `results` by task identifier.
+    void watch(Downloader& d, std::map<std::string, Result>& results) {
+        d.onFileTaskSuccess = [&, main = mainThread](const DownloadTask& t) {
+            EXPECT_EQ(std::this_thread::get_id(), main);
+            EXPECT_FALSE(results[t.identifier].done);
+            results[t.identifier] = {true, true, 0, 0, ""};
+        };
+        d.onTaskError = [&, main = mainThread](const DownloadTask& t, int code, int internal, const std::string& e) {
+            EXPECT_EQ(std::this_thread::get_id(), main);
+            EXPECT_FALSE(results[t.identifier].done);
+            results[t.identifier] = {true, false, code, internal, e};
+        };
+    }
+
+    LocalServer server;
+    ScratchDir dir;
+    const std::thread::id mainThread = std::this_thread::get_id();
+};
+
+TEST_F(DownloaderThreaded, CompleteFileIsRenamedIntoPlace) {
+    auto downloader = std::make_shared<Downloader>();
+    std::map<std::string, Result> results;
+    watch(*downloader, results);
+    int64_t lastProgress = 0;
+    downloader->onTaskProgress = [&](const DownloadTask&, int64_t, int64_t total, int64_t) { lastProgress = total; };
+    const std::string target = dir.file("cache/promo/file.bin");
+    auto task = downloader->createDownloadFileTask(server.url("/file"), target, "file");
+    EXPECT_EQ(task->storagePath, target);
+    ASSERT_TRUE(pumpUntil([&] { return results["file"].done; }));
+    EXPECT_TRUE(results["file"].ok) << results["file"].error;
+    EXPECT_EQ(testsupport::readFile(target), kFile);
+    EXPECT_LE(lastProgress, static_cast<int64_t>(kFile.size()));
+    EXPECT_TRUE(partFiles().empty());
+    EXPECT_EQ(downloader->tasksInFlight(), 0u);
+}
+
+TEST_F(DownloaderThreaded, BrokenTransfersLeaveNoFileUnderTheFinalName) {
+    Downloader downloader;
+    std::map<std::string, Result> results;
+    watch(downloader, results);
+    struct Case {
+        std::string id, url;
+        bool oldFile;  // a previous version sits at the final name
+        int code, internal;
+    } cases[] = {
+        {"cut", server.url("/cut"), false, Downloader::kErrorNetwork, 18 /* partial file */},
+        {"cut over old", server.url("/cut"), true, Downloader::kErrorNetwork, 18},
+        {"404", server.url("/missing"), false, Downloader::kErrorHttp, 404},
+        {"refused", refusedUrl(), false, Downloader::kErrorNetwork, 7 /* could not connect */},
+        {"no url", "", false, Downloader::kErrorInvalidRequest, 0},
+    };
+    for (const Case& c : cases) {
+        if (c.oldFile) dir.write(c.id, "previous version");
+        downloader.createDownloadFileTask(c.url, dir.file(c.id), c.id);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return results.size() == std::size(cases); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const Result& r = results[c.id];
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.internal, c.internal) << r.error;
+        EXPECT_FALSE(r.error.empty());
+        if (c.oldFile)
+            EXPECT_EQ(testsupport::readFile(dir.file(c.id)), "previous version");
+        else
+            EXPECT_FALSE(std::filesystem::exists(dir.file(c.id)));
+    }
+    EXPECT_TRUE(partFiles().empty());
+}
+
+TEST_F(DownloaderThreaded, DestroyingTheDownloaderMidTransferIsSafe) {
+    bool called = false;
+    auto downloader = std::make_unique<Downloader>();
+    downloader->onFileTaskSuccess = [&](const DownloadTask&) { called = true; };
+    downloader->onTaskError = [&](const DownloadTask&, int, int, const std::string&) { called = true; };
+    downloader->createDownloadFileTask(server.url("/hang"), dir.file("late.bin"), "late");
+    downloader->createDownloadFileTask("", dir.file("never.bin"), "invalid");  // its answer is queued
+    ASSERT_TRUE(server.waitForHanging(1));
+    ASSERT_EQ(partFiles().size(), 1u);
+
+    auto t0 = std::chrono::steady_clock::now();
+    downloader.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    server.release();
+    pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(partFiles().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("late.bin")));
+}
+
+}  // namespace
