@@ -59,18 +59,20 @@ void tapHand(cairo_t* cr, double cx, double cy, double s) {
 }
 
 void drawTap(cairo_t* cr, double w, double h) {
-    tapHand(cr, 70, h / 2 + 8, 130);
-    stickerText(cr, "TAP TO PLAY", w / 2 + 55, h / 2, 64, kWhite, kWhite, kInk);
+    tapHand(cr, 62, h / 2 + 8, 120);
+    const double size = fitText(cr, "TAP TO PLAY", {Font::Comic, 64, kWhite, kInk, 64 * 0.16}, w - 150).size;
+    stickerText(cr, "TAP TO PLAY", w / 2 + 62, h / 2, size, kWhite, kWhite, kInk);
 }
 
 void drawGameOver(cairo_t* cr, double w, double h) {
-    drawText(cr, "GAME OVER", w / 2, h / 2 + 8, {Font::Comic, 118, kInk, kInk, 20});
-    drawText(cr, "GAME OVER", w / 2, h / 2, {Font::Comic, 118, rgb(0xFF5A5F), kWhite, 9});
+    const double size = fitText(cr, "GAME OVER", {Font::Comic, 118, kInk, kInk, 20}, w - 24).size;
+    drawText(cr, "GAME OVER", w / 2, h / 2 + 8, {Font::Comic, size, kInk, kInk, size * 0.17});
+    drawText(cr, "GAME OVER", w / 2, h / 2, {Font::Comic, size, rgb(0xFF5A5F), kWhite, size * 0.076});
     // A glossy band over the top half of the letters.
     cairo_save(cr);
     cairo_rectangle(cr, 0, 0, w, h / 2 - 6);
     cairo_clip(cr);
-    drawText(cr, "GAME OVER", w / 2, h / 2, {Font::Comic, 118, rgb(0xFF8A80), {0, 0, 0, 0}, 0});
+    drawText(cr, "GAME OVER", w / 2, h / 2, {Font::Comic, size, rgb(0xFF8A80), {0, 0, 0, 0}, 0});
     cairo_restore(cr);
 }
 

@@ -116,17 +116,19 @@ void groundLayers(cairo_t* cr, const Theme& t, double w, double ground, Rng& rng
     cairo_rectangle(cr, 0, ground, w, kHeight - ground);
     linearGradient(cr, 0, ground, 0, kHeight, {{0, t.soil}, {1, darker(t.soil, 0.18)}});
     cairo_fill(cr);
-    for (int layer = 0; layer < 3; ++layer) {
-        const double y = ground + 150 + layer * 170;
+    for (int layer = 0; layer < 4; ++layer) {
+        const double y = ground + 120 + layer * 150, thick = 60;
         cairo_new_path(cr);
         cairo_move_to(cr, 0, y);
-        for (double x = 0; x <= w; x += 10) cairo_line_to(cr, x, y + 12 * std::sin(x / 90 + layer * 2));
-        cairo_line_to(cr, w, y + 34);
-        for (double x = w; x >= 0; x -= 10) cairo_line_to(cr, x, y + 34 + 10 * std::sin(x / 70 + layer));
+        for (double x = 0; x <= w; x += 10) cairo_line_to(cr, x, y + 14 * std::sin(x / 90 + layer * 2));
+        for (double x = w; x >= 0; x -= 10) cairo_line_to(cr, x, y + thick + 12 * std::sin(x / 70 + layer));
         cairo_close_path(cr);
-        setColour(cr, withAlpha(t.soilDark, 0.45));
+        setColour(cr, layer % 2 ? withAlpha(t.soilDark, 0.55) : withAlpha(lighter(t.soil, 0.12), 0.8));
         cairo_fill(cr);
     }
+    cairo_rectangle(cr, 0, ground + 30, w, 40);
+    linearGradient(cr, 0, ground + 30, 0, ground + 70, {{0, withAlpha(t.soilDark, 0.5)}, {1, withAlpha(t.soilDark, 0)}});
+    cairo_fill(cr);
     for (int i = 0; i < int(w / 22); ++i) {
         const double x = rng.uniform(0, w), y = rng.uniform(ground + 60, kHeight - 10);
         const double rx = rng.uniform(5, 14), ry = rx * rng.uniform(0.55, 0.8);

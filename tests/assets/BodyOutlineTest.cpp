@@ -128,9 +128,13 @@ TEST_F(BodyOutlines, PolygonsAreConvexClockwiseAndMassesAddUp) {
             for (const auto& f : body.fixtures) {
                 mass += f.mass;
                 EXPECT_GT(f.mass, 0) << file << " " << name;
-                if (f.type == "POLYGON") EXPECT_FALSE(f.polygons.empty()) << name;
+                if (f.type == "POLYGON") {
+                    EXPECT_FALSE(f.polygons.empty()) << name;
+                }
                 for (const auto& p : f.polygons) EXPECT_TRUE(convexClockwise(p)) << file << " " << name;
-                if (f.type == "CIRCLE") EXPECT_GT(f.radius, 0) << name;
+                if (f.type == "CIRCLE") {
+                    EXPECT_GT(f.radius, 0) << name;
+                }
             }
             EXPECT_NEAR(mass, 1.0, 1e-3) << file << " " << name;
         }

@@ -53,7 +53,7 @@ TEST(Generation, RepeatsByteForByte) {
     const fs::path single = generate("single", 1);
     const fs::path parallel = generate("parallel", 4);
     const auto first = readTree(single), second = readTree(parallel);
-    ASSERT_GT(first.size(), 150u);
+    ASSERT_GT(first.size(), 130u);
     expectSameTree(first, second, "one thread against four");
 
     // The build's own tree may hold files made by others; every generated

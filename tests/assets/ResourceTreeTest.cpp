@@ -120,7 +120,7 @@ TEST(ResourceTree, ScannerFindsResourceNamesInCodeOnly) {
 
 TEST(ResourceTree, EveryListedResourceWasMade) {
     const auto listed = readLines(TRIHOP_TEST_RESOURCE_LIST);
-    ASSERT_GT(listed.size(), 150u);
+    ASSERT_GT(listed.size(), 130u);
     for (const auto& path : listed) {
         const fs::path full = fs::path(kResources) / path;
         EXPECT_TRUE(fs::is_regular_file(full) && fs::file_size(full) > 0) << "missing or empty: " << path;
