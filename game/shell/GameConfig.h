@@ -1,0 +1,20 @@
+#pragma once
+// Settings of this build that are not ad ids or server addresses (those are in
+// game/ads/Config.h).
+
+namespace gameconfig {
+
+// Analytics event sent once at every launch (the only event without the "gae" prefix).
+inline constexpr const char* kLaunchEventName = "sessionStart";
+// Stored "profileName" (lower-cased) equal to this puts the game in test mode.
+inline constexpr const char* kTestProfileName = "trihop-test";
+// Version text of the app when the host does not give one (GameApplication::versionText).
+inline constexpr const char* kDefaultVersionText = "1.0";
+// Name of the GL view created at launch.
+inline constexpr const char* kViewName = "VEXO";
+
+inline constexpr float kDesignWidth = 750;
+inline constexpr float kDesignHeight = 1334;
+inline constexpr double kFrameInterval = 1.0 / 60.0;
+
+}  // namespace gameconfig
