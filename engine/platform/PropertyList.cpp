@@ -3,6 +3,7 @@
 #include <plist/plist.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -59,7 +60,31 @@ size_t countContainerOpenings(const char* p, const char* end) {
     return count;
 }
 
+// libplist aborts (an assertion) on a string or key holding a NUL
+// character, so lists that would make one are refused: a raw NUL byte, or a
+// character reference to code point 0 (&#0; &#x0; ...).
+bool hasNulCharacter(const char* begin, const char* end) {
+    if (std::memchr(begin, '\0', static_cast<size_t>(end - begin))) return true;
+    for (const char* p = begin; (p = findLit(p, end, "&#")) != nullptr; p += 2) {
+        const char* q = p + 2;
+        bool hex = q < end && (*q == 'x' || *q == 'X');
+        if (hex) ++q;
+        bool digits = false, nonZero = false;
+        for (; q < end && (hex ? std::isxdigit(static_cast<unsigned char>(*q)) : std::isdigit(static_cast<unsigned char>(*q)));
+             ++q) {
+            digits = true;
+            nonZero = nonZero || *q != '0';
+        }
+        if (digits && !nonZero) return true;
+    }
+    return false;
+}
+
 bool checkXml(const char* begin, const char* end, std::string& why) {
+    if (hasNulCharacter(begin, end)) {
+        why = "a NUL character";
+        return false;
+    }
     if (countContainerOpenings(begin, end) > PropertyList::kMaxContainers) {
         why = "more than " + std::to_string(PropertyList::kMaxContainers) + " arrays and dictionaries";
         return false;
@@ -207,13 +232,18 @@ private:
             case 0x3:  // date: 8-byte real
                 if (!fits(1, 8)) return fail(why, "date overruns");
                 return true;
-            case 0x4:
-            case 0x5:
-            case 0x7:  // data, ASCII text, UTF-8 text
+            case 0x4:  // data
                 if (!needLength() || !fits(length, 1)) return fail(why, "data overruns");
+                return true;
+            case 0x5:
+            case 0x7:  // ASCII text, UTF-8 text
+                if (!needLength() || !fits(length, 1)) return fail(why, "text overruns");
+                if (std::memchr(_d + pos, '\0', length)) return fail(why, "a NUL character in a text");
                 return true;
             case 0x6:  // UTF-16 text
                 if (!needLength() || !fits(length, 2)) return fail(why, "text overruns");
+                for (uint64_t i = 0; i < length; ++i)
+                    if (_d[pos + 2 * i] == 0 && _d[pos + 2 * i + 1] == 0) return fail(why, "a NUL character in a text");
                 return true;
             case 0x8:  // uid: info + 1 bytes
                 if (!fits(1, info + 1)) return fail(why, "uid overruns");
@@ -344,23 +374,23 @@ bool toValue(plist_t node, int depth, Value& out) {
             out = Value(kAppleEpochOffset + sec + usec / 1e6);
             return true;
         }
-        case PLIST_STRING:
+        case PLIST_STRING: {
+            uint64_t length = 0;
+            const char* s = plist_get_string_ptr(node, &length);
+            out = Value(std::string(s ? s : "", s ? length : 0));
+            return true;
+        }
         case PLIST_KEY: {
             char* s = nullptr;
-            if (plist_get_node_type(node) == PLIST_KEY)
-                plist_get_key_val(node, &s);
-            else
-                plist_get_string_val(node, &s);
+            plist_get_key_val(node, &s);
             out = Value(std::string(s ? s : ""));
             std::free(s);
             return true;
         }
         case PLIST_DATA: {
-            char* bytes = nullptr;
             uint64_t length = 0;
-            plist_get_data_val(node, &bytes, &length);
+            const char* bytes = plist_get_data_ptr(node, &length);
             out = Value(std::string(bytes ? bytes : "", bytes ? length : 0));
-            std::free(bytes);
             return true;
         }
         case PLIST_ARRAY: {

@@ -12,7 +12,8 @@
 // Outside input is checked before it reaches the parser: at most kMaxBytes,
 // at most kMaxDepth levels of nesting, at most kMaxContainers arrays and
 // dictionaries in an XML list, at most kMaxNodes values in a binary list
-// (shared objects counted once per use), no reference cycles. Anything else
+// (shared objects counted once per use), no reference cycles, and no NUL
+// character in a text or key (libplist aborts on one). Anything else
 // is refused with a log line (tag "fileutils") and answers a null Value.
 
 #include <cstddef>

@@ -223,6 +223,10 @@ TEST_F(PropertyListTest, BrokenOrHostileInputGivesAnEmptyMap) {
         {"binary cycle", bplist({dictOf(1, 0), kKey})},
         {"binary reference out of range", bplist({dictOf(1, 9), kKey})},
         {"binary unknown marker", bplist({dictOf(1, 2), kKey, "\xE0"})},
+        {"binary key holding a NUL", bplist({dictOf(1, 2), std::string("\x53k\0y", 4), kTrue})},
+        {"binary UTF-16 text holding a NUL", bplist({dictOf(1, 2), kKey, std::string("\x62\0a\0\0", 5)})},
+        {"xml key holding a NUL", "<plist><dict><key>a&#x00;b</key><true/></dict></plist>"},
+        {"xml text holding a NUL", "<plist><array><string>a&#0;</string></array></plist>"},
         {"binary text longer than the file", bplist({dictOf(1, 2), kKey, "\x5F\x12\x7F\xFF\xFF\xFF"})},
     };
     for (const Case& c : cases) {
