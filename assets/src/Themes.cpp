@@ -82,14 +82,18 @@ void sky(cairo_t* cr, const Theme& t, double w, double ground, Rng& rng) {
         cairo_arc(cr, mx, my, 110, 0, 2 * M_PI);
         radialGradient(cr, mx, my, 50, mx, my, 110, {{0, withAlpha(rgb(0xFFF7D6), 0.25)}, {1, withAlpha(rgb(0xFFF7D6), 0)}});
         cairo_fill(cr);
+        // The crescent: the full moon with a bite cut out of it.
+        cairo_push_group(cr);
         cairo_new_path(cr);
         cairo_arc(cr, mx, my, 58, 0, 2 * M_PI);
         setColour(cr, rgb(0xFFF3C4));
         cairo_fill(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         cairo_new_path(cr);
         cairo_arc(cr, mx + 24, my - 16, 50, 0, 2 * M_PI);
-        linearGradient(cr, 0, 0, 0, ground, {{0, t.skyTop}, {1, t.skyBottom}});
         cairo_fill(cr);
+        cairo_pop_group_to_source(cr);
+        cairo_paint(cr);
         return;
     }
     // The sun: high in the day, big and low at sunset.

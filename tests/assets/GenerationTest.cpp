@@ -10,6 +10,8 @@
 #include <map>
 #include <string>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,7 +28,7 @@ std::map<std::string, std::string> readTree(const fs::path& root) {
 }
 
 fs::path generate(const std::string& name, int jobs) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("trihop-assets-" + name);
+    const fs::path dir = fs::path(::testing::TempDir()) / ("trihop-assets-" + std::to_string(getpid()) + "-" + name);
     fs::remove_all(dir);
     const std::string command =
         std::string("\"") + TRIHOP_TEST_ASSETGEN + "\" --out \"" + dir.string() + "\" --jobs " + std::to_string(jobs);
