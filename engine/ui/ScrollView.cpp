@@ -90,7 +90,7 @@ void ScrollView::setContainer(Node* container) {
     _container->setIgnoreAnchorPointForPosition(false);
     _container->setAnchorPoint({0, 0});
     _container->setPosition(0, 0);
-    Layer::addChild(_container.get());
+    insertChild(_container.get(), 0);  // not addChild: that goes into the container
 }
 
 void ScrollView::setContainerSize(Size size) {

@@ -180,10 +180,13 @@ void TableView::updateVisibleCells() {
         }
     }
 
-    for (size_t i = _used.size(); i-- > 0;) {
-        if (i >= _used.size()) continue;
+    // Out of view, in index order (the reuse queue hands them out in the same order).
+    for (size_t i = 0; i < _used.size();) {
         size_t idx = _used[i]->getIdx();
-        if (!any || idx < first || idx > last) recycle(i);
+        if (!any || idx < first || idx > last)
+            recycle(i);
+        else
+            ++i;
     }
     if (any)
         for (size_t idx = first; idx <= last; ++idx)
