@@ -1,0 +1,75 @@
+#include "game/ads/Config.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/base/Log.h"
+
+namespace {
+
+Config* gInstance = nullptr;
+
+// Placeholders in the networks' forms: the last digits name the ad code. A
+// release build replaces them with its own account's ids.
+constexpr const char* kAdmobPrefix = "ca-app-pub-0000000000000000/";
+constexpr const char* kFbanPrefix = "000000000000000_";
+
+std::string admobId(int code) {
+    char tail[11];
+    std::snprintf(tail, sizeof tail, "%010d", code);
+    return std::string(kAdmobPrefix) + tail;
+}
+
+std::string fbanId(int code) {
+    char tail[16];
+    std::snprintf(tail, sizeof tail, "%015d", code);
+    return std::string(kFbanPrefix) + tail;
+}
+
+std::string fromEnvironment(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    if (!value || !*value) return fallback;
+    if (!Config::isAcceptableBaseUrl(value)) {
+        engine::log::warn("config", "%s is not an https base address ending in \"/\"; ignored", name);
+        return fallback;
+    }
+    engine::log::info("config", "%s taken from the environment", name);
+    return value;
+}
+
+}  // namespace
+
+Config* Config::sharedManager() {
+    if (!gInstance) gInstance = new Config();
+    return gInstance;
+}
+
+void Config::destroyInstance() {
+    delete gInstance;
+    gInstance = nullptr;
+}
+
+Config::Config() {
+    for (int code = 201; code <= 208; ++code) rewardedUnitIds.push_back(admobId(code));
+    // Codes 104, 105, 106 and the interstitial code 301 share one placement.
+    fbanRewardedPlacementIds = {fbanId(101), fbanId(102), fbanId(103), fbanId(104), fbanId(104), fbanId(104)};
+    fbanInterstitialPlacementIds = {fbanId(104), fbanId(302)};
+    for (int code = 401; code <= 404; ++code) admobInterstitialUnitIds.push_back(admobId(code));
+    interstitial2UnitId = admobId(992);
+    interstitial3UnitId = admobId(993);
+    fbanInterstitial2PlacementId = fbanId(992);
+    statsBaseUrl = fromEnvironment("TRIHOP_STATS_BASE_URL", "https://stats.example.invalid/trihop/");
+    promoBaseUrl = fromEnvironment("TRIHOP_PROMO_BASE_URL", "https://promo.example.invalid/iphone/images/trihop/plist/");
+    ownStoreId = "000000000";
+}
+
+bool Config::isAcceptableBaseUrl(const std::string& url) {
+    static const std::string kScheme = "https://";
+    if (url.size() <= kScheme.size() + 1 || url.compare(0, kScheme.size(), kScheme) != 0) return false;
+    if (url.back() != '/') return false;
+    if (url[kScheme.size()] == '/') return false;  // no host
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7f || c == '\\' || c == '?' || c == '#' || c == '@') return false;
+    }
+    return true;
+}

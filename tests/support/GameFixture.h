@@ -1,0 +1,174 @@
+#pragma once
+// A clean process for game tests: a fresh director at 750 x 1334, a virtual
+// clock, a seeded random source, an empty main-thread queue, the generated
+// resources as the resource root, a fresh writable folder with its own
+// settings file, the null audio backend, an empty texture cache, the host
+// bridge on its `none` backend, and every game singleton and static back to
+// its start (resetGameState, game/shell/GameReset.h).
+//
+// FakeHost is a host backend for tests: it answers remote values, bool and
+// text queries from tables, treats listed classes as missing, and records
+// every call.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/base/Clock.h"
+#include "engine/base/Log.h"
+#include "engine/base/MainQueue.h"
+#include "engine/base/Random.h"
+#include "engine/core/Director.h"
+#include "engine/platform/Audio.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/render/Texture.h"
+#include "game/shell/GameReset.h"
+#include "host/bridge/HostBridge.h"
+
+namespace testing_support {
+
+struct HostCall {
+    std::string cls, method, sig;
+    std::vector<host::Arg> args;
+    // "FirebaseManager.logAnalyticEvent": the simple class name and the method.
+    std::string name() const { return cls.substr(cls.rfind('/') + 1) + "." + method; }
+};
+
+class FakeHost : public host::Backend {
+public:
+    // Remote values answered by FirebaseManager.getRemoteConfigValue (absent: "").
+    std::map<std::string, std::string> remote;
+    // Answers of boolean methods by "Class.method" (absent: false).
+    std::map<std::string, bool> bools;
+    // Answers of other text methods by "Class.method" (absent: "").
+    std::map<std::string, std::string> strings;
+    // Simple class names that this host does not have.
+    std::set<std::string> missingClasses;
+    std::vector<HostCall> calls;
+
+    host::Answer call(const std::string& cls, const std::string& method, const std::string& sig,
+                      const std::vector<host::Arg>& args) override {
+        HostCall c{cls, method, sig, args};
+        const std::string simple = cls.substr(cls.rfind('/') + 1);
+        if (missingClasses.count(simple)) return {};
+        calls.push_back(c);
+        host::Answer a;
+        a.found = true;
+        const std::string key = c.name();
+        if (sig.size() >= 2 && sig.substr(sig.size() - 2) == ")Z") {
+            auto it = bools.find(key);
+            a.value = it != bools.end() && it->second;
+        } else if (sig.size() >= 20 && sig.substr(sig.size() - 20) == ")Ljava/lang/String;") {
+            if (method == "getRemoteConfigValue") {
+                auto it = remote.find(host::argText(args, 0));
+                a.value = it != remote.end() ? it->second : std::string();
+            } else {
+                auto it = strings.find(key);
+                a.value = it != strings.end() ? it->second : std::string();
+            }
+        }
+        return a;
+    }
+    const char* name() const override { return "fake"; }
+
+    // The calls to one "Class.method", in order.
+    std::vector<HostCall> callsTo(const std::string& name) const {
+        std::vector<HostCall> out;
+        for (const HostCall& c : calls) {
+            if (c.name() == name) out.push_back(c);
+        }
+        return out;
+    }
+    // "Class.method" of every call, in order (skipping remote-config reads when asked).
+    std::vector<std::string> callNames(bool withRemoteReads = true) const {
+        std::vector<std::string> out;
+        for (const HostCall& c : calls) {
+            if (!withRemoteReads && c.method == "getRemoteConfigValue") continue;
+            out.push_back(c.name());
+        }
+        return out;
+    }
+};
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        engine::Director::destroyInstance();
+        engine::Clock::reset();
+        engine::Clock::instance().setEpoch(1'700'000'000.0);
+        engine::Random::reset();
+        engine::Random::instance().seed(20240601u);
+        engine::MainQueue::instance().clear();
+
+        std::string pattern = (fs::temp_directory_path() / "trihop-game-XXXXXX").string();
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        ASSERT_NE(mkdtemp(buf.data()), nullptr);
+        dataDir = std::string(buf.data()) + "/";
+
+        engine::FileUtils::destroyInstance();
+#ifdef TRIHOP_TEST_RESOURCES
+        engine::FileUtils::getInstance()->setResourceRoot(TRIHOP_TEST_RESOURCES);
+#endif
+        engine::FileUtils::getInstance()->setWritablePath(dataDir);
+        engine::UserDefault::destroyInstance();
+        engine::UserDefault::setWriteObserver(nullptr);
+        engine::UserDefault::setStoragePath(dataDir + "UserDefault.sqlite");
+        engine::AudioEngine::destroyInstance();
+        engine::AudioEngine::useNullBackend(true);
+        engine::AudioEngine::setObserver({});
+        engine::TextureCache::destroyInstance();
+        host::Bridge::reset();
+        resetGameState();
+
+        director = engine::Director::getInstance();
+        director->setFrameSize(750, 1334);
+        director->setDesignResolutionSize(750, 1334);
+    }
+
+    void TearDown() override {
+        resetGameState();
+        host::Bridge::reset();
+        engine::Director::destroyInstance();
+        engine::MainQueue::instance().clear();
+        engine::TextureCache::destroyInstance();
+        engine::AudioEngine::destroyInstance();
+        engine::UserDefault::destroyInstance();
+        engine::UserDefault::setStoragePath("");
+        engine::FileUtils::destroyInstance();
+        engine::log::reset();
+        std::error_code ec;
+        if (!dataDir.empty()) std::filesystem::remove_all(dataDir, ec);
+    }
+
+    // Installs a FakeHost as the bridge's backend and answers it (the bridge owns it).
+    FakeHost& useFakeHost() {
+        auto fake = std::make_unique<FakeHost>();
+        FakeHost& ref = *fake;
+        host::Bridge::instance().setBackend(std::move(fake));
+        return ref;
+    }
+
+    // Runs n frames of 1/60 s (main-thread tasks first in each).
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) director->stepFrame(1.0 / 60.0);
+    }
+    // Runs what was posted to the main thread.
+    size_t drainMain() { return engine::MainQueue::instance().drain(); }
+
+    engine::UserDefault* store() { return engine::UserDefault::getInstance(); }
+    engine::AudioEngine* audio() { return engine::AudioEngine::getInstance(); }
+
+    engine::Director* director = nullptr;
+    std::string dataDir;
+};
+
+}  // namespace testing_support
