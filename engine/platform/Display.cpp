@@ -215,6 +215,16 @@ bool Display::Impl::openWindow(const DisplayOptions& o, std::string* why) {
         return false;
     }
     video = true;
+    // With no window system SDL falls back to drivers that show nothing.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (!asked || std::strcmp(asked, driver) != 0) &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+         std::strcmp(driver, "evdev") == 0)) {
+        *why = std::string("no display: no window system (SDL fell back to its ") + driver + " driver)";
+        closeSdl();
+        return false;
+    }
     setGlAttributes();
     // A window taller or wider than the screen is scaled down, keeping the aspect.
     int w = o.width, h = o.height;
