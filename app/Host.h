@@ -1,0 +1,28 @@
+#pragma once
+// The host the game talks to (ads, analytics, remote config, store...).
+//
+// `none` (the default) answers every call as missing: the game runs without
+// ads, remote values or reports. The desktop simulated host plugs in here:
+// startHost sets the bridge's backend from --host / --host-config,
+// hostCommand runs a scenario's `host ...` steps, and hostFrame lets it
+// deliver what it owes the game on the frame loop's clock.
+//
+// Whatever the backend, every host call and native callback is traced (see
+// Trace::hostCall / Trace::nativeCall) once startHost has run.
+
+#include <string>
+#include <vector>
+
+#include "app/Options.h"
+
+namespace app {
+
+// False (and one line in `error`) when the host cannot be started.
+bool startHost(const Options& options, std::string* error);
+// A scenario's `host WORDS...`. False (and why) for a command the host refuses.
+bool hostCommand(const std::vector<std::string>& words, std::string* error);
+// Once a frame, before the director's frame.
+void hostFrame();
+void stopHost();
+
+}  // namespace app

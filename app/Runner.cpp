@@ -1,0 +1,353 @@
+#include "app/Runner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "app/Autoplay.h"
+#include "app/Content.h"
+#include "app/Host.h"
+#include "app/Scenario.h"
+#include "app/Trace.h"
+#include "engine/base/Clock.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/platform/Audio.h"
+#include "engine/platform/Display.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/HttpClient.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/render/Texture.h"
+
+#ifndef TRIHOP_BUILD_RESOURCES
+#define TRIHOP_BUILD_RESOURCES ""
+#endif
+
+namespace app {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kHeadlessFrame = 1.0 / 60.0;
+constexpr double kLongestWindowFrame = 0.25;  // after a stall, time jumps at most this much
+constexpr float kDesignWidth = 750, kDesignHeight = 1334;
+
+// One line on standard error, prefixed with the program's name.
+void say(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void say(const char* fmt, ...) {
+    std::va_list args;
+    va_start(args, fmt);
+    std::fputs("trihop: ", stderr);
+    std::vfprintf(stderr, fmt, args);
+    std::fputc('\n', stderr);
+    va_end(args);
+}
+
+bool isDirectory(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_directory(path, ec);
+}
+
+std::string absolute(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+bool hasDisplayEnvironment() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+class Session final : public Controls {
+public:
+    explicit Session(const Options& options) : _o(options) {}
+    ~Session() override { tearDown(); }
+
+    int run(const std::string& executablePath) {
+        if (int rc = setUp(executablePath); rc != 0) return rc;
+        if (_o.render == engine::RenderMode::Window)
+            loopWindow();
+        else
+            loopHeadless();
+        return _exitCode;
+    }
+
+    // ---- Controls --------------------------------------------------------------
+    void touchDown(engine::Vec2 p) override { events()->dispatchTouchBegan(kTouchId, p); }
+    void touchMove(engine::Vec2 p) override { events()->dispatchTouchMoved(kTouchId, p); }
+    void touchUp(engine::Vec2 p) override { events()->dispatchTouchEnded(kTouchId, p); }
+    void backKey() override {
+        events()->dispatchKey(engine::KeyCode::Back, true);
+        events()->dispatchKey(engine::KeyCode::Back, false);
+    }
+    engine::Vec2 centre() const override {
+        engine::Size v = engine::Director::getInstance()->getVisibleSize();
+        return {v.width * 0.5f, v.height * 0.5f};
+    }
+    void resize(int width, int height) override {
+        if (_display) _display->resize(width, height);
+        int w = _display && _display->pixelWidth() > 0 ? _display->pixelWidth() : width;
+        int h = _display && _display->pixelHeight() > 0 ? _display->pixelHeight() : height;
+        engine::Director::getInstance()->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+    }
+    void shot(const std::string& name, const Step& step) override {
+        const char* file = _player ? _player->file().c_str() : "";
+        if (!_display || _display->mode() == engine::RenderMode::None) {
+            say("warning: %s:%d: shot %s skipped: --render none draws nothing", file, step.line, name.c_str());
+            return;
+        }
+        if (_o.shotsDir.empty()) {
+            say("warning: %s:%d: shot %s skipped: no --shots folder given", file, step.line, name.c_str());
+            return;
+        }
+        std::error_code ec;
+        fs::create_directories(_o.shotsDir, ec);
+        std::string path = (fs::path(_o.shotsDir) / (name + ".png")).string();
+        // The screen as it stands now, input since the last frame included.
+        engine::Director::getInstance()->drawScene();
+        if (!_display->screenshot(path)) say("warning: %s:%d: shot %s: cannot write %s", file, step.line, name.c_str(), path.c_str());
+    }
+    void host(const Step& step) override {
+        std::string error;
+        if (hostCommand(step.words, &error)) return;
+        say("%s:%d: host %s: %s", _player->file().c_str(), step.line, step.words[0].c_str(), error.c_str());
+        _exitCode = 2;
+        _stop = true;
+    }
+
+private:
+    static constexpr int kTouchId = 0;
+
+    engine::EventDispatcher* events() const { return engine::Director::getInstance()->getEventDispatcher(); }
+
+    int setUp(const std::string& executablePath) {
+        int width = _o.width, height = _o.height;
+        if (!_o.scenario.empty()) {
+            Scenario scenario;
+            std::string error;
+            if (!loadScenario(_o.scenario, &scenario, &error)) {
+                say("%s", error.c_str());
+                return 2;
+            }
+            _player = std::make_unique<ScenarioPlayer>(std::move(scenario));
+            _player->initialSize(&width, &height);
+        }
+
+        // Files: the resource root and the writable folder.
+        std::string root = _o.resourcesDir;
+        if (!root.empty()) {
+            if (!isDirectory(root)) {
+                say("--resources %s: no such folder", root.c_str());
+                return 2;
+            }
+        } else {
+            root = engine::FileUtils::findDefaultResourceRoot(executablePath);
+            if (root.empty() && isDirectory(TRIHOP_BUILD_RESOURCES)) root = TRIHOP_BUILD_RESOURCES;
+            if (root.empty()) {
+                say("no resource folder found (looked next to %s and at %s); build the resources or give "
+                    "--resources DIR",
+                    executablePath.c_str(), TRIHOP_BUILD_RESOURCES);
+                return 1;
+            }
+        }
+        auto* files = engine::FileUtils::getInstance();
+        files->setResourceRoot(absolute(root));
+        if (!_o.dataDir.empty()) {
+            std::error_code ec;
+            fs::create_directories(_o.dataDir, ec);
+            if (!isDirectory(_o.dataDir)) {
+                say("--data %s: cannot create the folder", _o.dataDir.c_str());
+                return 2;
+            }
+            files->setWritablePath(absolute(_o.dataDir));
+        }
+
+        // Chance and time.
+        if (_o.seed)
+            engine::Random::instance().seed(*_o.seed);
+        else
+            engine::Random::instance().seedFromDevice();
+        auto& clock = engine::Clock::instance();
+        clock.setMode(_o.render == engine::RenderMode::Window ? engine::Clock::Mode::Real
+                                                              : engine::Clock::Mode::Virtual);
+        if (_o.clockEpoch) clock.setEpoch(*_o.clockEpoch);
+
+        if (_o.render != engine::RenderMode::Window) engine::AudioEngine::useNullBackend(true);
+
+        if (!_o.traceFile.empty() && !Trace::open(_o.traceFile)) {
+            say("--trace %s: cannot write the file", _o.traceFile.c_str());
+            return 2;
+        }
+        Trace::installHooks();
+
+        // The display.
+        if (_o.render == engine::RenderMode::Window && !hasDisplayEnvironment()) {
+            say("no display found (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless to play "
+                "without a window");
+            return 1;
+        }
+        engine::DisplayOptions shown;
+        shown.mode = _o.render;
+        shown.width = width;
+        shown.height = height;
+        shown.vsync = true;
+        std::string why;
+        _display = engine::Display::create(shown, &why);
+        if (!_display) {
+            if (_o.render == engine::RenderMode::Window)
+                say("cannot open a window: %s; run with --headless to play without one", why.c_str());
+            else
+                say("cannot start %s rendering: %s", engine::renderModeName(_o.render), why.c_str());
+            return 1;
+        }
+        auto* director = engine::Director::getInstance();
+        int pw = _display->pixelWidth() > 0 ? _display->pixelWidth() : width;
+        int ph = _display->pixelHeight() > 0 ? _display->pixelHeight() : height;
+        director->setFrameSize(static_cast<float>(pw), static_cast<float>(ph));
+        director->setDesignResolutionSize(kDesignWidth, kDesignHeight);
+        director->setAnimationInterval(kHeadlessFrame);
+        director->setRenderer(_display->renderer());
+
+        std::string hostError;
+        if (!startHost(_o, &hostError)) {
+            say("%s", hostError.c_str());
+            return 2;
+        }
+        _hostStarted = true;
+
+        if (_o.autoplay) {
+            _bot = createAutoplay();
+            if (!_bot) say("--autoplay: the game's bot is not available yet; running without it");
+        }
+
+        startContent(_o);
+        return 0;
+    }
+
+    bool capReached() const { return _o.frames && _frames >= *_o.frames; }
+
+    // The scenario's and the bot's input for the coming frame; false: the run ends.
+    bool inputForFrame() {
+        if (_player) {
+            ScenarioPlayer::Status status = _player->beforeFrame(*this);
+            if (_stop || status != ScenarioPlayer::Status::Running) return false;
+        }
+        if (_bot) _bot->beforeFrame(*this);
+        return !_stop;
+    }
+
+    void loopHeadless() {
+        auto* director = engine::Director::getInstance();
+        while (!capReached()) {
+            if (!inputForFrame()) break;
+            hostFrame();
+            director->stepFrame(kHeadlessFrame);
+            _display->present();
+            ++_frames;
+            if (director->isEnding()) break;
+        }
+    }
+
+    void loopWindow() {
+        auto* director = engine::Director::getInstance();
+        auto& clock = engine::Clock::instance();
+        double last = clock.elapsed();
+        while (!_stop && !capReached()) {
+            for (const engine::InputEvent& e : _display->pollEvents()) handle(e);
+            if (_stop) break;
+            double now = clock.elapsed();
+            if (!director->isAnimating()) {
+                // In the background: no frames, no input; wait for the window to come back.
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
+                last = now;
+                continue;
+            }
+            if (!inputForFrame()) break;
+            hostFrame();
+            director->stepFrame(std::clamp(now - last, 0.0, kLongestWindowFrame));
+            last = now;
+            _display->present();
+            ++_frames;
+            if (director->isEnding()) break;
+        }
+    }
+
+    void handle(const engine::InputEvent& e) {
+        using T = engine::InputEvent::Type;
+        auto* director = engine::Director::getInstance();
+        auto at = [&] { return director->convertFrameToDesign({e.x, e.y}); };
+        auto* audio = engine::AudioEngine::getInstance();
+        switch (e.type) {
+            case T::TouchBegan: events()->dispatchTouchBegan(e.touchId, at()); break;
+            case T::TouchMoved: events()->dispatchTouchMoved(e.touchId, at()); break;
+            case T::TouchEnded: events()->dispatchTouchEnded(e.touchId, at()); break;
+            case T::TouchCancelled: events()->dispatchTouchCancelled(e.touchId, at()); break;
+            case T::BackKey: backKey(); break;
+            case T::EnterBackground:
+                if (!director->isAnimating()) break;
+                events()->cancelAllTouches();
+                director->stopAnimation();
+                _musicWasPlaying = audio->isBackgroundMusicPlaying();
+                if (_musicWasPlaying) audio->pauseBackgroundMusic();
+                audio->pauseAllEffects();
+                break;
+            case T::EnterForeground:
+                if (director->isAnimating()) break;
+                director->startAnimation();
+                if (_musicWasPlaying) audio->resumeBackgroundMusic();
+                audio->resumeAllEffects();
+                break;
+            case T::Resized:
+                if (e.width > 0 && e.height > 0)
+                    director->setFrameSize(static_cast<float>(e.width), static_cast<float>(e.height));
+                break;
+            case T::Quit: _stop = true; break;
+        }
+    }
+
+    void tearDown() {
+        if (_tornDown) return;
+        _tornDown = true;
+        _bot.reset();
+        if (_hostStarted) stopHost();
+        // Scenes first (they hold textures and sounds), then the services.
+        engine::Director::destroyInstance();
+        engine::TextureCache::destroyInstance();
+        engine::AudioEngine::destroyInstance();
+        engine::HttpClient::destroyInstance();
+        engine::UserDefault::destroyInstance();
+        Trace::removeHooks();
+        Trace::close();
+        _display.reset();
+    }
+
+    const Options& _o;
+    std::unique_ptr<engine::Display> _display;
+    std::unique_ptr<ScenarioPlayer> _player;
+    std::unique_ptr<Autoplay> _bot;
+    uint64_t _frames = 0;
+    int _exitCode = 0;
+    bool _stop = false;
+    bool _hostStarted = false;
+    bool _tornDown = false;
+    bool _musicWasPlaying = false;
+};
+
+}  // namespace
+
+int runProgram(const Options& options, const std::string& executablePath) {
+    Session session(options);
+    return session.run(executablePath);
+}
+
+}  // namespace app

@@ -1,0 +1,200 @@
+#include "app/Scenario.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/Options.h"
+
+namespace app {
+
+namespace {
+
+constexpr double kFrameRate = 60.0;
+constexpr double kMaxSeconds = 1e6;
+
+bool number(const std::string& word, double* out) {
+    if (word.empty()) return false;
+    const char* begin = word.c_str();
+    char* end = nullptr;
+    double v = std::strtod(begin, &end);
+    if (end != begin + word.size() || !std::isfinite(v)) return false;
+    *out = v;
+    return true;
+}
+
+bool seconds(const std::string& word, int* frames) {
+    double s = 0;
+    if (!number(word, &s) || s < 0 || s > kMaxSeconds) return false;
+    *frames = static_cast<int>(std::llround(s * kFrameRate));
+    return true;
+}
+
+bool shotName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.')) return false;
+    return true;
+}
+
+}  // namespace
+
+bool parseScenario(const std::string& text, const std::string& fileName, Scenario* out, std::string* error) {
+    Scenario scenario;
+    scenario.file = fileName;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
+        std::istringstream words(raw);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (w.empty()) continue;
+
+        auto fail = [&](const std::string& why) {
+            *error = fileName + ":" + std::to_string(lineNo) + ": " + why;
+            return false;
+        };
+        Step step;
+        step.line = lineNo;
+        const std::string& verb = w[0];
+        size_t args = w.size() - 1;
+        if (verb == "size") {
+            step.kind = Step::Kind::Size;
+            if (args != 1 || !parseSize(w[1], &step.width, &step.height))
+                return fail("size takes WxH in pixels (e.g. size 750x1334)");
+        } else if (verb == "wait") {
+            step.kind = Step::Kind::Wait;
+            if (args != 1 || !seconds(w[1], &step.frames)) return fail("wait takes a number of seconds (e.g. wait 1.5)");
+        } else if (verb == "tap") {
+            double x = 0, y = 0;
+            if (args == 0) {
+                step.kind = Step::Kind::Tap;
+            } else if (args == 2 && number(w[1], &x) && number(w[2], &y)) {
+                step.kind = Step::Kind::TapAt;
+                step.from = {static_cast<float>(x), static_cast<float>(y)};
+            } else {
+                return fail("tap takes nothing (the centre) or X Y in design units");
+            }
+        } else if (verb == "drag") {
+            step.kind = Step::Kind::Drag;
+            double v[4];
+            bool ok = args == 5;
+            for (int i = 0; ok && i < 4; ++i) ok = number(w[1 + i], &v[i]);
+            if (!ok || !seconds(w[5], &step.frames)) return fail("drag takes X1 Y1 X2 Y2 SECONDS");
+            step.frames = std::max(step.frames, 1);
+            step.from = {static_cast<float>(v[0]), static_cast<float>(v[1])};
+            step.to = {static_cast<float>(v[2]), static_cast<float>(v[3])};
+        } else if (verb == "back") {
+            step.kind = Step::Kind::Back;
+            if (args != 0) return fail("back takes nothing");
+        } else if (verb == "shot") {
+            step.kind = Step::Kind::Shot;
+            if (args != 1 || !shotName(w[1]))
+                return fail("shot takes one NAME of letters, digits, '-', '_' or '.'");
+            step.name = w[1];
+        } else if (verb == "host") {
+            step.kind = Step::Kind::Host;
+            if (args == 0) return fail("host takes a command (e.g. host fill on)");
+            step.words.assign(w.begin() + 1, w.end());
+        } else if (verb == "quit") {
+            step.kind = Step::Kind::Quit;
+            if (args != 0) return fail("quit takes nothing");
+        } else {
+            return fail("unknown step '" + verb + "' (size, wait, tap, drag, back, shot, host, quit)");
+        }
+        scenario.steps.push_back(std::move(step));
+    }
+    *out = std::move(scenario);
+    return true;
+}
+
+bool loadScenario(const std::string& path, Scenario* out, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = path + ": cannot read the scenario";
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseScenario(text.str(), path, out, error);
+}
+
+// ---- playing ----------------------------------------------------------------------
+
+ScenarioPlayer::ScenarioPlayer(Scenario scenario) : _scenario(std::move(scenario)) {
+    while (_next < _scenario.steps.size() && _scenario.steps[_next].kind == Step::Kind::Size) {
+        _initialWidth = _scenario.steps[_next].width;
+        _initialHeight = _scenario.steps[_next].height;
+        ++_next;
+    }
+}
+
+bool ScenarioPlayer::initialSize(int* width, int* height) const {
+    if (_initialWidth <= 0) return false;
+    *width = _initialWidth;
+    *height = _initialHeight;
+    return true;
+}
+
+ScenarioPlayer::Status ScenarioPlayer::beforeFrame(Controls& target) {
+    for (;;) {
+        if (_current) {
+            const Step& s = *_current;
+            switch (s.kind) {
+                case Step::Kind::Wait:
+                    if (_done < s.frames) {
+                        ++_done;
+                        return Status::Running;
+                    }
+                    break;
+                case Step::Kind::Tap:
+                case Step::Kind::TapAt:
+                    target.touchUp(_tapAt);  // one frame after the touch went down
+                    break;
+                case Step::Kind::Drag: {
+                    ++_done;
+                    float t = static_cast<float>(_done) / static_cast<float>(s.frames);
+                    engine::Vec2 p = _done >= s.frames ? s.to : engine::Vec2::lerp(s.from, s.to, t);
+                    target.touchMove(p);
+                    if (_done < s.frames) return Status::Running;
+                    target.touchUp(s.to);
+                    break;
+                }
+                default: break;
+            }
+            _current = nullptr;
+        }
+        if (_next >= _scenario.steps.size()) return Status::Finished;
+        const Step& s = _scenario.steps[_next++];
+        switch (s.kind) {
+            case Step::Kind::Size: target.resize(s.width, s.height); break;
+            case Step::Kind::Wait:
+                _current = &s;
+                _done = 0;
+                break;
+            case Step::Kind::Tap:
+            case Step::Kind::TapAt:
+                _tapAt = s.kind == Step::Kind::Tap ? target.centre() : s.from;
+                target.touchDown(_tapAt);
+                _current = &s;
+                return Status::Running;
+            case Step::Kind::Drag:
+                target.touchDown(s.from);
+                _current = &s;
+                _done = 0;
+                return Status::Running;
+            case Step::Kind::Back: target.backKey(); break;
+            case Step::Kind::Shot: target.shot(s.name, s); break;
+            case Step::Kind::Host: target.host(s); break;
+            case Step::Kind::Quit: return Status::Quit;
+        }
+    }
+}
+
+}  // namespace app
