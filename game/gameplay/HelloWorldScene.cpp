@@ -1,0 +1,285 @@
+#include "game/gameplay/HelloWorldScene.h"
+
+#include <cstdio>
+
+#include "engine/action/Actions.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/platform/Audio.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/Menu.h"
+#include "engine/ui/MenuItem.h"
+#include "engine/ui/Sprite.h"
+#include "game/ads/VEXOFirebaseManager.h"
+#include "game/gameplay/GameScene.h"
+#include "game/gameplay/InfoScene.h"
+#include "game/shell/NativeInterface.h"
+#include "game/shell/ResourcePaths.h"
+#include "game/shell/Universal.h"
+#include "game/shop/BallProperties.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kTag = "menu";
+constexpr const char* kMusicPausedKey = "bg_music_paused";
+
+void sendEvent(const std::string& event) {
+    VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(event, "0", "0", 1);
+}
+
+std::string themed(const char* prefix) { return Universal::getResourceNameSuffixWithoutDevice(prefix, "png"); }
+
+}  // namespace
+
+// The start-up runs this as the first scene.
+RefPtr<Scene> createFirstScene() { return HelloWorldScene::createScene(); }
+
+// ---- shared helpers -------------------------------------------------------------
+
+int HelloWorldScene::drawTheme() {
+    auto& random = Random::instance();
+    uint32_t value = random.next32();
+    while (value == 0xFFFFFFFFu) value = random.next32();
+    return static_cast<int>(value / 0x55555555u) + 1;
+}
+
+RefPtr<Action> HelloWorldScene::blink(float half, uint8_t low) {
+    return RepeatForever::create(Sequence::create(FadeTo::create(half, low), FadeTo::create(half, 255)).get());
+}
+
+float HelloWorldScene::deviceOffset() {
+    switch (Universal::DEVICE) {
+        case 0: return 80;
+        case 1: return 50;
+        default: return 65;
+    }
+}
+
+bool HelloWorldScene::showNewRun() {
+    RefPtr<Scene> run = GameScene::createScene();
+    if (!run) {
+        log::warn(kTag, "the game scene could not be built; staying on this screen");
+        return false;
+    }
+    auto* director = Director::getInstance();
+    const auto& stack = director->getSceneStack();
+    const bool menuAtBottom = !stack.empty() && layerOf<HelloWorldScene>(stack.front().get()) != nullptr;
+    // Nothing returns to a finished run or to the screens over the menu:
+    // drop them, then show the run over the menu (or in place of the only
+    // scene when there is no menu underneath).
+    director->popToRootScene();
+    if (menuAtBottom)
+        director->pushScene(run.get());
+    else
+        director->replaceScene(run.get());
+    return true;
+}
+
+void HelloWorldScene::toggleSound(const std::string& screen, MenuItem* on, MenuItem* off) {
+    NativeInterface::playSound(6);
+    auto* store = UserDefault::getInstance();
+    const bool paused = store->getBoolForKey(kMusicPausedKey, false);
+    MenuItem* shown = paused ? on : off;
+    MenuItem* hidden = paused ? off : on;
+    VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(screen + (paused ? "_soundOn" : "_soundOff"), "0", "0",
+                                                             1);
+    if (shown) {
+        shown->stopAllActions();
+        shown->setOpacity(255);
+        shown->setVisible(true);
+    }
+    if (hidden) hidden->setVisible(false);
+    store->setBoolForKey(kMusicPausedKey, !paused);
+    store->flush();
+    AudioEngine::getInstance()->setBackgroundMusicVolume(paused ? 1.0f : 0.0f);
+}
+
+void HelloWorldScene::refreshSoundSwitch(MenuItem* on, MenuItem* off) {
+    const bool paused = UserDefault::getInstance()->getBoolForKey(kMusicPausedKey, false);
+    MenuItem* shown = paused ? off : on;
+    MenuItem* hidden = paused ? on : off;
+    if (hidden) hidden->setVisible(false);
+    if (shown) {
+        shown->setVisible(true);
+        shown->stopAllActions();
+        shown->setOpacity(0);
+        shown->runAction(FadeIn::create(1.25f).get());
+    }
+}
+
+void HelloWorldScene::playMarketSound() {
+    AudioEngine::getInstance()->playEffect(std::string(res::kSoundFolder) + "market-button.mp3", false, 1.0f, 0.0f,
+                                           1.0f);
+}
+
+// ---- the menu --------------------------------------------------------------------
+
+RefPtr<Scene> HelloWorldScene::createScene() {
+    auto layer = create();
+    if (!layer) return nullptr;
+    auto scene = Scene::create();
+    if (!scene) return nullptr;
+    scene->setName(kSceneName);
+    scene->addChild(layer.get());
+    return scene;
+}
+
+RefPtr<HelloWorldScene> HelloWorldScene::create() { return makeInit<HelloWorldScene>(); }
+
+bool HelloWorldScene::init() {
+    if (!Layer::init()) return false;
+    auto* director = Director::getInstance();
+    const Size visible = director->getVisibleSize();
+    const Vec2 origin = director->getVisibleOrigin();
+    const Size win = director->getWinSize();
+    const float w = visible.width, h = visible.height;
+    const float a = w / 1656.0f, b = h / 2208.0f;
+
+    // 1. The player's record and the character in use.
+    Universal::GAMESPLAYED = Universal::getGamesPlayed();
+    Universal::HIGH_SCORE = Universal::getHighScore();
+    Universal::COIN_COUNT = Universal::getCoins();
+    Universal::selectedPngNo = Universal::getSelectedBallCharacterId();
+
+    // 2. A tap anywhere that no button takes starts a run.
+    auto touch = EventListenerTouchOneByOne::create();
+    touch->onTouchBegan = [this](Touch*, Event*) {
+        startGameScene();
+        return true;
+    };
+    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touch.get(), this);
+
+    // 3. The theme of this launch; 4. the music (silent while switched off).
+    Universal::BACKGROUND = drawTheme();
+    NativeInterface::playSound(0);
+
+    // 5. The elements, in drawing order.
+    if (auto background = Sprite::create(Universal::getResourceNameSuffixWithDevice("background", "png"))) {
+        background->setPosition(origin.x + w / 2, origin.y + h / 2);
+        addChild(background.get(), 0);
+    }
+
+    const Vec2 switchAt(w - 200 * a, 150 * b);
+    _soundOn = MenuItemImage::create(themed("volumeOn"), "", [this](Ref* s) { menuSoundCallback(s); });
+    _soundOff = MenuItemImage::create(themed("volumeOff"), "", [this](Ref* s) { menuSoundCallback(s); });
+    if (_soundOn && _soundOff) {
+        _soundOn->setPosition(switchAt);
+        _soundOff->setPosition(switchAt);
+        auto menu = Menu::create(_soundOn, _soundOff);
+        menu->setPosition(0, 0);
+        addChild(menu.get(), 1);
+    }
+
+    _infoButton = MenuItemImage::create(themed("info"), "", [this](Ref* s) { menuInfoCallback(s); });
+    if (_infoButton) {
+        _infoButton->setPosition(200 * a, 150 * b);
+        _infoButton->setOpacity(0);
+        _infoButton->runAction(FadeIn::create(1.25f).get());
+        auto menu = Menu::create(_infoButton);
+        menu->setPosition(0, 0);
+        addChild(menu.get(), 1);
+    }
+
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", Universal::COIN_COUNT);
+    _coinLabel = Label::createWithTTF(digits, kFont, 60, Size(win.width - 175, 100), TextHAlignment::Right,
+                                      TextVAlignment::Center);
+    if (_coinLabel) {
+        _coinLabel->setPosition(win.width * 0.5f, win.height - 75);
+        addChild(_coinLabel.get(), 1);
+    }
+    if (auto coin = Sprite::create("menuCoin.png")) {
+        coin->setScale(1.5f);
+        coin->setPosition(win.width - 15 - 1.5f * coin->getContentSize().width / 2, win.height - 75);
+        addChild(coin.get());
+    }
+
+    char logoName[32];
+    std::snprintf(logoName, sizeof logoName, "logo%d.png", Universal::BACKGROUND);
+    _logo = Sprite::create(logoName);
+    if (_logo) {
+        const float logoHeight = _logo->getContentSize().height;
+        _logo->setScale(0.75f);
+        _logo->setPosition(origin.x + w / 2, h + logoHeight / 1.5f);
+        addChild(_logo.get(), 1);
+        _logo->runAction(MoveTo::create(0.25f, Vec2(origin.x + w / 2, h - logoHeight / 1.2f)).get());
+    }
+
+    _playHint = Label::createWithTTF("Tap to play", kFont, 75);
+    if (_playHint) {
+        _playHint->setTextColor(Color4B(255, 255, 255, 255));
+        _playHint->setPosition(w * 0.5f, h * 0.25f + 100);
+        addChild(_playHint.get(), 0);
+        _playHint->runAction(blink(0.5f, 64).get());
+    }
+
+    _marketButton = MenuItemImage::create(themed("buttonmarket"), "", [this](Ref* s) { menuShopCallback(s); });
+    if (_marketButton) {
+        _marketButton->setPosition(w * 0.5f, 150 * b);
+        auto menu = Menu::create(_marketButton);
+        menu->setPosition(0, 0);
+        addChild(menu.get(), 1);
+    }
+
+    placeCharacter();
+    _shadow = Sprite::create("shadow.png");
+    if (_shadow) {
+        _shadow->setPosition(w / 6, h / 2.07f + deviceOffset());
+        addChild(_shadow.get(), 1);
+    }
+    return true;
+}
+
+void HelloWorldScene::placeCharacter() {
+    const Size visible = Director::getInstance()->getVisibleSize();
+    if (_ballSprite) {
+        _ballSprite->removeFromParent();
+        _ballSprite.reset();
+    }
+    auto ball = Universal::getCurrentBall();
+    if (ball) _ballSprite = ball->getBallSprite();
+    if (!_ballSprite) {
+        log::warn(kTag, "no picture for character %d", Universal::selectedPngNo);
+        return;
+    }
+    _ballSprite->setPosition(visible.width / 6, visible.height / 1.95f + deviceOffset());
+    addChild(_ballSprite.get(), 2);
+}
+
+void HelloWorldScene::onEnter() {
+    Layer::onEnter();
+    refreshSoundSwitch(_soundOn.get(), _soundOff.get());
+    placeCharacter();
+    if (_coinLabel) _coinLabel->setString(std::to_string(Universal::getCoins()));
+}
+
+void HelloWorldScene::startGameScene() {
+    sendEvent("gaeHelloWorld_Play");
+    NativeInterface::playSound(7);
+    showNewRun();
+}
+
+void HelloWorldScene::menuPlayCallback(Ref*) { startGameScene(); }
+
+void HelloWorldScene::menuSoundCallback(Ref*) { toggleSound("gaeHelloWorld", _soundOn.get(), _soundOff.get()); }
+
+void HelloWorldScene::menuInfoCallback(Ref*) {
+    NativeInterface::playSound(6);
+    if (auto info = InfoScene::createScene())
+        Director::getInstance()->pushScene(info.get());
+    else
+        log::warn(kTag, "the info screen could not be built");
+    sendEvent("gaeHelloWorld_Info");
+}
+
+void HelloWorldScene::menuShopCallback(Ref*) {
+    sendEvent("gaeHelloWorld_Market");
+    playMarketSound();
+    // The character shop is pushed here once it exists.
+    log::info(kTag, "the character shop is not available yet");
+}
