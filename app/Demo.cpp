@@ -84,12 +84,12 @@ bool DemoMenuLayer::init() {
     _ball = picture("ball.png");
     if (!_ball) _ball = engine::LayerColor::create(Color4B(250, 250, 250, 255), 90, 90);
     _ball->setAnchorPoint({0.5f, 0.5f});
-    _ball->setPosition(visible.width * 0.3f, visible.height * 0.35f);
+    _ball->setPosition(visible.width * 0.3f, visible.height * 0.55f);
     addChild(_ball.get());
     RefPtr<engine::Node> coin = picture("menuCoin.png");
     if (!coin) coin = engine::LayerColor::create(Color4B(255, 204, 0, 255), 60, 60);
     coin->setAnchorPoint({0.5f, 0.5f});
-    coin->setPosition(visible.width * 0.7f, visible.height * 0.35f);
+    coin->setPosition(visible.width * 0.7f, visible.height * 0.55f);
     addChild(coin.get());
     coin->runAction(engine::RepeatForever::create(engine::RotateBy::create(2.0f, 360.0f)));
 
@@ -98,7 +98,7 @@ bool DemoMenuLayer::init() {
         playEffect("click.mp3");
         Director::getInstance()->pushScene(sceneWith(DemoDetailLayer::create().get()));
     });
-    open->setPosition(visible.width * 0.5f, visible.height * 0.6f);
+    open->setPosition(visible.width * 0.5f, visible.height * 0.75f);
     auto menu = engine::Menu::create(open.get());
     menu->setPosition(0, 0);
     addChild(menu.get(), 1);

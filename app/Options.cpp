@@ -34,7 +34,8 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
     cli.add_option("--render", render, "Headless rendering: offscreen (default; screenshots) or none (no GL)")
         ->check(CLI::IsMember({"none", "offscreen"}));
     cli.add_option("--size", size, "Window size in pixels, WxH (default 750x1334)");
-    auto* seedOpt = cli.add_option("--seed", seed, "Seed of the shared random source (default: the system's)");
+    auto* seedOpt = cli.add_option("--seed", seed, "Seed of the shared random source (default: the system's)")
+                        ->check(CLI::Range(uint64_t{0}, uint64_t{UINT32_MAX}));
     auto* clockOpt = cli.add_option("--clock", clock, "Wall-clock seconds (Unix epoch) at start (default: now)")
                          ->check(CLI::NonNegativeNumber);
     cli.add_option("--data", o->dataDir, "Writable folder for stored settings and downloads");
@@ -49,7 +50,7 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
     cli.add_option("--shots", o->shotsDir, "Folder for the scenario's screenshots");
     cli.add_option("--trace", o->traceFile, "Write a trace (JSON lines) of scenes, sounds, settings, host calls");
     cli.add_flag("--autoplay", o->autoplay, "Attract mode: a bot plays, for ever or for --frames");
-    auto* framesOpt = cli.add_option("--frames", frames, "Stop after N frames");
+    auto* framesOpt = cli.add_option("--frames", frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
 
     try {
         cli.parse(argc, argv);

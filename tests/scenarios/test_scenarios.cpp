@@ -1,0 +1,329 @@
+// The trihop program run as a whole: scenarios headless in `none` and
+// `offscreen` mode, screenshots, traces, and the exit codes of bad input.
+//
+// The program's first scene comes from its content seam; these tests play
+// the built-in demo. The demo-specific expectations are in expectedDemoTrace.
+//
+// Usage: test_scenarios [gtest flags] TRIHOP SCENARIO_DIR BUILD_RESOURCE_DIR
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string g_trihop, g_scenarios, g_buildResources;
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty()) out.push_back(l);
+    return out;
+}
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs trihop with `args`; `withoutDisplay` drops DISPLAY and WAYLAND_DISPLAY.
+Result runTrihop(const std::vector<std::string>& args, const fs::path& dir, bool withoutDisplay = false) {
+    fs::path outFile = dir / "stdout.txt", errFile = dir / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    std::vector<std::string> argStore = {g_trihop};
+    argStore.insert(argStore.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argStore) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) {
+        if (withoutDisplay && (std::strncmp(*e, "DISPLAY=", 8) == 0 || std::strncmp(*e, "WAYLAND_DISPLAY=", 16) == 0))
+            continue;
+        envp.push_back(*e);
+    }
+    envp.push_back(nullptr);
+
+    Result r;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, g_trihop.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    r.out = readFile(outFile);
+    r.err = readFile(errFile);
+    return r;
+}
+
+// A PNG's pixel size from its header; false when it is not a PNG.
+bool pngSize(const fs::path& p, uint32_t* w, uint32_t* h) {
+    std::string data = readFile(p);
+    if (data.size() < 24 || data.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return false;
+    auto be32 = [&](size_t at) {
+        return (uint32_t(uint8_t(data[at])) << 24) | (uint32_t(uint8_t(data[at + 1])) << 16) |
+               (uint32_t(uint8_t(data[at + 2])) << 8) | uint32_t(uint8_t(data[at + 3]));
+    };
+    *w = be32(16);
+    *h = be32(20);
+    return true;
+}
+
+// A fresh folder per test, with a small resource folder of its own: the
+// demo's sounds as empty files (the null audio backend only needs them to
+// exist), and no pictures (the demo falls back to colours).
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir = fs::path(::testing::TempDir()) / ("trihop_" + name);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "resources");
+        for (const char* sound : {"background-music.mp3", "jump.mp3", "click.mp3"})
+            writeFile(dir / "resources" / sound, "");
+    }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+    std::string scenario(const std::string& name) const { return (fs::path(g_scenarios) / name).string(); }
+
+    fs::path dir;
+};
+
+// ---- the demo scenario, headless ------------------------------------------------------
+
+class ScenarioRun : public ProgramTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    // The demo scenario with a fixed seed and clock; `run` names the data,
+    // shots and trace of this run.
+    Result play(const std::string& run, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = {"--headless",
+                                         "--render",
+                                         GetParam(),
+                                         "--seed",
+                                         "7",
+                                         "--clock",
+                                         "1700000000",
+                                         "--resources",
+                                         path("resources"),
+                                         "--data",
+                                         path(run + "-data"),
+                                         "--scenario",
+                                         scenario("demo.scenario"),
+                                         "--shots",
+                                         path(run + "-shots"),
+                                         "--trace",
+                                         path(run + ".jsonl")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runTrihop(args, dir);
+    }
+};
+
+// What the demo scenario gives: the scene stack, the sounds, the stored tap count.
+const std::vector<std::string> expectedDemoTrace = {
+    R"({"t":0.0,"kind":"sound","file":"background-music.mp3","music":true})",
+    R"({"t":0.0,"kind":"volume","music":0.6})",
+    R"({"t":0.0,"kind":"scene","op":"run","name":"DemoMenuLayer","depth":1})",
+    R"({"t":0.5167,"kind":"sound","file":"jump.mp3","music":false})",
+    R"({"t":0.5167,"kind":"store","key":"demoTapCount","value":1})",
+    R"({"t":0.5333,"kind":"sound","file":"click.mp3","music":false})",
+    R"({"t":0.5333,"kind":"scene","op":"push","name":"DemoDetailLayer","depth":2})",
+    R"({"t":0.8333,"kind":"scene","op":"pop","name":"DemoDetailLayer","depth":1})",
+    R"({"t":1.2833,"kind":"sound","file":"jump.mp3","music":false})",
+    R"({"t":1.2833,"kind":"store","key":"demoTapCount","value":2})",
+};
+
+TEST_P(ScenarioRun, PlaysTheScenarioAndTracesWhatHappened) {
+    Result r = play("a");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> trace = lines(readFile(path("a.jsonl")));
+
+    // Every line is an object with the time first and the kind second, in time order.
+    double last = 0;
+    for (const auto& line : trace) {
+        auto j = nlohmann::ordered_json::parse(line, nullptr, false);
+        ASSERT_TRUE(j.is_object()) << line;
+        ASSERT_GE(j.size(), 2u) << line;
+        EXPECT_EQ(j.begin().key(), "t") << line;
+        EXPECT_EQ(std::next(j.begin()).key(), "kind") << line;
+        EXPECT_GE(j["t"].get<double>(), last) << line;
+        last = j["t"].get<double>();
+    }
+    EXPECT_EQ(trace, expectedDemoTrace);
+
+    if (GetParam() == "offscreen") {
+        // The window's pixel size, from the scenario's leading size step.
+        for (const char* shot : {"menu", "detail"}) {
+            uint32_t w = 0, h = 0;
+            ASSERT_TRUE(pngSize(dir / "a-shots" / (std::string(shot) + ".png"), &w, &h)) << shot;
+            EXPECT_EQ(w, 600u);
+            EXPECT_EQ(h, 1000u);
+        }
+    } else {
+        EXPECT_FALSE(fs::exists(dir / "a-shots" / "menu.png"));
+        EXPECT_NE(r.err.find("demo.scenario:7: shot menu skipped"), std::string::npos) << r.err;
+    }
+}
+
+TEST_P(ScenarioRun, SameInputsGiveTheSameTraceByteForByte) {
+    ASSERT_EQ(play("a").code, 0);
+    ASSERT_EQ(play("b").code, 0);
+    std::string a = readFile(path("a.jsonl")), b = readFile(path("b.jsonl"));
+    EXPECT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+}
+
+TEST_P(ScenarioRun, FramesCapTheRun) {
+    // 30 frames: the wait runs, the first tap never lands.
+    Result r = play("a", {"--frames", "30"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto trace = lines(readFile(path("a.jsonl")));
+    EXPECT_EQ(trace, std::vector<std::string>(expectedDemoTrace.begin(), expectedDemoTrace.begin() + 3));
+}
+
+TEST_P(ScenarioRun, SizeStepLaterInTheScenarioResizesTheWindow) {
+    writeFile(dir / "resize.scenario", "size 500x800\nwait 0.1\nshot small\nsize 900x1200\nshot large\n");
+    Result r = runTrihop({"--headless", "--render", GetParam(), "--resources", path("resources"), "--data",
+                          path("data"), "--scenario", path("resize.scenario"), "--shots", path("shots")},
+                         dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    if (GetParam() != "offscreen") return;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(pngSize(dir / "shots" / "small.png", &w, &h));
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(500u, 800u));
+    ASSERT_TRUE(pngSize(dir / "shots" / "large.png", &w, &h));
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(900u, 1200u));
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, ScenarioRun, ::testing::Values("none", "offscreen"),
+                         [](const auto& info) { return info.param; });
+
+// ---- bad input ------------------------------------------------------------------------------
+
+class ProgramErrors : public ProgramTest {};
+
+TEST_F(ProgramErrors, ABadScenarioLineStopsWithTheFileAndLine) {
+    const char* bad[] = {
+        "jump",          "wait",          "wait -1",       "wait soon",         "tap 10",
+        "tap 1 2 3",     "drag 1 2 3 4",  "drag 1 2 3 4 x", "size 10",          "size 0x100",
+        "shot",          "shot ../up",    "back now",      "quit please",       "host",
+    };
+    for (const char* line : bad) {
+        SCOPED_TRACE(line);
+        writeFile(dir / "bad.scenario", std::string("# fine so far\nwait 0.1\n") + line + "\ntap\n");
+        Result r = runTrihop({"--headless", "--render", "none", "--resources", path("resources"), "--data",
+                              path("data"), "--scenario", path("bad.scenario"), "--trace", path("t.jsonl")},
+                             dir);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(r.err.rfind("trihop: " + path("bad.scenario") + ":3: ", 0), 0u) << r.err;
+        // Nothing ran: not even the first scene.
+        EXPECT_EQ(readFile(path("t.jsonl")), "");
+    }
+}
+
+TEST_F(ProgramErrors, BadOptionsStopWithOneLineAndCode2) {
+    std::vector<std::vector<std::string>> bad = {
+        {"--no-such-option"},
+        {"--size", "750"},
+        {"--size", "0x100"},
+        {"--size", "axb"},
+        {"--render", "window"},
+        {"--seed", "minus"},
+        {"--seed", "-3"},
+        {"--frames", "-1"},
+        {"--clock", "-5"},
+        {"--host", "phone"},
+        {"--scenario", path("missing.scenario")},
+        {"--host-config", path("missing.json")},
+        {"--headless", "--render", "none", "--resources", path("no-such-folder")},
+        {"--headless", "--render", "none", "--resources", path("resources"), "--host", "desktop"},
+    };
+    for (const auto& args : bad) {
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+        Result r = runTrihop(args, dir);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+        EXPECT_EQ(r.err.rfind("trihop: ", 0), 0u) << r.err;
+    }
+}
+
+TEST_F(ProgramErrors, WindowModeWithoutADisplaySaysSoAndStops) {
+    Result r = runTrihop({"--resources", path("resources"), "--data", path("data")}, dir, true);
+    EXPECT_NE(r.code, 0);
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
+}
+
+TEST_F(ProgramErrors, HelpListsEveryOption) {
+    Result r = runTrihop({"--help"}, dir);
+    EXPECT_EQ(r.code, 0);
+    for (const char* option : {"--headless", "--render", "--size", "--seed", "--clock", "--data", "--resources",
+                               "--host", "--host-config", "--scenario", "--shots", "--trace", "--autoplay",
+                               "--frames"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+// ---- with the build's own resource tree -------------------------------------------------------
+
+class ProgramWithBuildResources : public ProgramTest {};
+
+TEST_F(ProgramWithBuildResources, DemoRunsOffscreenOnTheRealPictures) {
+    if (!fs::is_directory(g_buildResources)) GTEST_SKIP() << "no resource tree at " << g_buildResources;
+    Result r = runTrihop({"--headless", "--resources", g_buildResources, "--data", path("data"), "--scenario",
+                          scenario("demo.scenario"), "--shots", path("shots"), "--trace", path("t.jsonl")},
+                         dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(lines(readFile(path("t.jsonl"))), expectedDemoTrace);
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(pngSize(dir / "shots" / "menu.png", &w, &h));
+    EXPECT_EQ(w, 600u);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: test_scenarios [gtest flags] TRIHOP SCENARIO_DIR BUILD_RESOURCE_DIR\n");
+        return 2;
+    }
+    g_trihop = argv[1];
+    g_scenarios = argv[2];
+    g_buildResources = argv[3];
+    return RUN_ALL_TESTS();
+}
