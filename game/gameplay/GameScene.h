@@ -142,7 +142,7 @@ public:
     int getObstacleType() const { return obstacleType; }
     bool isInvulnerable() const { return invulnerable; }
     // The crash burst, while it is in the scene (null before the crash).
-    engine::Node* getCrashParticles() const { return crashParticles; }
+    engine::Node* getCrashParticles() const { return crashParticles.get(); }
 
     ~GameScene() override;
 
@@ -152,7 +152,7 @@ protected:
     // Steps of the run.
     void crash();
     void launch(int type);
-    engine::Node* addLaunched(const LaunchSpec& spec, float x, float y, bool withBody);
+    bool attachLaunchedBody(engine::Node* node, const char* bodyName);
     void removeLaunched(engine::Node* node);
     void showCrashBurst();
     void pushGameOver();
@@ -168,7 +168,7 @@ protected:
     engine::Node* keyPanel = nullptr;
     engine::Node* ground = nullptr;
     engine::Node* wall = nullptr;
-    engine::Node* crashParticles = nullptr;
+    engine::RefPtr<engine::Node> crashParticles;  // kept after it removes itself
     // The newest launch of each type (types 14 and 15 share slot 14). Held
     // so that a slot never points at a freed node.
     engine::RefPtr<engine::Node> obstacleNodes[kLaunchTypes];
