@@ -62,10 +62,10 @@ public:
         host::Answer a;
         a.found = true;
         const std::string key = c.name();
-        if (sig.size() >= 2 && sig.substr(sig.size() - 2) == ")Z") {
+        if (sig.ends_with(")Z")) {
             auto it = bools.find(key);
             a.value = it != bools.end() && it->second;
-        } else if (sig.size() >= 20 && sig.substr(sig.size() - 20) == ")Ljava/lang/String;") {
+        } else if (sig.ends_with(")Ljava/lang/String;")) {
             if (method == "getRemoteConfigValue") {
                 auto it = remote.find(host::argText(args, 0));
                 a.value = it != remote.end() ? it->second : std::string();
