@@ -36,7 +36,12 @@ UserDefault::WriteObserver g_observer;
 
 bool fileExists(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string timestamp() {
@@ -222,7 +227,7 @@ struct UserDefault::Store {
         int rc = SQLITE_OK;
         std::string why;
         if (open(file, rc, why)) return;
-        if (!isBusy(rc) && fileExists(file)) {
+        if (!isBusy(rc) && isRegularFile(file)) {
             std::string aside = moveAside(file);
             if (!aside.empty()) {
                 log::warn(kTag, "%s is not a usable settings database (%s); moved aside to %s, starting from defaults",
