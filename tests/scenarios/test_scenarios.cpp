@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -54,15 +55,16 @@ struct Result {
     std::string out, err;
 };
 
-// Runs trihop with `args`; `withoutDisplay` drops DISPLAY and WAYLAND_DISPLAY.
-Result runTrihop(const std::vector<std::string>& args, const fs::path& dir, bool withoutDisplay = false) {
+// Runs `program` with `args`; `withoutDisplay` drops DISPLAY and WAYLAND_DISPLAY.
+Result runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
+                  bool withoutDisplay = false) {
     fs::path outFile = dir / "stdout.txt", errFile = dir / "stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-    std::vector<std::string> argStore = {g_trihop};
+    std::vector<std::string> argStore = {program};
     argStore.insert(argStore.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : argStore) argv.push_back(a.data());
@@ -78,7 +80,7 @@ Result runTrihop(const std::vector<std::string>& args, const fs::path& dir, bool
 
     Result r;
     pid_t pid = 0;
-    if (posix_spawn(&pid, g_trihop.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -87,6 +89,21 @@ Result runTrihop(const std::vector<std::string>& args, const fs::path& dir, bool
     r.out = readFile(outFile);
     r.err = readFile(errFile);
     return r;
+}
+
+Result runTrihop(const std::vector<std::string>& args, const fs::path& dir, bool withoutDisplay = false) {
+    return runProgram(g_trihop, args, dir, withoutDisplay);
+}
+
+// The full path of a program on PATH, or "".
+std::string findOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "");
+    for (std::string d; std::getline(dirs, d, ':');) {
+        fs::path candidate = fs::path(d) / name;
+        if (!d.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return "";
 }
 
 // A PNG's pixel size from its header; false when it is not a PNG.
@@ -296,6 +313,32 @@ TEST_F(ProgramErrors, HelpListsEveryOption) {
                                "--host", "--host-config", "--scenario", "--shots", "--trace", "--autoplay",
                                "--frames"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+// ---- in a window, on a virtual X display -------------------------------------------------
+
+class ProgramInAWindow : public ProgramTest {};
+
+TEST_F(ProgramInAWindow, PlaysTheScenarioInRealTime) {
+    std::string xvfb = findOnPath("xvfb-run");
+    if (xvfb.empty()) GTEST_SKIP() << "xvfb-run is not installed";
+    Result r = runProgram(xvfb,
+                          {"-a", "-s", "-screen 0 1280x1100x24", g_trihop, "--resources", path("resources"),
+                           "--data", path("data"), "--scenario", scenario("demo.scenario"), "--shots",
+                           path("shots"), "--trace", path("t.jsonl")},
+                          dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    // Real time: the moments vary, what happens does not.
+    std::vector<std::string> scenes;
+    for (const auto& line : lines(readFile(path("t.jsonl")))) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j["kind"] == "scene")
+            scenes.push_back(j["op"].get<std::string>() + " " + j["name"].get<std::string>());
+    }
+    EXPECT_EQ(scenes, (std::vector<std::string>{"run DemoMenuLayer", "push DemoDetailLayer", "pop DemoDetailLayer"}));
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(pngSize(dir / "shots" / "detail.png", &w, &h));
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(600u, 1000u));
 }
 
 // ---- with the build's own resource tree -------------------------------------------------------
