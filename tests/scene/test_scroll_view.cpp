@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Input.h"
+#include "engine/render/Renderer.h"
 
 using engine::RefPtr;
 using engine::ScrollDirection;
@@ -217,6 +218,35 @@ TEST_F(ScrollViewTest, ZoomScalesTheContainer) {
     EXPECT_FLOAT_EQ(view->getZoomScale(), 2.0f);
     EXPECT_EQ(delegate.zoomed, 1);
     EXPECT_EQ(view->minContainerOffset(), Vec2(-300, 400 - 3200));
+}
+
+// Drawing inside the view is clipped to the view's rectangle on screen.
+TEST_F(ScrollViewTest, ContentIsClippedToTheView) {
+    struct ClipRecorder : engine::Renderer {
+        // The scissor in force (framebuffer pixels; 750 x 1334, one per unit) at each draw call.
+        std::vector<std::pair<bool, engine::Rect>> clips;
+        bool on = false;
+        engine::Rect rect;
+        void applyClip(bool enabled, int x, int y, int w, int h) override {
+            on = enabled;
+            rect = engine::Rect(float(x), float(y), float(w), float(h));
+        }
+        void submit(const Batch&) override { clips.emplace_back(on, on ? rect : engine::Rect()); }
+    } renderer;
+    auto page = engine::LayerColor::create(engine::Color4B(255, 0, 0, 255), 300, 1600);
+    view->addChild(page.get());
+    director->setRenderer(&renderer);
+    frames(1);
+    ASSERT_FALSE(renderer.clips.empty());
+    EXPECT_TRUE(renderer.clips.back().first);
+    EXPECT_EQ(renderer.clips.back().second, engine::Rect(100, 200, 300, 400));
+
+    view->setClippingToBounds(false);
+    renderer.clips.clear();
+    frames(1);
+    ASSERT_FALSE(renderer.clips.empty());
+    EXPECT_FALSE(renderer.clips.back().first);
+    director->setRenderer(nullptr);
 }
 
 }  // namespace
