@@ -126,6 +126,9 @@ bool GLRenderer::resize(int width, int height) {
 }
 
 void GLRenderer::resetStateCache() {
+    _boundState = nullptr;
+    _boundTexture = nullptr;
+    _boundVertex = static_cast<size_t>(-1);
     _boundBlend = BlendFunc{0xffffffffu, 0xffffffffu};
     _blendOn = false;
 }
@@ -138,9 +141,8 @@ void GLRenderer::onBeginFrame(Color4F c) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
     glClearColor(c.r * c.a, c.g * c.a, c.b * c.a, c.a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glBindBuffer(GL_ARRAY_BUFFER, _vbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
+    // Nothing draws with depth or stencil: the colour is all there is to clear.
+    glClear(GL_COLOR_BUFFER_BIT);
     glEnableVertexAttribArray(GLProgram::kPositionAttribute);
     glEnableVertexAttribArray(GLProgram::kColorAttribute);
     glEnableVertexAttribArray(GLProgram::kTexCoordAttribute);
@@ -157,11 +159,27 @@ void GLRenderer::applyClip(bool enabled, int x, int y, int w, int h) {
     glScissor(x, y, w, h);
 }
 
+void GLRenderer::upload(const Vertex* vertices, size_t vertexCount, const uint16_t* indices, size_t indexCount) {
+    // The whole frame in one go: orphan the buffers, then fill them.
+    glBindBuffer(GL_ARRAY_BUFFER, _vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * sizeof(Vertex)), vertices, GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount * sizeof(uint16_t)), indices,
+                 GL_STREAM_DRAW);
+    _boundVertex = static_cast<size_t>(-1);
+}
+
 void GLRenderer::submit(const Batch& b) {
     GLProgramState* state = b.state ? b.state : GLProgramState::getDefault();
-    if (!state->apply()) return;
+    if (state != _boundState) {
+        if (!state->apply()) return;
+        _boundState = state;
+    }
     Texture* tex = b.texture ? b.texture : Texture::white();
-    if (!tex->bind()) return;
+    if (tex != _boundTexture || tex->needsUpload()) {
+        if (!tex->bind()) return;
+        _boundTexture = tex;
+    }
 
     if (b.blend == BlendFunc::disabled()) {
         if (_blendOn) glDisable(GL_BLEND), _blendOn = false;
@@ -173,19 +191,20 @@ void GLRenderer::submit(const Batch& b) {
         }
     }
 
-    // Stream the batch: orphan the buffers, then fill them.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.vertexCount * sizeof(Vertex)), b.vertices,
-                 GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(b.indexCount * sizeof(uint16_t)), b.indices,
-                 GL_STREAM_DRAW);
-    const GLsizei stride = sizeof(Vertex);
-    glVertexAttribPointer(GLProgram::kPositionAttribute, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, x)));
-    glVertexAttribPointer(GLProgram::kColorAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, color)));
-    glVertexAttribPointer(GLProgram::kTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, u)));
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_SHORT, nullptr);
+    // Indices count from the batch's first vertex: point the attributes there.
+    if (b.firstVertex != _boundVertex) {
+        const GLsizei stride = sizeof(Vertex);
+        const size_t base = b.firstVertex * sizeof(Vertex);
+        glVertexAttribPointer(GLProgram::kPositionAttribute, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(base + offsetof(Vertex, x)));
+        glVertexAttribPointer(GLProgram::kColorAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<const void*>(base + offsetof(Vertex, color)));
+        glVertexAttribPointer(GLProgram::kTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(base + offsetof(Vertex, u)));
+        _boundVertex = b.firstVertex;
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(b.indexCount), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<const void*>(b.firstIndex * sizeof(uint16_t)));
 }
 
 bool GLRenderer::readPixels(std::vector<uint8_t>* rgba) {

@@ -30,6 +30,7 @@ public:
 protected:
     void onBeginFrame(Color4F clearColor) override;
     void onEndFrame() override;
+    void upload(const Vertex* vertices, size_t vertexCount, const uint16_t* indices, size_t indexCount) override;
     void submit(const Batch& batch) override;
     void applyClip(bool enabled, int x, int y, int w, int h) override;
 
@@ -43,7 +44,10 @@ private:
     unsigned _fbo = 0, _colorTexture = 0, _depthStencil = 0;
     unsigned _vbo = 0, _ibo = 0;
     bool _packedDepthStencil = false;
-    // What is bound now, to skip calls that change nothing.
+    // What is bound now, to skip calls that change nothing (reset each frame).
+    const void* _boundState = nullptr;
+    const void* _boundTexture = nullptr;
+    size_t _boundVertex = 0;
     BlendFunc _boundBlend{0xffffffffu, 0xffffffffu};
     bool _blendOn = false;
 };

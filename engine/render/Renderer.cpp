@@ -48,6 +48,8 @@ void Renderer::beginFrame() {
     _clips.clear();
     _vertices.clear();
     _indices.clear();
+    _commands.clear();
+    _batchVertex = _batchIndex = 0;
     _pending = false;
     _inFrame = true;
     onBeginFrame(_clearColor);
@@ -60,43 +62,64 @@ void Renderer::endFrame() {
     if (!_clips.empty()) {
         log::warn("render", "%zu clip rectangle(s) still pushed at the end of the frame", _clips.size());
         _clips.clear();
-        applyClip(false, 0, 0, 0, 0);
+        recordClip();
+    }
+    if (!_indices.empty()) upload(_vertices.data(), _vertices.size(), _indices.data(), _indices.size());
+    for (const Command& c : _commands) {
+        if (c.isClip) {
+            applyClip(c.clipOn, c.x, c.y, c.w, c.h);
+            continue;
+        }
+        Batch b;
+        b.vertices = _vertices.data() + c.firstVertex;
+        b.vertexCount = c.vertexCount;
+        b.indices = _indices.data() + c.firstIndex;
+        b.indexCount = c.indexCount;
+        b.firstVertex = c.firstVertex;
+        b.firstIndex = c.firstIndex;
+        b.texture = c.texture;
+        b.state = c.state;
+        b.blend = c.blend;
+        submit(b);
     }
     onEndFrame();
+    _commands.clear();
     _inFrame = false;
     _lastStats = _stats;
 }
 
-void Renderer::prepare(Texture* texture, GLProgramState* state, BlendFunc blend, size_t vertexCount) {
+uint16_t Renderer::prepare(Texture* texture, GLProgramState* state, BlendFunc blend, size_t vertexCount) {
     if (_pending && (texture != _texture || state != _state || !(blend == _blend) ||
-                     _vertices.size() + vertexCount > kMaxBatchVertices))
+                     _vertices.size() - _batchVertex + vertexCount > kMaxBatchVertices))
         flush();
-    _texture = texture;
-    _state = state;
-    _blend = blend;
-    _pending = true;
+    if (!_pending) {
+        _batchVertex = _vertices.size();
+        _batchIndex = _indices.size();
+        _texture = texture;
+        _state = state;
+        _blend = blend;
+        _pending = true;
+    }
+    return static_cast<uint16_t>(_vertices.size() - _batchVertex);
 }
 
 void Renderer::flush() {
-    if (!_pending || _indices.empty()) {
-        _vertices.clear();
-        _indices.clear();
-        _pending = false;
+    if (!_pending) return;
+    _pending = false;
+    if (_indices.size() == _batchIndex) {
+        _vertices.resize(_batchVertex);
         return;
     }
-    Batch b;
-    b.vertices = _vertices.data();
-    b.vertexCount = _vertices.size();
-    b.indices = _indices.data();
-    b.indexCount = _indices.size();
-    b.texture = _texture;
-    b.state = _state;
-    b.blend = _blend;
-    submit(b);
+    Command c;
+    c.firstVertex = _batchVertex;
+    c.vertexCount = _vertices.size() - _batchVertex;
+    c.firstIndex = _batchIndex;
+    c.indexCount = _indices.size() - _batchIndex;
+    c.texture = _texture;
+    c.state = _state;
+    c.blend = _blend;
+    _commands.push_back(c);
     ++_stats.drawCalls;
-    _vertices.clear();
-    _indices.clear();
-    _pending = false;
 }
 
 void Renderer::drawColorRect(const AffineTransform& nodeToWorld, Size size, Color4B color) {
@@ -105,13 +128,21 @@ void Renderer::drawColorRect(const AffineTransform& nodeToWorld, Size size, Colo
              BlendFunc::alphaPremultiplied());
 }
 
+namespace {
+inline void pushQuadIndices(std::vector<uint16_t>& out, uint16_t base) {
+    const uint16_t idx[6] = {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2),
+                             static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 1),
+                             static_cast<uint16_t>(base + 3)};
+    out.insert(out.end(), idx, idx + 6);
+}
+}  // namespace
+
 void Renderer::drawQuad(const AffineTransform& nodeToWorld, const Rect& r, const QuadUV& uv, Color4B color,
                         Texture* texture, GLProgramState* state, BlendFunc blend) {
     if (!_inFrame) return;
     if (!state) state = GLProgramState::getDefault();
-    prepare(texture, state, blend, 4);
+    const uint16_t base = prepare(texture, state, blend, 4);
     const AffineTransform m = _worldToClip * nodeToWorld;
-    const uint16_t base = static_cast<uint16_t>(_vertices.size());
     auto put = [&](float x, float y, Vec2 t) {
         Vertex v;
         v.x = m.a * x + m.c * y + m.tx;
@@ -125,10 +156,7 @@ void Renderer::drawQuad(const AffineTransform& nodeToWorld, const Rect& r, const
     put(r.getMaxX(), r.getMinY(), uv.bottomRight);
     put(r.getMinX(), r.getMaxY(), uv.topLeft);
     put(r.getMaxX(), r.getMaxY(), uv.topRight);
-    const uint16_t idx[6] = {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2),
-                             static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 1),
-                             static_cast<uint16_t>(base + 3)};
-    _indices.insert(_indices.end(), idx, idx + 6);
+    pushQuadIndices(_indices, base);
     ++_stats.quads;
     _stats.triangles += 2;
 }
@@ -140,21 +168,17 @@ void Renderer::drawQuads(const AffineTransform& nodeToWorld, const Vertex* verti
     const AffineTransform m = _worldToClip * nodeToWorld;
     const size_t perBatch = kMaxBatchVertices / 4;
     for (size_t done = 0; done < count;) {
-        size_t n = std::min(count - done, perBatch);
-        prepare(texture, state, blend, n * 4);
-        for (size_t q = 0; q < n; ++q) {
-            const uint16_t base = static_cast<uint16_t>(_vertices.size());
+        const size_t n = std::min(count - done, perBatch);
+        uint16_t base = prepare(texture, state, blend, n * 4);
+        for (size_t q = 0; q < n; ++q, base = static_cast<uint16_t>(base + 4)) {
             for (int k = 0; k < 4; ++k) {
                 Vertex v = vertices[(done + q) * 4 + k];
-                float x = v.x, y = v.y;
+                const float x = v.x, y = v.y;
                 v.x = m.a * x + m.c * y + m.tx;
                 v.y = m.b * x + m.d * y + m.ty;
                 _vertices.push_back(v);
             }
-            const uint16_t idx[6] = {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2),
-                                     static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 1),
-                                     static_cast<uint16_t>(base + 3)};
-            _indices.insert(_indices.end(), idx, idx + 6);
+            pushQuadIndices(_indices, base);
         }
         done += n;
         _stats.quads += static_cast<int>(n);
@@ -171,17 +195,16 @@ void Renderer::drawTriangles(const AffineTransform& nodeToWorld, const Vertex* v
         return;
     }
     if (!state) state = GLProgramState::getDefault();
-    prepare(texture, state, blend, vertexCount);
+    const uint16_t base = prepare(texture, state, blend, vertexCount);
     const AffineTransform m = _worldToClip * nodeToWorld;
-    const uint16_t base = static_cast<uint16_t>(_vertices.size());
     for (size_t i = 0; i < vertexCount; ++i) {
         Vertex v = vertices[i];
-        float x = v.x, y = v.y;
+        const float x = v.x, y = v.y;
         v.x = m.a * x + m.c * y + m.tx;
         v.y = m.b * x + m.d * y + m.ty;
         _vertices.push_back(v);
     }
-    size_t usable = indexCount - indexCount % 3;
+    const size_t usable = indexCount - indexCount % 3;
     for (size_t i = 0; i < usable; ++i) {
         uint16_t k = indices[i];
         if (k >= vertexCount) k = 0;
@@ -197,7 +220,7 @@ void Renderer::pushClipRect(const Rect& worldRect) {
     if (!_clips.empty()) r = intersect(_clips.back(), r);
     flush();
     _clips.push_back(r);
-    applyCurrentClip();
+    recordClip();
 }
 
 void Renderer::popClipRect() {
@@ -207,7 +230,7 @@ void Renderer::popClipRect() {
     }
     flush();
     _clips.pop_back();
-    applyCurrentClip();
+    recordClip();
 }
 
 bool Renderer::currentClipRect(Rect* out) const {
@@ -216,15 +239,15 @@ bool Renderer::currentClipRect(Rect* out) const {
     return true;
 }
 
-void Renderer::applyCurrentClip() {
+void Renderer::recordClip() {
     if (!_inFrame) return;
-    if (_clips.empty()) {
-        applyClip(false, 0, 0, 0, 0);
-        return;
+    Command c;
+    c.isClip = true;
+    if (!_clips.empty()) {
+        c.clipOn = true;
+        worldRectToPixels(_clips.back(), &c.x, &c.y, &c.w, &c.h);
     }
-    int x, y, w, h;
-    worldRectToPixels(_clips.back(), &x, &y, &w, &h);
-    applyClip(true, x, y, w, h);
+    _commands.push_back(c);
 }
 
 void Renderer::worldRectToPixels(const Rect& world, int* x, int* y, int* w, int* h) const {

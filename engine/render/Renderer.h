@@ -131,39 +131,63 @@ public:
     static Color4B premultiply(Color3B color, uint8_t opacity);
     static Color4B premultiply(Color4B color) { return premultiply(Color3B(color.r, color.g, color.b), color.a); }
 
-    // What a backend receives: one draw call's worth of triangles in clip space.
+    // What a backend receives: one draw call. The frame's vertices and
+    // indices are handed over once (upload) before its draws; a batch is a
+    // range of them. Positions are in clip space; indices count from the
+    // batch's first vertex.
     struct Batch {
-        const Vertex* vertices = nullptr;
+        const Vertex* vertices = nullptr;  // the batch's first vertex
         size_t vertexCount = 0;
-        const uint16_t* indices = nullptr;
+        const uint16_t* indices = nullptr;  // the batch's first index
         size_t indexCount = 0;
-        Texture* texture = nullptr;  // null: white
+        size_t firstVertex = 0;  // where the batch starts in the frame's arrays
+        size_t firstIndex = 0;
+        Texture* texture = nullptr;       // null: white
         GLProgramState* state = nullptr;  // never null here
         BlendFunc blend;
     };
 
 protected:
     void setFramebufferSize(int width, int height);
-    // Draws what has been gathered so far.
+    // Closes the batch being gathered (a state change does this itself).
     void flush();
 
-    // Backend hooks. onBeginFrame clears; applyClip sets (or lifts) the
-    // scissor in framebuffer pixels.
+    // Backend hooks, called at endFrame in drawing order: upload once with
+    // the whole frame, then submit and applyClip as they come. Textures
+    // handed in must live until the frame ends. onBeginFrame clears;
+    // applyClip sets (or lifts) the scissor in framebuffer pixels.
     virtual void onBeginFrame(Color4F clearColor) { (void)clearColor; }
-    virtual void onEndFrame() {}
+    virtual void upload(const Vertex* vertices, size_t vertexCount, const uint16_t* indices, size_t indexCount) {
+        (void)vertices; (void)vertexCount; (void)indices; (void)indexCount;
+    }
     virtual void submit(const Batch& batch) { (void)batch; }
     virtual void applyClip(bool enabled, int x, int y, int w, int h) {
         (void)enabled; (void)x; (void)y; (void)w; (void)h;
     }
+    virtual void onEndFrame() {}
 
 private:
-    // Makes room for a draw with this state; flushes on a change of state or
-    // when the 16-bit indices would overflow.
-    void prepare(Texture* texture, GLProgramState* state, BlendFunc blend, size_t vertexCount);
-    void applyCurrentClip();
+    struct Command {
+        bool isClip = false;
+        // A draw:
+        size_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+        Texture* texture = nullptr;
+        GLProgramState* state = nullptr;
+        BlendFunc blend;
+        // A clip change:
+        bool clipOn = false;
+        int x = 0, y = 0, w = 0, h = 0;
+    };
+    // Makes room for a draw with this state; closes the batch on a change of
+    // state or when its 16-bit indices would overflow. Answers the index of
+    // the batch's next vertex.
+    uint16_t prepare(Texture* texture, GLProgramState* state, BlendFunc blend, size_t vertexCount);
+    void recordClip();
 
+    std::vector<Command> _commands;
     std::vector<Vertex> _vertices;
     std::vector<uint16_t> _indices;
+    size_t _batchVertex = 0, _batchIndex = 0;  // where the open batch starts
     Texture* _texture = nullptr;
     GLProgramState* _state = nullptr;
     BlendFunc _blend;

@@ -52,6 +52,8 @@ public:
     bool bind();
     // True when the texture lives in the current GL context.
     bool isUploaded() const;
+    // True when bind() has to upload (not there yet, or changed since).
+    bool needsUpload() const { return _dirty || !isUploaded(); }
 
 private:
     Texture() = default;

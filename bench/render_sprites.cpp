@@ -1,0 +1,200 @@
+// Frame time of many rotating sprites of mixed textures, drawn offscreen
+// (GL ES 2 on Mesa llvmpipe when there is no GPU):
+//  - ours: Director::stepFrame (actions, scene graph, batching, GL) + present;
+//  - SDL_Renderer's own batched GL ES 2 renderer drawing the same sprites on
+//    SDL's offscreen video driver, in the same run;
+//  - the update alone (stepFrame with no renderer) in render mode none.
+// "grouped" sprites come in runs of one texture (4 runs); "interleaved" ones
+// change texture every sprite, which breaks every batch.
+#include <benchmark/benchmark.h>
+
+#include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/action/Actions.h"
+#include "engine/base/Clock.h"
+#include "engine/base/Random.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Display.h"
+#include "engine/render/GLProgram.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Sprite.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kWidth = 750, kHeight = 1334, kTextures = 4, kSide = 48;
+
+// A soft disc with a coloured rim: some transparent pixels, like game art.
+std::vector<uint8_t> picture(int which) {
+    static const uint8_t colours[kTextures][3] = {{240, 80, 60}, {60, 200, 90}, {70, 120, 240}, {250, 210, 50}};
+    std::vector<uint8_t> px(kSide * kSide * 4);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            float dx = (x + 0.5f) / kSide * 2 - 1, dy = (y + 0.5f) / kSide * 2 - 1;
+            float r = std::sqrt(dx * dx + dy * dy);
+            uint8_t* p = &px[(y * kSide + x) * 4];
+            p[0] = colours[which][0];
+            p[1] = colours[which][1];
+            p[2] = colours[which][2];
+            p[3] = r < 0.85f ? 255 : r < 1 ? static_cast<uint8_t>((1 - r) / 0.15f * 255) : 0;
+        }
+    return px;
+}
+
+int textureOf(int i, int count, bool interleaved) { return interleaved ? i % kTextures : i * kTextures / count; }
+
+struct Placement {
+    float x, y, angle, spin;
+};
+
+std::vector<Placement> placements(int count) {
+    Random::instance().seed(1234);
+    std::vector<Placement> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back({Random::instance().range(0, kWidth), Random::instance().range(0, kHeight),
+                       Random::instance().range(0, 360), Random::instance().range(90, 360)});
+    return out;
+}
+
+// A scene of rotating sprites; answers the scene.
+RefPtr<Scene> buildScene(int count, bool interleaved) {
+    Director::destroyInstance();
+    Clock::reset();
+    TextureCache::destroyInstance();
+    Director* d = Director::getInstance();
+    d->setFrameSize(kWidth, kHeight);
+    d->setDesignResolutionSize(kWidth, kHeight);
+    auto scene = Scene::create();
+    d->runWithScene(scene);
+    std::vector<RefPtr<Texture>> textures;
+    for (int t = 0; t < kTextures; ++t) textures.push_back(Texture::createWithPixels(kSide, kSide, picture(t)));
+    auto where = placements(count);
+    for (int i = 0; i < count; ++i) {
+        auto s = Sprite::createWithTexture(textures[textureOf(i, count, interleaved)]);
+        s->setPosition(where[i].x, where[i].y);
+        s->setRotation(where[i].angle);
+        s->runAction(RepeatForever::create(RotateBy::create(1.0f, where[i].spin)));
+        scene->addChild(s);
+    }
+    return scene;
+}
+
+void BM_OursOffscreen(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const bool interleaved = state.range(1) != 0;
+    DisplayOptions o;
+    o.mode = RenderMode::Offscreen;
+    o.width = kWidth;
+    o.height = kHeight;
+    std::string error;
+    auto display = Display::create(o, &error);
+    if (!display) {
+        state.SkipWithError(("no offscreen GL: " + error).c_str());
+        return;
+    }
+    auto scene = buildScene(count, interleaved);
+    Director* d = Director::getInstance();
+    d->setRenderer(display->renderer());
+    for (int i = 0; i < 3; ++i) d->stepFrame(1.0 / 60), display->present();  // uploads, warm-up
+    for (auto _ : state) {
+        d->stepFrame(1.0 / 60);
+        display->present();
+    }
+    state.counters["draw_calls"] = display->renderer()->stats().drawCalls;
+    state.SetItemsProcessed(state.iterations() * count);
+    d->setRenderer(nullptr);
+    scene.reset();
+    Director::destroyInstance();
+    TextureCache::destroyInstance();
+    GLProgram::destroyDefaults();
+}
+
+void BM_SdlRendererOffscreen(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const bool interleaved = state.range(1) != 0;
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_Window* window =
+        SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    SDL_RendererInfo info{};
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || std::strcmp(info.name, "opengles2") != 0) {
+        state.SkipWithError(renderer ? "SDL did not give its opengles2 renderer" : SDL_GetError());
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return;
+    }
+    std::vector<SDL_Texture*> textures;
+    for (int t = 0; t < kTextures; ++t) {
+        auto px = picture(t);
+        SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kSide, kSide);
+        SDL_UpdateTexture(tex, nullptr, px.data(), kSide * 4);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        // Smooth sampling, as our sprites have (SDL's default is nearest).
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        textures.push_back(tex);
+    }
+    auto where = placements(count);
+    auto frame = [&] {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        for (int i = 0; i < count; ++i) {
+            Placement& p = where[i];
+            p.angle = std::fmod(p.angle + p.spin / 60.0f, 360.0f);
+            const SDL_FRect dst{p.x - kSide / 2.0f, (kHeight - p.y) - kSide / 2.0f, kSide, kSide};
+            SDL_RenderCopyExF(renderer, textures[textureOf(i, count, interleaved)], nullptr, &dst, p.angle,
+                              nullptr, SDL_FLIP_NONE);
+        }
+        SDL_RenderPresent(renderer);
+        glFinish();  // as our present does offscreen: the frame is really drawn
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(state.iterations() * count);
+    for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void BM_UpdateOnlyNone(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    auto scene = buildScene(count, state.range(1) != 0);
+    Director* d = Director::getInstance();
+    d->stepFrame(1.0 / 60);
+    for (auto _ : state) d->stepFrame(1.0 / 60);
+    state.SetItemsProcessed(state.iterations() * count);
+    scene.reset();
+    Director::destroyInstance();
+    TextureCache::destroyInstance();
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"sprites", "interleaved"});
+    for (int n : {500, 2000})
+        for (int inter : {0, 1}) b->Args({n, inter});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+}  // namespace
+
+BENCHMARK(BM_OursOffscreen)->Apply(sizes);
+BENCHMARK(BM_SdlRendererOffscreen)->Apply(sizes);
+BENCHMARK(BM_UpdateOnlyNone)->Args({500, 0})->Args({2000, 0})->ArgNames({"sprites", "interleaved"})
+    ->Unit(benchmark::kMicrosecond);
