@@ -71,6 +71,10 @@ Json toJson(const std::vector<engine::Value>& values) {
 // its time is a frame time and the order follows the frame loop.
 void emit(const char* kind, Json fields) {
     State& s = state();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.file) return;
+    }
     if (std::this_thread::get_id() != s.mainThread) {
         engine::MainQueue::instance().post([kind, fields = std::move(fields)]() mutable { emit(kind, std::move(fields)); });
         return;

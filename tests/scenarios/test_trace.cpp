@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/Host.h"
 #include "engine/platform/Audio.h"
@@ -129,6 +130,18 @@ TEST_F(TraceTest, NothingIsWrittenWhenClosed) {
     app::Trace::close();
     app::Trace::sound("jump.mp3", false);
     EXPECT_TRUE(lines().empty());
+}
+
+// Lines reported from another thread are written by the main thread, at the
+// next frame, so their times are frame times.
+class TraceThreaded : public TraceTest {};
+
+TEST_F(TraceThreaded, OtherThreadsLinesWaitForTheNextFrame) {
+    std::thread worker([] { app::Trace::http("https://example.org/ping"); });
+    worker.join();
+    EXPECT_TRUE(lines().empty());
+    frames(2);
+    EXPECT_EQ(lines(), (std::vector<std::string>{R"({"t":0.0167,"kind":"http","url":"https://example.org/ping"})"}));
 }
 
 }  // namespace
