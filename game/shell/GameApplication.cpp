@@ -109,7 +109,7 @@ bool GameApplication::loadGame() {
 
     VEXOFirebase::adViewDelayTimeInSec = TagManager::getAdViewDelayTimeInSec();
 
-    engine::RefPtr<engine::Scene> first = createFirstScene ? createFirstScene() : nullptr;
+    engine::RefPtr<engine::Scene> first = createFirstScene();
     if (first) {
         director->runWithScene(first);
     } else {

@@ -13,10 +13,10 @@ class Node;
 class Scene;
 }  // namespace engine
 
-// The first scene run by loadGame (the main menu). Defined by the screens
-// (game/gameplay/HelloWorldScene.cpp). Declared weak: a build without it runs
-// no first scene and logs it.
-engine::RefPtr<engine::Scene> createFirstScene() __attribute__((weak));
+// The first scene run by loadGame: the main menu, HelloWorldScene::createScene().
+// Defined beside it (game/gameplay/HelloWorldScene.cpp), so the shell needs
+// no gameplay header. A null answer runs no scene and logs it.
+engine::RefPtr<engine::Scene> createFirstScene();
 
 class GameApplication {
 public:

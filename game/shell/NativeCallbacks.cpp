@@ -49,10 +49,10 @@ const Row kRows[] = {
      [](const Args& a) { FBANManager::sharedManager()->onRewardedVideoCompleted(argDouble(a, 0), argText(a, 1)); }},
     {host::kFBAudienceNetworkManager, "onRewardedVideoClosed", Thread::MainAlways,
      [](const Args& a) { FBANManager::sharedManager()->onRewardedVideoClosed(argText(a, 0)); }},
-    {host::kFBAudienceNetworkManager, "onRewardedAdClicked", Thread::Caller,
-     [](const Args& a) { FBANManager::sharedManager()->onRewardedAdClicked(argText(a, 0)); }},
-    {host::kFBAudienceNetworkManager, "onRewardedLoggingImpression", Thread::Caller,
-     [](const Args& a) { FBANManager::sharedManager()->onRewardedLoggingImpression(argText(a, 0)); }},
+    // Without effect; they do not even create the manager, so a host thread
+    // never races the main one over it.
+    {host::kFBAudienceNetworkManager, "onRewardedAdClicked", Thread::Caller, [](const Args&) {}},
+    {host::kFBAudienceNetworkManager, "onRewardedLoggingImpression", Thread::Caller, [](const Args&) {}},
     {host::kFBAudienceNetworkManager, "onInterstitialDismissed", Thread::MainAlways,
      [](const Args&) { FBANManager::sharedManager()->onInterstitialDismissed(); }},
     {host::kFBAudienceNetworkManager, "onInterstitialDisplayed", Thread::Caller, [](const Args&) {}},

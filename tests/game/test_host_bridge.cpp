@@ -207,6 +207,10 @@ TEST_F(HostBridgeTest, OffMainThreadStateChangesWaitForTheMainLoop) {
         host::Bridge::instance().dispatchNative(host::kFBAudienceNetworkManager, "onInterstitialDismissed2", {});
         host::Bridge::instance().dispatchNative(host::kFBAudienceNetworkManager, "onRewardedVideoClosed",
                                                 {std::string("p")});
+        // Callbacks without effect run on the host's thread and touch nothing.
+        host::Bridge::instance().dispatchNative(host::kFBAudienceNetworkManager, "onRewardedAdClicked",
+                                                {std::string("p")});
+        host::Bridge::instance().dispatchNative(host::kAppActivity, "onNotificationClicked", {int32_t(1)});
     });
     hostThread.join();
     EXPECT_EQ(manager->adSearchOrder, defaults);  // nothing touched from the host's thread

@@ -226,9 +226,9 @@ TEST_F(StartupTest, LaunchRunsTheStartUpSteps) {
     EXPECT_FALSE(a->adsReady);  // no video orchestrator yet
     EXPECT_EQ(fake.callsTo("FirebaseManager.initAdmob").size(), 1u);
     EXPECT_TRUE(host::Bridge::instance().hasNativeHandler(host::kFirebaseManager, "onRemoteFetchComplete"));
-    if (createFirstScene) {
-        EXPECT_NE(director->getRunningScene(), nullptr);
-    }
+    // The main menu runs as the first scene.
+    EXPECT_EQ(director->getSceneCount(), 1u);
+    EXPECT_NE(director->getRunningScene(), nullptr);
 }
 
 TEST_F(StartupTest, LaunchOnTheNoneHostKeepsTheDefaults) {

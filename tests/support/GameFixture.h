@@ -164,8 +164,8 @@ protected:
     // Runs what was posted to the main thread.
     size_t drainMain() { return engine::MainQueue::instance().drain(); }
 
-    engine::UserDefault* store() { return engine::UserDefault::getInstance(); }
-    engine::AudioEngine* audio() { return engine::AudioEngine::getInstance(); }
+    engine::UserDefault* store() const { return engine::UserDefault::getInstance(); }
+    engine::AudioEngine* audio() const { return engine::AudioEngine::getInstance(); }
 
     engine::Director* director = nullptr;
     std::string dataDir;
