@@ -5,6 +5,9 @@
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -117,6 +120,28 @@ bool initVideo(const char* driver, std::string* why) {
         return false;
     }
     return true;
+}
+
+// Keeps the GL driver libraries loaded for the life of the process once a
+// context exists. Closing the last context would otherwise unload them, so
+// each new display would load (and initialise) the driver again, and what
+// the driver keeps in its globals would look leaked to leak checkers.
+void pinGLDrivers() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    dl_iterate_phdr(
+        [](struct dl_phdr_info* info, size_t, void*) -> int {
+            const char* name = info->dlpi_name;
+            if (!name || !*name) return 0;
+            if (std::strstr(name, "/dri/") || std::strstr(name, "libEGL_mesa") || std::strstr(name, "libgallium") ||
+                std::strstr(name, "libglapi") || std::strstr(name, "libLLVM")) {
+                // RTLD_NOLOAD: only ever takes what is already loaded.
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
 }
 
 bool hasEglClientExtension(const char* name) {
@@ -262,6 +287,7 @@ void Display::Impl::drawableSize(int* w, int* h) const {
 }
 
 bool Display::Impl::makeRenderer(int w, int h, std::string* why) {
+    pinGLDrivers();
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     glName = name ? name : "";
     renderer = GLRenderer::create(w, h, why);
