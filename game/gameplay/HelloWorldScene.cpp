@@ -52,13 +52,7 @@ RefPtr<Action> HelloWorldScene::blink(float half, uint8_t low) {
     return RepeatForever::create(Sequence::create(FadeTo::create(half, low), FadeTo::create(half, 255)).get());
 }
 
-float HelloWorldScene::deviceOffset() {
-    switch (Universal::DEVICE) {
-        case 0: return 80;
-        case 1: return 50;
-        default: return 65;
-    }
-}
+float HelloWorldScene::deviceOffset() { return GameScene::groundOffsetForDevice(Universal::DEVICE); }
 
 bool HelloWorldScene::showNewRun() {
     RefPtr<Scene> run = GameScene::createScene();

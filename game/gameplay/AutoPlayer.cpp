@@ -1,0 +1,270 @@
+#include "game/gameplay/AutoPlayer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Physics.h"
+#include "game/gameplay/GameOver.h"
+#include "game/gameplay/GameScene.h"
+#include "game/gameplay/HelloWorldScene.h"
+#include "game/gameplay/InfoScene.h"
+#include "game/shell/Universal.h"
+
+using namespace engine;
+
+namespace {
+
+// The kick of a tap (the game's jump impulse), in world units per simulated
+// second for a body of mass 1.
+constexpr float kJumpImpulse = 96.6f;
+// Obstacle outlines are tested this many times per frame.
+constexpr int kChecksPerFrame = 3;
+// Frames of prediction the planner may simulate per decision.
+constexpr long kBudget = 40000;
+
+float distanceSquaredToSegment(Vec2 p, Vec2 a, Vec2 b) {
+    const Vec2 ab = b - a;
+    const float len2 = ab.x * ab.x + ab.y * ab.y;
+    float t = len2 > 0 ? ((p.x - a.x) * ab.x + (p.y - a.y) * ab.y) / len2 : 0;
+    t = std::clamp(t, 0.0f, 1.0f);
+    const Vec2 q(a.x + ab.x * t, a.y + ab.y * t);
+    const float dx = p.x - q.x, dy = p.y - q.y;
+    return dx * dx + dy * dy;
+}
+
+// True when the circle (c, r) overlaps the convex polygon.
+bool circleMeetsPolygon(Vec2 c, float r, const std::vector<Vec2>& poly, Vec2 shift) {
+    const size_t n = poly.size();
+    if (n == 0) return false;
+    bool inside = n >= 3;
+    float sign = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const Vec2 a = poly[i] + shift, b = poly[(i + 1) % n] + shift;
+        if (distanceSquaredToSegment(c, a, b) <= r * r) return true;
+        const float cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        if (cross != 0) {
+            if (sign == 0)
+                sign = cross;
+            else if ((cross > 0) != (sign > 0))
+                inside = false;
+        }
+    }
+    return inside;
+}
+
+}  // namespace
+
+AutoPlayer::AutoPlayer() : AutoPlayer(Options()) {}
+
+AutoPlayer::AutoPlayer(const Options& options) : _o(options), _random(options.seed) {}
+
+std::optional<Vec2> AutoPlayer::beforeFrame() {
+    Director* director = Director::peek();
+    if (!director) return std::nullopt;
+    Scene* running = director->getRunningScene();
+    if (!running) return std::nullopt;
+    auto* game = HelloWorldScene::layerOf<GameScene>(running);
+    if (running != _scene) {
+        _scene = running;
+        _framesOnScene = 0;
+        if (game) startOfRun();
+        if (HelloWorldScene::layerOf<GameOver>(running)) ++_runsEnded;
+    } else {
+        ++_framesOnScene;
+    }
+    const Size visible = director->getVisibleSize();
+    const Vec2 emptySpot(visible.width * 0.5f, visible.height * 0.5f);
+
+    if (game) {
+        if (game->isRunOver() || Universal::SCORE >= _attention) return std::nullopt;
+        if (!shouldTap(*game)) return std::nullopt;
+        ++_taps;
+        return emptySpot;
+    }
+    const bool startsRuns = HelloWorldScene::layerOf<HelloWorldScene>(running) ||
+                            HelloWorldScene::layerOf<InfoScene>(running) ||
+                            HelloWorldScene::layerOf<GameOver>(running);
+    if (startsRuns && _framesOnScene >= _o.screenPauseFrames) {
+        _framesOnScene = 0;
+        ++_taps;
+        return emptySpot;
+    }
+    return std::nullopt;
+}
+
+void AutoPlayer::startOfRun() {
+    ++_runsStarted;
+    if (_o.attentionMax <= 0) {
+        _attention = INT_MAX;
+        return;
+    }
+    const int lo = std::max(1, _o.attentionMin), hi = std::max(lo, _o.attentionMax);
+    _attention = std::uniform_int_distribution<int>(lo, hi)(_random);
+}
+
+// ---- the planner -------------------------------------------------------------------
+
+void AutoPlayer::planScene(const GameScene& game) {
+    _obstacles.clear();
+    _failed.clear();
+    PhysicsWorld* world = game.getPhysicsWorld();
+    PhysicsBody* ballBody = game.getBallBody();
+    Director* director = Director::getInstance();
+    const float speed = world ? world->getSpeed() : 0;
+    _frameTime = static_cast<float>(director->getAnimationInterval()) * speed;
+    _subStep = world ? world->getSubStep() : 1.0f / 60.0f;
+    _subSteps = std::max(1, static_cast<int>(std::lround(_frameTime / _subStep)));
+    _subStep = _frameTime / static_cast<float>(_subSteps);
+    _gravity = world && ballBody && ballBody->isGravityEnabled() ? world->getGravity().y : 0;
+    _limit = ballBody ? ballBody->getVelocityLimit() : 0;
+    _radius = game.getCharacterRadius();
+    _ballX = game.getCharacterPosition().x;
+    _horizon = std::max(1, _o.horizonFrames);
+
+    // Where the character rests: on top of the ground box.
+    _restY = game.getCharacterPosition().y;
+    if (Node* ground = game.getGround()) {
+        if (PhysicsBody* body = ground->getPhysicsBody(); body && body->getFirstShape()) {
+            float top = -1e9f;
+            for (const Vec2& p : body->getFirstShape()->getPoints()) top = std::max(top, p.y);
+            if (top > -1e9f) _restY = body->getPosition().y + top + _radius;
+        }
+    }
+
+    const float reach = _radius + _o.margin;
+    for (const GameScene::FlightObject& o : game.getObjectsInFlight()) {
+        if (o.tag != GameScene::kTagObstacle || !o.node) continue;
+        PhysicsBody* body = o.node->getPhysicsBody();
+        if (!body) continue;
+        Obstacle ob;
+        const Vec2 v = body->getVelocity();
+        ob.step = Vec2(v.x * _frameTime, v.y * _frameTime);
+        const Vec2 at = body->getPosition();
+        const float angle = -o.node->getRotation() * 3.14159265f / 180.0f;
+        const float cs = std::cos(angle), sn = std::sin(angle);
+        auto place = [&](Vec2 p) { return Vec2(at.x + p.x * cs - p.y * sn, at.y + p.x * sn + p.y * cs); };
+        float minX = 1e9f, maxX = -1e9f;
+        for (const auto& shape : body->getShapes()) {
+            Shape s;
+            if (shape->getType() == PhysicsShape::Type::Circle) {
+                s.centre = place(shape->getOffset());
+                s.radius = shape->getRadius();
+                s.box = Rect(s.centre.x - s.radius, s.centre.y - s.radius, 2 * s.radius, 2 * s.radius);
+            } else {
+                float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+                for (const Vec2& p : shape->getPoints()) {
+                    const Vec2 q = place(p);
+                    s.points.push_back(q);
+                    x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+                }
+                if (s.points.empty()) continue;
+                s.box = Rect(x0, y0, x1 - x0, y1 - y0);
+            }
+            minX = std::min(minX, s.box.origin.x);
+            maxX = std::max(maxX, s.box.origin.x + s.box.size.width);
+            ob.shapes.push_back(std::move(s));
+        }
+        if (ob.shapes.empty()) continue;
+        // The frames in which it can be in the character's column.
+        if (ob.step.x < 0) {
+            const float perFrame = -ob.step.x;
+            ob.firstFrame = static_cast<int>(std::floor((minX - (_ballX + reach)) / perFrame)) - 1;
+            ob.lastFrame = static_cast<int>(std::ceil((maxX - (_ballX - reach)) / perFrame)) + 1;
+        } else if (maxX >= _ballX - reach && minX <= _ballX + reach) {
+            ob.firstFrame = 0;
+            ob.lastFrame = INT_MAX;
+        } else {
+            continue;
+        }
+        if (ob.lastFrame < 0 || ob.firstFrame > _horizon) continue;
+        _obstacles.push_back(std::move(ob));
+    }
+}
+
+bool AutoPlayer::advance(int k, Ball* ball) const {
+    const float reach = _radius + _o.margin;
+    const int checkEvery = std::max(1, _subSteps / kChecksPerFrame);
+    for (int s = 1; s <= _subSteps; ++s) {
+        ball->vy += _gravity * _subStep;
+        if (_limit > 0) ball->vy = std::clamp(ball->vy, -_limit, _limit);
+        ball->y += ball->vy * _subStep;
+        if (ball->y <= _restY && ball->vy <= 0) {
+            ball->y = _restY;
+            ball->vy = 0;
+            ball->jumps = 0;
+        }
+        if (s % checkEvery != 0 && s != _subSteps) continue;
+        const float f = static_cast<float>(k) + static_cast<float>(s) / static_cast<float>(_subSteps);
+        const Vec2 c(_ballX, ball->y);
+        for (const Obstacle& ob : _obstacles) {
+            if (f < static_cast<float>(ob.firstFrame) || f > static_cast<float>(ob.lastFrame)) continue;
+            const Vec2 shift(ob.step.x * f, ob.step.y * f);
+            for (const Shape& sh : ob.shapes) {
+                const Rect& b = sh.box;
+                if (c.x + reach < b.origin.x + shift.x || c.x - reach > b.origin.x + shift.x + b.size.width ||
+                    c.y + reach < b.origin.y + shift.y || c.y - reach > b.origin.y + shift.y + b.size.height)
+                    continue;
+                if (sh.points.empty()) {
+                    const float dx = c.x - (sh.centre.x + shift.x), dy = c.y - (sh.centre.y + shift.y);
+                    const float rr = reach + sh.radius;
+                    if (dx * dx + dy * dy <= rr * rr) return false;
+                } else if (circleMeetsPolygon(c, reach, sh.points, shift)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+uint64_t AutoPlayer::key(int k, const Ball& ball, bool tapNow) const {
+    const auto y = static_cast<uint64_t>(static_cast<int64_t>(std::lround(ball.y)) & 0xFFFF);
+    const auto vy = static_cast<uint64_t>(static_cast<int64_t>(std::lround(ball.vy * 2)) & 0xFFFF);
+    return (static_cast<uint64_t>(k) << 40) | (y << 24) | (vy << 8) | (static_cast<uint64_t>(ball.jumps) << 1) |
+           (tapNow ? 1u : 0u);
+}
+
+bool AutoPlayer::survives(int k, Ball ball, bool tapNow, int* reached) {
+    if (k >= _horizon) return true;
+    if (--_budget < 0) return true;  // out of time to think: assume the path holds
+    const uint64_t id = key(k, ball, tapNow);
+    if (_failed.count(id)) return false;
+    if (tapNow && ball.jumps < 3) {
+        ball.vy = _jumpSpeed;
+        ++ball.jumps;
+    }
+    if (!advance(k, &ball)) {
+        _failed.insert(id);
+        return false;
+    }
+    *reached = std::max(*reached, k + 1);
+    if (survives(k + 1, ball, false, reached)) return true;
+    if (ball.jumps < 3 && survives(k + 1, ball, true, reached)) return true;
+    _failed.insert(id);
+    return false;
+}
+
+bool AutoPlayer::shouldTap(const GameScene& game) {
+    if (game.isRunOver() || game.getJumpState() >= 3) return false;
+    planScene(game);
+    bool threat = false;
+    for (const Obstacle& ob : _obstacles) threat = threat || ob.firstFrame <= _horizon;
+    if (!threat) return false;
+    PhysicsBody* body = game.getBallBody();
+    const float mass = body && body->getMass() > 0 ? body->getMass() : 1.0f;
+    _jumpSpeed = kJumpImpulse / mass;
+
+    Ball ball;
+    ball.y = game.getCharacterPosition().y;
+    ball.vy = game.getCharacterVelocity().y;
+    ball.jumps = game.getJumpState();
+    _budget = kBudget;
+    int reachedWaiting = 0, reachedTapping = 0;
+    if (survives(0, ball, false, &reachedWaiting)) return false;
+    if (survives(0, ball, true, &reachedTapping)) return true;
+    // No safe path either way: take the one that lasts longer.
+    return reachedTapping > reachedWaiting;
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The attract-mode bot: it plays the game by touch. On the menu, the info
+// screen and the game-over screen it waits a moment and taps an empty spot
+// (a new run); in a run it looks at what is in flight and taps to clear it.
+//
+// The run planner: before each frame it predicts the character's flight
+// (gravity, the jump kick, the landing) and the drift of every obstacle a
+// little over a second ahead, and searches the taps of the coming frames for
+// a path that touches no obstacle outline. It taps now only when waiting
+// leads to no such path. To keep attract runs short and varied, each run
+// has an attention span drawn from the bot's own random source (seeded, so
+// runs replay exactly): once the run's score passes it, the bot stops
+// tapping and the run ends on the next obstacle.
+//
+// The bot never draws from the game's shared random source, and it touches
+// only through the tap it answers, so a run with the bot is an ordinary run.
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/base/Math.h"
+
+namespace engine {
+class Scene;
+}
+class GameScene;
+
+class AutoPlayer {
+public:
+    struct Options {
+        // Frames to wait on the menu, the info and the game-over screens
+        // before the tap that starts a run.
+        int screenPauseFrames = 60;
+        // Range of the score after which the bot stops playing a run
+        // (0, 0: it plays each run as well as it can).
+        int attentionMin = 15;
+        int attentionMax = 90;
+        // Seed of the bot's own random source.
+        uint32_t seed = 1;
+        // How far ahead the planner looks, in frames.
+        int horizonFrames = 75;
+        // Extra clearance kept from obstacle outlines, in design units.
+        float margin = 4.0f;
+    };
+
+    static constexpr float kJumpSpeedFallback = 96.6f;
+
+    AutoPlayer();
+    explicit AutoPlayer(const Options& options);
+
+    // Before each frame: looks at the running scene and answers where to tap
+    // (a touch down and up at that point, in design units), or nothing.
+    std::optional<engine::Vec2> beforeFrame();
+
+    // Runs the bot has started and game-over screens it has seen.
+    int runsStarted() const { return _runsStarted; }
+    int runsEnded() const { return _runsEnded; }
+    long taps() const { return _taps; }
+    const Options& options() const { return _o; }
+
+    // The planner alone, for one game scene as it stands now: true when the
+    // character should be tapped before the next frame.
+    bool shouldTap(const GameScene& game);
+
+private:
+    struct Shape {
+        std::vector<engine::Vec2> points;  // world space at plan time; empty for a circle
+        engine::Vec2 centre;               // circle
+        float radius = 0;
+        engine::Rect box;                  // bounds at plan time
+    };
+    struct Obstacle {
+        std::vector<Shape> shapes;
+        engine::Vec2 step;   // drift per frame
+        int firstFrame = 0;  // frames in which it can reach the character's column
+        int lastFrame = -1;
+    };
+    struct Ball {
+        float y = 0, vy = 0;
+        int jumps = 0;
+    };
+
+    // True when the character survives from frame k to the horizon.
+    bool survives(int k, Ball ball, bool tapNow, int* reached);
+    // Advances one frame; false when the character touches an obstacle.
+    bool advance(int k, Ball* ball) const;
+    uint64_t key(int k, const Ball& ball, bool tapNow) const;
+    void planScene(const GameScene& game);
+    void startOfRun();
+
+    Options _o;
+    std::mt19937 _random;
+    engine::Scene* _scene = nullptr;  // the running scene last seen (identity only)
+    int _framesOnScene = 0;
+    int _runsStarted = 0;
+    int _runsEnded = 0;
+    long _taps = 0;
+    int _attention = 0;  // score after which this run is let go
+
+    // Plan state, rebuilt before each frame of a run.
+    std::vector<Obstacle> _obstacles;
+    std::unordered_set<uint64_t> _failed;
+    float _ballX = 0, _radius = 40, _restY = 0, _gravity = 0, _frameTime = 0, _subStep = 0, _limit = 0;
+    float _jumpSpeed = kJumpSpeedFallback;
+    int _subSteps = 1;
+    int _horizon = 0;
+    long _budget = 0;
+};

@@ -1,0 +1,485 @@
+// The screens around a run, driven by touches in `none` mode: the main menu,
+// the info screen and the game-over screen, their analytics and sounds, the
+// sound switch, the entry refreshes, and the scene stack over many runs.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/action/Action.h"
+#include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Audio.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/MenuItem.h"
+#include "engine/ui/Sprite.h"
+#include "game/gameplay/AutoPlayer.h"
+#include "game/gameplay/GameOver.h"
+#include "game/gameplay/GameScene.h"
+#include "game/gameplay/HelloWorldScene.h"
+#include "game/gameplay/InfoScene.h"
+#include "game/shell/GameApplication.h"
+#include "game/shell/Universal.h"
+#include "game/shop/PGBoard.h"
+#include "support/GameFixture.h"
+
+using namespace engine;
+
+namespace {
+
+// One analytics event as the host saw it (Firebase's copy).
+struct Event {
+    std::string name, value1, value2;
+    int64_t flag = -1;
+    bool operator==(const Event&) const = default;
+};
+
+[[maybe_unused]] std::ostream& operator<<(std::ostream& os, const Event& e) {
+    return os << e.name << "(" << e.value1 << ", " << e.value2 << ", " << e.flag << ")";
+}
+
+// Counts the nodes alive of this kind: one rides on every game scene so the
+// tests can see that finished runs are freed.
+struct Sentinel : Node {
+    static inline int alive = 0;
+    Sentinel() { ++alive; }
+    ~Sentinel() override { --alive; }
+};
+
+class ScreensTest : public testing_support::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        host = &useFakeHost();
+        Sentinel::alive = 0;
+    }
+
+    // The game's own start-up: the menu is the first scene.
+    void launch() {
+        ASSERT_TRUE(GameApplication::sharedApplication()->applicationDidFinishLaunching());
+        ASSERT_NE(menu(), nullptr);
+        frames(2);
+    }
+
+    template <class T>
+    T* top() const {
+        return HelloWorldScene::layerOf<T>(director->getRunningScene());
+    }
+    HelloWorldScene* menu() const { return top<HelloWorldScene>(); }
+    size_t depth() const { return director->getSceneCount(); }
+
+    void tapAt(Vec2 p) {
+        director->getEventDispatcher()->dispatchTouchBegan(0, p);
+        frames(1);
+        director->getEventDispatcher()->dispatchTouchEnded(0, p);
+    }
+    void tapEmpty() { tapAt(Vec2(director->getVisibleSize().width * 0.5f, director->getVisibleSize().height * 0.5f)); }
+    void tapButton(Node* item) {
+        ASSERT_NE(item, nullptr);
+        tapAt(item->getParent()->convertToWorldSpace(item->getPosition()));
+    }
+
+    std::vector<Event> events() const {
+        std::vector<Event> out;
+        for (const auto& c : host->callsTo("FirebaseManager.logAnalyticEvent"))
+            out.push_back({host::argText(c.args, 0), host::argText(c.args, 1), host::argText(c.args, 2),
+                           host::argInt(c.args, 3)});
+        return out;
+    }
+    std::vector<std::string> eventNames() const {
+        std::vector<std::string> out;
+        for (const Event& e : events()) out.push_back(e.name);
+        return out;
+    }
+    bool sent(const Event& e) const {
+        for (const Event& x : events())
+            if (x == e) return true;
+        return false;
+    }
+    std::vector<std::string> effects() {
+        std::vector<std::string> out;
+        for (const AudioRequest& r : audio()->requests())
+            if (r.kind == AudioRequest::Kind::PlayEffect) out.push_back(r.file);
+        return out;
+    }
+    void clearRecords() {
+        host->calls.clear();
+        audio()->clearRequests();
+    }
+
+    // Ends the run on top by an obstacle contact, and waits for the game-over screen.
+    void crashAndWait() {
+        GameScene* game = top<GameScene>();
+        ASSERT_NE(game, nullptr);
+        auto obstacle = Node::create();
+        obstacle->setTag(GameScene::kTagObstacle);
+        game->handleContact(game->getBallHolder(), obstacle.get());
+        ASSERT_TRUE(game->isRunOver());
+        frames(95);  // the end-of-run timer fires after 1.5 s
+        ASSERT_NE(top<GameOver>(), nullptr);
+    }
+    // Marks the run on top so that its release can be seen.
+    void markRun() {
+        GameScene* game = top<GameScene>();
+        ASSERT_NE(game, nullptr);
+        game->addChild(RefPtr<Node>(new Sentinel()).get());
+    }
+
+    static bool blinking(Node* node) { return node && node->getActionByTag(GameOver::kMarketBlinkTag) != nullptr; }
+
+    testing_support::FakeHost* host = nullptr;
+};
+
+// ---- the main menu ------------------------------------------------------------------
+
+TEST_F(ScreensTest, MenuDrawsAThemeStartsTheMusicAndShowsTheRecord) {
+    store()->setIntegerForKey("COIN_COUNT", 73);
+    launch();
+    EXPECT_GE(Universal::BACKGROUND, 1);
+    EXPECT_LE(Universal::BACKGROUND, 3);
+    EXPECT_TRUE(audio()->isBackgroundMusicPlaying());
+    EXPECT_FLOAT_EQ(audio()->getBackgroundMusicVolume(), 1.0f);
+    ASSERT_NE(menu()->getCoinLabel(), nullptr);
+    EXPECT_EQ(menu()->getCoinLabel()->getString(), "73");
+    // The character stands where the run will start it (16:9: class 0, offset 80).
+    ASSERT_NE(menu()->getBallSprite(), nullptr);
+    EXPECT_EQ(Universal::DEVICE, 0);
+    EXPECT_FLOAT_EQ(menu()->getBallSprite()->getPositionX(), 750.0f / 6);
+    EXPECT_FLOAT_EQ(menu()->getBallSprite()->getPositionY(), 1334.0f / 1.95f + 80);
+    // The sound-on button shows; the logo slides to its place.
+    EXPECT_TRUE(menu()->getSoundOnButton()->isVisible());
+    EXPECT_FALSE(menu()->getSoundOffButton()->isVisible());
+    frames(20);
+    EXPECT_FLOAT_EQ(menu()->getLogo()->getPositionY(), 1334 - menu()->getLogo()->getContentSize().height / 1.2f);
+}
+
+TEST_F(ScreensTest, MenuWithTheSoundOffPlaysTheMusicSilentlyAndShowsTheOffButton) {
+    store()->setBoolForKey("bg_music_paused", true);
+    launch();
+    EXPECT_TRUE(audio()->isBackgroundMusicPlaying());
+    EXPECT_FLOAT_EQ(audio()->getBackgroundMusicVolume(), 0.0f);
+    EXPECT_FALSE(menu()->getSoundOnButton()->isVisible());
+    EXPECT_TRUE(menu()->getSoundOffButton()->isVisible());
+}
+
+TEST_F(ScreensTest, ATapOnTheMenuStartsARunWithItsEventAndTheStartSound) {
+    launch();
+    const int theme = Universal::BACKGROUND;
+    clearRecords();
+    tapEmpty();
+    ASSERT_NE(top<GameScene>(), nullptr);
+    EXPECT_EQ(depth(), 2u);
+    EXPECT_TRUE(sent({"gaeHelloWorld_Play", "0", "0", 1}));
+    ASSERT_FALSE(effects().empty());
+    EXPECT_EQ(effects().front(), "start.mp3");
+    // The run keeps the menu's theme.
+    EXPECT_EQ(Universal::BACKGROUND, theme);
+}
+
+TEST_F(ScreensTest, MenuButtonsDoTheirOwnThingAndStartNoRun) {
+    launch();
+    clearRecords();
+    tapButton(menu()->getMarketButton());
+    EXPECT_EQ(depth(), 1u);
+    EXPECT_EQ(eventNames(), std::vector<std::string>{"gaeHelloWorld_Market"});
+    EXPECT_EQ(effects(), std::vector<std::string>{"Sound/market-button.mp3"});
+
+    clearRecords();
+    tapButton(menu()->getSoundOnButton());
+    EXPECT_EQ(depth(), 1u);
+    EXPECT_EQ(eventNames(), std::vector<std::string>{"gaeHelloWorld_soundOff"});
+
+    clearRecords();
+    tapButton(menu()->getInfoButton());
+    ASSERT_NE(top<InfoScene>(), nullptr);
+    EXPECT_EQ(depth(), 2u);
+    EXPECT_TRUE(sent({"gaeHelloWorld_Info", "0", "0", 1}));
+}
+
+TEST_F(ScreensTest, TheMarketSoundIgnoresTheSoundSwitch) {
+    store()->setBoolForKey("bg_music_paused", true);
+    launch();
+    clearRecords();
+    tapButton(menu()->getMarketButton());
+    EXPECT_EQ(effects(), std::vector<std::string>{"Sound/market-button.mp3"});
+}
+
+TEST_F(ScreensTest, ComingBackToTheMenuShowsTheChosenCharacterAndTheStoredCoins) {
+    launch();
+    tapButton(menu()->getInfoButton());
+    ASSERT_NE(top<InfoScene>(), nullptr);
+    // What the shop would do while it is on top.
+    Universal::selectedPngNo = 7815;
+    store()->setIntegerForKey("COIN_COUNT", 12);
+    director->popScene();
+    ASSERT_NE(menu(), nullptr);
+    ASSERT_NE(menu()->getBallSprite(), nullptr);
+    EXPECT_EQ(menu()->getBallSprite()->getTexture(),
+              Sprite::create("SkeletalAnimation/Spine/7815/ball7815.png")->getTexture());
+    EXPECT_EQ(menu()->getCoinLabel()->getString(), "12");
+}
+
+// ---- the sound switch on both screens ---------------------------------------------------
+
+struct SwitchCase {
+    const char* screen;
+    const char* prefix;
+};
+
+class SoundSwitchTest : public ScreensTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(SoundSwitchTest, TogglesTheStoredFlagTheMusicVolumeAndTheButtons) {
+    launch();
+    MenuItem *on = nullptr, *off = nullptr;
+    if (std::string(GetParam().screen) == "menu") {
+        on = menu()->getSoundOnButton();
+        off = menu()->getSoundOffButton();
+    } else {
+        tapEmpty();
+        crashAndWait();
+        on = top<GameOver>()->getSoundOnButton();
+        off = top<GameOver>()->getSoundOffButton();
+    }
+    const size_t before = depth();
+    const std::string prefix = GetParam().prefix;
+
+    clearRecords();
+    tapButton(on);
+    EXPECT_TRUE(store()->getBoolForKey("bg_music_paused", false));
+    EXPECT_FLOAT_EQ(audio()->getBackgroundMusicVolume(), 0.0f);
+    EXPECT_FALSE(on->isVisible());
+    EXPECT_TRUE(off->isVisible());
+    EXPECT_EQ(eventNames(), std::vector<std::string>{prefix + "_soundOff"});
+    EXPECT_EQ(effects(), std::vector<std::string>{"click.mp3"});
+
+    clearRecords();
+    tapButton(off);
+    EXPECT_FALSE(store()->getBoolForKey("bg_music_paused", true));
+    EXPECT_FLOAT_EQ(audio()->getBackgroundMusicVolume(), 1.0f);
+    EXPECT_TRUE(on->isVisible());
+    EXPECT_FALSE(off->isVisible());
+    EXPECT_TRUE(sent({prefix + "_soundOn", "0", "0", 1}));
+    // The click is asked for while the sound is still off, so it stays silent.
+    EXPECT_TRUE(effects().empty());
+    EXPECT_EQ(depth(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SoundSwitchTest,
+                         ::testing::Values(SwitchCase{"menu", "gaeHelloWorld"}, SwitchCase{"gameover", "gaeGameOver"}),
+                         [](const auto& info) { return std::string(info.param.screen); });
+
+// ---- the info screen ---------------------------------------------------------------------
+
+TEST_F(ScreensTest, ATapOnTheInfoScreenStartsARunOverTheMenu) {
+    launch();
+    tapButton(menu()->getInfoButton());
+    ASSERT_NE(top<InfoScene>(), nullptr);
+    clearRecords();
+    tapEmpty();
+    ASSERT_NE(top<GameScene>(), nullptr);
+    EXPECT_EQ(depth(), 2u);  // the menu and the run: the info screen is not kept
+    ASSERT_FALSE(effects().empty());
+    EXPECT_EQ(effects().front(), "start.mp3");
+    EXPECT_EQ(HelloWorldScene::layerOf<HelloWorldScene>(director->getSceneStack().front().get()) != nullptr, true);
+}
+
+// ---- the game-over screen -------------------------------------------------------------------
+
+TEST_F(ScreensTest, GameOverCountsTheRunKeepsTheBalancesAndShowsBothScores) {
+    store()->setIntegerForKey("GAMESPLAYED", 4);
+    store()->setIntegerForKey("HIGHSCORE", 30);
+    launch();
+    Universal::SCORE = 12;
+    Universal::COIN_COUNT = 61;
+    clearRecords();
+    auto scene = GameOver::createScene();
+    ASSERT_NE(scene, nullptr);
+    director->pushScene(scene.get());
+    GameOver* over = top<GameOver>();
+    ASSERT_NE(over, nullptr);
+
+    EXPECT_EQ(Universal::GAMESPLAYED, 5);
+    EXPECT_EQ(store()->getIntegerForKey("GAMESPLAYED", 0), 5);
+    EXPECT_EQ(store()->getIntegerForKey("COIN_COUNT", 0), 61);
+    EXPECT_EQ(Universal::HIGH_SCORE, 30);
+    EXPECT_EQ(over->getScoreLabel()->getString(), "12");
+    EXPECT_EQ(over->getBestScoreLabel()->getString(), "30");
+    EXPECT_EQ(over->getCoinLabel()->getString(), "61");
+    EXPECT_TRUE(sent({"gaeGameOverScene", "12", "30", 0}));
+
+    // The texts slide in from the right to the middle.
+    EXPECT_GT(over->getScoreLabel()->getPositionX(), 750.0f);
+    frames(25);
+    EXPECT_FLOAT_EQ(over->getScoreLabel()->getPositionX(), 375.0f);
+    EXPECT_FLOAT_EQ(over->getScoreLabel()->getPositionY(), 1334 / 1.48f);
+    EXPECT_FLOAT_EQ(over->getBestScoreLabel()->getPositionY(), 667.0f);
+}
+
+TEST_F(ScreensTest, TheBestScoreShownIsTheStoredOneIncludingANewBestFromThisRun) {
+    store()->setIntegerForKey("HIGHSCORE", 5);
+    launch();
+    tapEmpty();
+    Universal::SCORE = 9;  // more than the stored best: the crash stores it
+    crashAndWait();
+    EXPECT_EQ(top<GameOver>()->getBestScoreLabel()->getString(), "9");
+    EXPECT_EQ(top<GameOver>()->getScoreLabel()->getString(), "9");
+}
+
+TEST_F(ScreensTest, GameOverRefreshesCoinsKeysAndTheMarketBlinkOnEachEntry) {
+    launch();
+    tapEmpty();
+    crashAndWait();
+    GameOver* over = top<GameOver>();
+    EXPECT_FALSE(blinking(over->getMarketButton()));
+    ASSERT_NE(over->getKeyPanel(), nullptr);
+    EXPECT_EQ(over->getKeyPanel()->getChildrenCount(), 3u);  // three empty slots
+
+    // Three keys and new coins while the info screen is over it.
+    tapButton(over->getInfoButton());
+    ASSERT_NE(top<InfoScene>(), nullptr);
+    PGBoard::setUnlockedKeysAmount(3);
+    store()->setIntegerForKey("COIN_COUNT", 99);
+    director->popScene();
+    ASSERT_EQ(top<GameOver>(), over);
+    EXPECT_TRUE(blinking(over->getMarketButton()));
+    EXPECT_EQ(over->getCoinLabel()->getString(), "99");
+    EXPECT_EQ(over->getKeyPanel()->getChildrenCount(), 6u);  // slots and three keys
+
+    // The board used the keys: back here the blinking stops.
+    tapButton(over->getInfoButton());
+    PGBoard::setUnlockedKeysAmount(1);
+    director->popScene();
+    EXPECT_FALSE(blinking(over->getMarketButton()));
+    EXPECT_EQ(over->getMarketButton()->getOpacity(), 255);
+    EXPECT_EQ(over->getKeyPanel()->getChildrenCount(), 4u);
+}
+
+TEST_F(ScreensTest, GameOverInfoButtonResetsTheScoreDrawsAThemeAndPushesTheInfoScreen) {
+    launch();
+    tapEmpty();
+    Universal::SCORE = 7;
+    crashAndWait();
+    clearRecords();
+    tapButton(top<GameOver>()->getInfoButton());
+    ASSERT_NE(top<InfoScene>(), nullptr);
+    EXPECT_EQ(depth(), 4u);  // menu, run, game over, info
+    EXPECT_EQ(Universal::SCORE, 0);
+    EXPECT_GE(Universal::BACKGROUND, 1);
+    EXPECT_LE(Universal::BACKGROUND, 3);
+    EXPECT_TRUE(sent({"gaeGameOver_Info", "0", "0", 1}));
+    EXPECT_EQ(effects(), std::vector<std::string>{"click.mp3"});
+
+    // Its tap starts the next run over the menu alone.
+    tapEmpty();
+    ASSERT_NE(top<GameScene>(), nullptr);
+    EXPECT_EQ(depth(), 2u);
+}
+
+TEST_F(ScreensTest, GameOverButtonsAndTheBackKeyStartNoRun) {
+    launch();
+    tapEmpty();
+    crashAndWait();
+    GameOver* over = top<GameOver>();
+    clearRecords();
+    tapButton(over->getMarketButton());
+    EXPECT_EQ(top<GameOver>(), over);
+    EXPECT_EQ(eventNames(), std::vector<std::string>{"gaeGameOver_Market"});
+    EXPECT_EQ(effects(), std::vector<std::string>{"Sound/market-button.mp3"});
+
+    director->getEventDispatcher()->dispatchKey(KeyCode::Back, true);
+    director->getEventDispatcher()->dispatchKey(KeyCode::Back, false);
+    frames(1);
+    EXPECT_EQ(top<GameOver>(), over);
+    EXPECT_EQ(depth(), 3u);
+}
+
+TEST_F(ScreensTest, ATapOnGameOverStartsTheNextRunInPlaceOfTheFinishedOne) {
+    launch();
+    tapEmpty();
+    Universal::SCORE = 4;
+    crashAndWait();
+    clearRecords();
+    tapEmpty();
+    ASSERT_NE(top<GameScene>(), nullptr);
+    EXPECT_EQ(depth(), 2u);
+    EXPECT_EQ(Universal::SCORE, 0);
+    std::vector<std::string> names = eventNames();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names[0], "gaeGameOver_Play");
+    EXPECT_EQ(names[1], "gaeGameScene");
+    ASSERT_FALSE(effects().empty());
+    EXPECT_EQ(effects().front(), "click.mp3");
+}
+
+// ---- many runs ------------------------------------------------------------------------------
+
+TEST_F(ScreensTest, TheStackAndTheLiveRunsStayFlatOverManyRuns) {
+    launch();
+    tapEmpty();
+    markRun();
+    size_t deepest = 0;
+    for (int run = 1; run <= 60; ++run) {
+        crashAndWait();
+        EXPECT_EQ(depth(), 3u);
+        EXPECT_EQ(store()->getIntegerForKey("GAMESPLAYED", 0), run);
+        // Every third run goes through the info screen.
+        if (run % 3 == 0) {
+            tapButton(top<GameOver>()->getInfoButton());
+            ASSERT_NE(top<InfoScene>(), nullptr);
+        }
+        deepest = std::max(deepest, depth());
+        tapEmpty();
+        ASSERT_NE(top<GameScene>(), nullptr);
+        markRun();
+        frames(1);  // the finished run is released at the end of the frame
+        EXPECT_EQ(depth(), 2u);
+        EXPECT_EQ(Sentinel::alive, 1) << "run " << run;
+    }
+    EXPECT_EQ(deepest, 4u);
+}
+
+// ---- the attract-mode bot ---------------------------------------------------------------------
+
+TEST_F(ScreensTest, TheBotPlaysRunsOneAfterAnotherWithoutGrowth) {
+    launch();
+    AutoPlayer::Options options;
+    options.screenPauseFrames = 30;
+    options.attentionMin = 5;
+    options.attentionMax = 15;
+    AutoPlayer bot(options);
+    size_t deepest = 0;
+    for (int frame = 0; frame < 60 * 300 && bot.runsEnded() < 8; ++frame) {
+        if (auto p = bot.beforeFrame()) {
+            director->getEventDispatcher()->dispatchTouchBegan(0, *p);
+            director->getEventDispatcher()->dispatchTouchEnded(0, *p);
+        }
+        frames(1);
+        deepest = std::max(deepest, depth());
+    }
+    EXPECT_GE(bot.runsEnded(), 8);
+    EXPECT_LE(deepest, 3u);
+    EXPECT_EQ(store()->getIntegerForKey("GAMESPLAYED", 0), bot.runsEnded());
+}
+
+TEST_F(ScreensTest, TheBotClearsWhatComesAtIt) {
+    launch();
+    AutoPlayer::Options options;
+    options.attentionMin = options.attentionMax = 0;  // play as well as it can
+    AutoPlayer bot(options);
+    int best = 0;
+    for (int frame = 0; frame < 60 * 120 && bot.runsEnded() < 3; ++frame) {
+        if (auto p = bot.beforeFrame()) {
+            director->getEventDispatcher()->dispatchTouchBegan(0, *p);
+            director->getEventDispatcher()->dispatchTouchEnded(0, *p);
+        }
+        frames(1);
+        if (top<GameScene>()) best = std::max(best, Universal::SCORE);
+    }
+    // Two minutes of play: it scores well and rarely crashes.
+    EXPECT_GE(best, 30);
+    EXPECT_LE(bot.runsEnded(), 2);
+}
+
+}  // namespace
