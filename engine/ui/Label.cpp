@@ -291,9 +291,10 @@ void Label::relayout() {
 void Label::shadowMargins(int* left, int* right, int* top, int* bottom) const {
     *left = *right = *top = *bottom = 0;
     if (!_shadow) return;
-    const int dx = static_cast<int>(std::lround(_shadowOffset.width));
-    const int dy = static_cast<int>(std::lround(-_shadowOffset.height));  // rows go down
-    const int b = _shadowBlur * 2;
+    const float k = _rasterScale;
+    const int dx = static_cast<int>(std::lround(_shadowOffset.width * k));
+    const int dy = static_cast<int>(std::lround(-_shadowOffset.height * k));  // rows go down
+    const int b = static_cast<int>(std::lround(_shadowBlur * k)) * 2;
     *left = std::max(0, -dx) + b;
     *right = std::max(0, dx) + b;
     *top = std::max(0, -dy) + b;
@@ -302,25 +303,31 @@ void Label::shadowMargins(int* left, int* right, int* top, int* bottom) const {
 
 void Label::rasterize() {
     _pictureDirty = false;
-    const int boxW = static_cast<int>(std::ceil(_contentSize.width));
-    const int boxH = static_cast<int>(std::ceil(_contentSize.height));
-    if (_lines.empty() || boxW <= 0 || boxH <= 0) {
-        _texture.reset();
-        return;
-    }
-    const int size = static_cast<int>(std::lround(_fontSize));
+    const float k = _rasterScale;
+    int boxW = static_cast<int>(std::ceil(_contentSize.width * k));
+    int boxH = static_cast<int>(std::ceil(_contentSize.height * k));
+    const int size = std::max(1, static_cast<int>(std::lround(_fontSize * k)));
+    const int outline = _outline > 0 ? std::max(1, static_cast<int>(std::lround(_outline * k))) : 0;
     TTF_Font* font = labelfonts::get(_fontFile, size, 0);
-    TTF_Font* outlineFont = _outline > 0 ? labelfonts::get(_fontFile, size, _outline) : nullptr;
-    if (!font) {
+    TTF_Font* outlineFont = outline > 0 ? labelfonts::get(_fontFile, size, outline) : nullptr;
+    if (!font || _lines.empty() || boxW <= 0 || boxH <= 0) {
         _texture.reset();
         return;
     }
+    // Glyphs at another size do not scale exactly: a label sized by its
+    // text grows its picture to fit the text at this size.
+    std::vector<int> widths;
+    for (const auto& line : _lines) widths.push_back(widthOf(font, line) + 2 * outline);
+    const float lineSkip = static_cast<float>(TTF_FontLineSkip(font));
+    const int blockH = static_cast<int>(std::ceil(lineSkip * static_cast<float>(_lines.size()))) + 2 * outline;
+    if (_dimensions.width <= 0) boxW = std::max(boxW, *std::max_element(widths.begin(), widths.end()));
+    if (_dimensions.height <= 0) boxH = std::max(boxH, blockH);
     int ml, mr, mt, mb;
     shadowMargins(&ml, &mr, &mt, &mb);
     Canvas canvas(boxW + ml + mr, boxH + mt + mb);
 
-    // Where the text block starts inside the box.
-    const int blockH = static_cast<int>(std::ceil(_textSize.height));
+    // Where the text block starts inside the box (the lines are the ones laid
+    // out in design units).
     int top = 0;
     if (_vAlignment == TextVAlignment::Center) top = (boxH - blockH) / 2;
     else if (_vAlignment == TextVAlignment::Bottom) top = boxH - blockH;
@@ -331,15 +338,15 @@ void Label::rasterize() {
     };
     std::vector<Placed> glyphs, outlines;
     for (size_t i = 0; i < _lines.size(); ++i) {
-        const int lineW = _lineWidths[i] + 2 * _outline;
+        const int lineW = widths[i];
         int x = 0;
         if (_hAlignment == TextHAlignment::Center) x = (boxW - lineW) / 2;
         else if (_hAlignment == TextHAlignment::Right) x = boxW - lineW;
-        const int y = top + static_cast<int>(std::lround(i * _lineHeight));
+        const int y = top + static_cast<int>(std::lround(static_cast<float>(i) * lineSkip));
         Placed g;
         if (renderMask(font, _lines[i], &g.mask, &g.w, &g.h)) {
-            g.x = ml + x + _outline;
-            g.y = mt + y + _outline;
+            g.x = ml + x + outline;
+            g.y = mt + y + outline;
             glyphs.push_back(std::move(g));
         }
         if (outlineFont) {
@@ -353,8 +360,8 @@ void Label::rasterize() {
     }
     if (_shadow) {
         // The shadow is the shape of the whole text, outline included.
-        const int dx = static_cast<int>(std::lround(_shadowOffset.width));
-        const int dy = static_cast<int>(std::lround(-_shadowOffset.height));
+        const int dx = static_cast<int>(std::lround(_shadowOffset.width * k));
+        const int dy = static_cast<int>(std::lround(-_shadowOffset.height * k));
         std::vector<uint8_t> shape(static_cast<size_t>(canvas.w) * canvas.h, 0);
         for (const auto* set : {&outlines, &glyphs})
             for (const Placed& p : *set)
@@ -365,7 +372,7 @@ void Label::rasterize() {
                         uint8_t& s = shape[static_cast<size_t>(cy) * canvas.w + cx];
                         s = std::max(s, p.mask[static_cast<size_t>(j) * p.w + i]);
                     }
-        blur(&shape, canvas.w, canvas.h, _shadowBlur);
+        blur(&shape, canvas.w, canvas.h, static_cast<int>(std::lround(_shadowBlur * k)));
         canvas.paint(shape, canvas.w, canvas.h, 0, 0, _shadowColor);
     }
     for (const Placed& o : outlines) canvas.paint(o.mask, o.w, o.h, o.x, o.y, _outlineColor);
@@ -384,14 +391,23 @@ Texture* Label::getTexture() {
 
 void Label::draw(Renderer* renderer, const AffineTransform& nodeToWorld) {
     if (!renderer || _displayedOpacity == 0 || _lines.empty()) return;
+    // Framebuffer pixels per design unit, in quarter steps so that a slight
+    // change of window size does not make the picture again.
+    const float view = renderer->viewSize().height;
+    float scale = view > 0 ? renderer->framebufferHeight() / view : 1.0f;
+    scale = std::clamp(std::round(scale * 4) / 4, 0.5f, 4.0f);
+    if (scale != _rasterScale) {
+        _rasterScale = scale;
+        _pictureDirty = true;
+    }
     Texture* t = getTexture();
     if (!t) return;
     int ml, mr, mt, mb;
     shadowMargins(&ml, &mr, &mt, &mb);
     // The picture covers the box plus the shadow margins; the box's lower
     // left is the node's origin.
-    const Rect r(static_cast<float>(-ml), static_cast<float>(-mb), static_cast<float>(t->getPixelsWide()),
-                 static_cast<float>(t->getPixelsHigh()));
+    const float k = _rasterScale;
+    const Rect r(-ml / k, -mb / k, t->getPixelsWide() / k, t->getPixelsHigh() / k);
     renderer->drawQuad(nodeToWorld, r, QuadUV{}, Renderer::premultiply(_displayedColor, _displayedOpacity), t,
                        nullptr, BlendFunc::alphaPremultiplied());
 }

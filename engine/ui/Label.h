@@ -10,8 +10,9 @@
 //
 // Text is measured as soon as it changes, in every render mode (SDL_ttf needs
 // no video), so layouts are right without GL; the picture is made only when
-// the label is drawn or its texture is asked for. One font pixel is one
-// design unit.
+// the label is drawn or its texture is asked for. Layout is in design units
+// (one font pixel is one unit); the picture is drawn at the framebuffer's
+// pixels per unit, so text stays sharp on large screens.
 
 #include <string>
 #include <vector>
@@ -75,15 +76,18 @@ public:
     int getStringNumLines() const { return static_cast<int>(_lines.size()); }
 
     // The rendered text (made now if needed); null for empty text. Its
-    // pixels cover the content box plus the shadow's margins.
+    // pixels cover the content box plus the shadow's margins, at
+    // getRasterScale() pixels per unit (1 until drawn on a larger framebuffer).
     Texture* getTexture();
+    float getRasterScale() const { return _rasterScale; }
 
     void draw(Renderer* renderer, const AffineTransform& nodeToWorld) override;
 
 private:
     void relayout();
     void rasterize();
-    // Shadow margins around the content box (left, right, top, bottom), in pixels.
+    // Shadow margins around the content box (left, right, top, bottom), in
+    // picture pixels at the raster scale.
     void shadowMargins(int* left, int* right, int* top, int* bottom) const;
 
     std::string _text;
@@ -105,6 +109,7 @@ private:
     float _lineHeight = 0;
     Size _textSize;  // lines plus outline, before the box
     RefPtr<Texture> _texture;
+    float _rasterScale = 1;
     bool _pictureDirty = true;
 };
 

@@ -128,6 +128,39 @@ TEST_F(NodesScreenTest, LabelTextShowsInItsBox) {
     EXPECT_GT(countIn(p, x0, y0, x1, y1, red), 10);
 }
 
+TEST_F(NodesScreenTest, LabelsAreDrawnAtTheFramebuffersResolution) {
+    // Two pixels per design unit.
+    display->resize(2 * kWidth, 2 * kHeight);
+    director->setFrameSize(2 * kWidth, 2 * kHeight);
+    auto label = Label::createWithTTF("Hop", kFont, 30, Size(120, 0), TextHAlignment::Center);
+    ASSERT_TRUE(label);
+    label->setPosition(100, 150);
+    scene->addChild(label);
+    const Size size = label->getContentSize();
+    auto p = shot();
+    EXPECT_FLOAT_EQ(label->getRasterScale(), 2);
+    ASSERT_TRUE(label->getTexture());
+    EXPECT_NEAR(label->getTexture()->getPixelsWide(), 2 * size.width, 2);
+    EXPECT_NEAR(label->getTexture()->getPixelsHigh(), 2 * size.height, 2);
+    EXPECT_EQ(label->getContentSize(), size);  // the layout does not change
+
+    // The text fills its box on screen (in pixels, twice the units), centred.
+    const Rect box = label->getBoundingBox();
+    auto white = [](Color4B c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+    int left = 0, right = 0, outside = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            if (!white(p.atDesign(x, y))) continue;
+            const float ux = x / 2.0f, uy = y / 2.0f;
+            if (!box.containsPoint(Vec2(ux, uy))) ++outside;
+            else if (ux < box.getMidX()) ++left;
+            else ++right;
+        }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(left, 400);
+    EXPECT_GT(right, 400);
+}
+
 TEST_F(NodesScreenTest, RadialProgressCoversItsQuadrant) {
     const std::string path = tmp.file("white.png");
     ASSERT_TRUE(render_test::writeSolidPng(path, 100, 100, Color4B(255, 255, 255, 255)));
