@@ -203,8 +203,10 @@ void GameScene::pushGameOver() {
 
 void GameScene::revive() {
     runOver = false;
-    // A continued run has no end of run pending.
+    // A continued run has no end of run pending, and its launcher starts
+    // again only once the blinking is over.
     unschedule(kGameOverTimer);
+    unschedule(kLauncherTimer);
 
     if (ballHolder) ballHolder->runAction(engine::ScaleTo::create(0.2f, 1.0f));
     if (shadow) shadow->setVisible(true);
