@@ -171,7 +171,27 @@ RefPtr<Label> Label::createWithTTF(const std::string& text, const std::string& f
     return l;
 }
 
-void Label::destroyFontCache() { labelfonts::clear(); }
+namespace {
+const char* kDefaultSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+std::string& systemFontFile() {
+    static std::string path = kDefaultSystemFont;
+    return path;
+}
+}  // namespace
+
+RefPtr<Label> Label::createWithSystemFont(const std::string& text, const std::string& fontName, float fontSize,
+                                          Size dimensions, TextHAlignment h, TextVAlignment v) {
+    const std::string file = labelfonts::resolve(fontName).empty() ? systemFontFile() : fontName;
+    return createWithTTF(text, file, fontSize, dimensions, h, v);
+}
+
+void Label::setSystemFontFile(const std::string& path) { systemFontFile() = path; }
+const std::string& Label::getSystemFontFile() { return systemFontFile(); }
+
+void Label::destroyFontCache() {
+    labelfonts::clear();
+    systemFontFile() = kDefaultSystemFont;
+}
 
 Label::Label() { _anchorPoint = Vec2(0.5f, 0.5f); }
 Label::~Label() = default;

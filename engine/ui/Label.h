@@ -32,7 +32,16 @@ public:
     static RefPtr<Label> createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
                                        Size dimensions = Size(0, 0), TextHAlignment hAlignment = TextHAlignment::Left,
                                        TextVAlignment vAlignment = TextVAlignment::Top);
-    // Drops the open fonts (tests).
+    // A font by name: a font file when `fontName` names one, otherwise the
+    // system font (see setSystemFontFile).
+    static RefPtr<Label> createWithSystemFont(const std::string& text, const std::string& fontName, float fontSize,
+                                              Size dimensions = Size(0, 0),
+                                              TextHAlignment hAlignment = TextHAlignment::Left,
+                                              TextVAlignment vAlignment = TextVAlignment::Top);
+    // The file behind system fonts (default: DejaVu Sans from fonts-dejavu-core).
+    static void setSystemFontFile(const std::string& path);
+    static const std::string& getSystemFontFile();
+    // Drops the open fonts and restores the system font file (tests).
     static void destroyFontCache();
 
     Label();

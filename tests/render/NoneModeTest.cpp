@@ -185,6 +185,11 @@ TEST_F(NoneModeTest, LabelMeasuresTextWithoutGL) {
     EXPECT_EQ(empty->getTexture(), nullptr);
 
     EXPECT_FALSE(Label::createWithTTF("x", tmp.file("missing.ttf"), 20));
+    // A font name that is no file falls back to the system font.
+    auto system = Label::createWithSystemFont("Tap to play", "Arial", 40);
+    ASSERT_TRUE(system);
+    EXPECT_EQ(system->getFontFile(), kFont);
+    EXPECT_EQ(system->getContentSize(), single);
     EXPECT_FALSE(Label::createWithTTF("x", kFont, 0));
 }
 
