@@ -1,7 +1,9 @@
 #include "app/Autoplay.h"
 
+#include "app/GameContent.h"
+
 namespace app {
 
-std::unique_ptr<Autoplay> createAutoplay() { return nullptr; }
+std::unique_ptr<Autoplay> createAutoplay() { return createGameAutoplay(); }
 
 }  // namespace app

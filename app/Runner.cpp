@@ -11,6 +11,7 @@
 
 #include "app/Autoplay.h"
 #include "app/Content.h"
+#include "app/GameContent.h"
 #include "app/Host.h"
 #include "app/Scenario.h"
 #include "app/Trace.h"
@@ -296,6 +297,7 @@ private:
             case T::EnterBackground:
                 if (!director->isAnimating()) break;
                 events()->cancelAllTouches();
+                if (gameDidEnterBackground()) break;  // the game's own hook when it runs
                 director->stopAnimation();
                 _musicWasPlaying = audio->isBackgroundMusicPlaying();
                 if (_musicWasPlaying) audio->pauseBackgroundMusic();
@@ -303,6 +305,7 @@ private:
                 break;
             case T::EnterForeground:
                 if (director->isAnimating()) break;
+                if (gameWillEnterForeground()) break;
                 director->startAnimation();
                 if (_musicWasPlaying) audio->resumeBackgroundMusic();
                 audio->resumeAllEffects();
