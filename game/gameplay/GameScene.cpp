@@ -40,8 +40,8 @@ void ensureBodies() {
     cache->addBodysWithFile("multiple2.plist");
 }
 
-// The cache is process state: resetGameState() empties it with the rest.
-const bool kResetRegistered = registerGameReset("PEShapeCache", &PEShapeCache::destroyInstance);
+// The revive panel factory is process state: resetGameState() clears it.
+const bool kResetRegistered = registerGameReset("GameScene", &GameScene::resetStatics);
 
 }  // namespace
 

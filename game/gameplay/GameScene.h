@@ -104,11 +104,12 @@ public:
     // ---- the revive offer --------------------------------------------------
     // Builds the revive panel that gameOverCall lays over the scene (z 100)
     // when a rewarded video is available. Without a factory, or when it
-    // answers null, the game-over scene is pushed instead.
+    // answers null, the game-over scene is pushed instead. Install it at
+    // start-up (not from a static initialiser): resetGameState() clears it.
     using RevivePanelFactory = std::function<engine::RefPtr<engine::Node>(GameScene*)>;
     static void setRevivePanelFactory(RevivePanelFactory factory);
     static bool hasRevivePanelFactory();
-    // Forgets the factory (tests).
+    // Forgets the factory (registered with resetGameState).
     static void resetStatics();
 
     // ---- read access (tests, autoplay bot) ---------------------------------

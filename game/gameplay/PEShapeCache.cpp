@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
 #include "engine/platform/FileUtils.h"
+#include "game/shell/GameReset.h"
 
 using engine::RefPtr;
 using engine::Value;
@@ -20,6 +21,9 @@ constexpr const char* kTag = "shapecache";
 constexpr float kPiF = 3.1415927f;
 
 PEShapeCache* s_instance = nullptr;
+
+// The cache is process state: resetGameState() empties it with the rest.
+const bool kResetRegistered = registerGameReset("PEShapeCache", &PEShapeCache::destroyInstance);
 
 // ---- typed reads; each answers false when the key is missing or of the wrong kind ----
 
@@ -183,6 +187,7 @@ bool readFile(const std::string& path, std::vector<std::pair<std::string, RefPtr
 }  // namespace
 
 PEShapeCache* PEShapeCache::getInstance() {
+    (void)kResetRegistered;
     if (!s_instance) s_instance = new PEShapeCache();
     return s_instance;
 }

@@ -212,3 +212,26 @@ TEST_F(GameplayTest, LaunchedThingsDriftAndAreListed) {
 
 }  // namespace
 }  // namespace gameplay_test
+
+namespace gameplay_test {
+namespace {
+
+// A whole run nobody plays: things come in, one of the obstacles reaches the
+// character, and 1.5 s later the game-over scene is up.
+TEST_F(GameplayTest, UntouchedRunEndsAtAnObstacle) {
+    engine::Random::instance().seed(4242);
+    ASSERT_NE(start(), nullptr);
+    ASSERT_TRUE(runUntil([&] { return game->isRunOver(); }, 60 * 30));
+    const engine::Vec2 c = game->getCharacterPosition();
+    const float r = game->getCharacterRadius();
+    const engine::Rect character(c.x - r, c.y - r, 2 * r, 2 * r);
+    bool hit = false;
+    for (const auto& o : game->getObjectsInFlight()) hit |= o.tag == 1 && o.box.intersectsRect(character);
+    EXPECT_TRUE(hit);
+    EXPECT_EQ(countEffect("pop.mp3"), 1);
+    frames(91);
+    EXPECT_EQ(director->getSceneCount(), 2u);
+}
+
+}  // namespace
+}  // namespace gameplay_test
