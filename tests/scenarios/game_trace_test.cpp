@@ -1,0 +1,205 @@
+// The game through the trihop program, headless: a fresh install plays the
+// scenario game_fresh_install.scenario (the menu, a run, the crash, the
+// game-over screen, two more runs) and the trace must show the screens with
+// the stack depth, the sounds, the stored record and the analytics calls in
+// order, the same byte for byte on a second run. The `none` host answers
+// every call as missing (found:false); the calls themselves must be there.
+//
+// Arguments after the gtest flags: the trihop program and this folder.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::string g_trihop, g_scenarios;
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
+
+class GameScenario : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::path(::testing::TempDir()) / (std::string("trihop_game_") + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir);
+    }
+
+    // Runs the scenario on a fresh data folder; answers the trace's text.
+    std::string play(const std::string& scenario, const std::string& run, const std::string& seed = "1") {
+        const fs::path data = dir / ("data-" + run), trace = dir / ("trace-" + run + ".jsonl");
+        const std::string command = shellQuoted(g_trihop) + " --headless --render none --seed " + seed +
+                                    " --clock 1700000000 --data " + shellQuoted(data.string()) + " --scenario " +
+                                    shellQuoted((fs::path(g_scenarios) / scenario).string()) + " --trace " +
+                                    shellQuoted(trace.string()) + " 2>" + shellQuoted((dir / ("err-" + run)).string());
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << command << "\n" << readFile(dir / ("err-" + run));
+        return readFile(trace);
+    }
+
+    static std::vector<json> parse(const std::string& text) {
+        std::vector<json> out;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty()) out.push_back(json::parse(line));
+        }
+        return out;
+    }
+
+    fs::path dir;
+};
+
+// The lines that tell the flow, without their times: the screens, the
+// sounds, the record's keys and the Firebase copy of each analytics event.
+std::vector<std::string> flow(const std::vector<json>& trace) {
+    std::vector<std::string> out;
+    for (const json& e : trace) {
+        const std::string kind = e["kind"];
+        if (kind == "scene") {
+            out.push_back("scene " + e["op"].get<std::string>() + " " + e["name"].get<std::string>() + " " +
+                          std::to_string(e["depth"].get<int>()));
+        } else if (kind == "sound") {
+            out.push_back(std::string(e["music"].get<bool>() ? "music " : "sound ") + e["file"].get<std::string>());
+        } else if (kind == "store") {
+            const std::string key = e["key"];
+            if (key == "GAMESPLAYED" || key == "HIGHSCORE" || key == "COIN_COUNT" || key == "bg_music_paused")
+                out.push_back("store " + key + " " + e["value"].dump());
+        } else if (kind == "host" && e["method"] == "logAnalyticEvent") {
+            out.push_back("event " + e["args"].dump());
+        }
+    }
+    return out;
+}
+
+TEST_F(GameScenario, AFreshInstallPlaysThreeRunsAndTracesTheFlow) {
+    const std::vector<json> trace = parse(play("game_fresh_install.scenario", "a"));
+    ASSERT_FALSE(trace.empty());
+
+    const std::vector<std::string> expected = {
+        // Start-up and the menu.
+        R"(event ["sessionStart","0","0",1])",
+        "music background-music.mp3",
+        "scene run HelloWorldScene 1",
+        // A tap: the first run, two jumps, the crash (best score 2, the coins of a new player).
+        R"(event ["gaeHelloWorld_Play","0","0",1])",
+        "sound start.mp3",
+        R"(event ["gaeGameScene","0","0",1])",
+        "scene push GameScene 2",
+        "sound jump.mp3",
+        "sound jump2.mp3",
+        "sound land.mp3",
+        "sound pop.mp3",
+        "store GAMESPLAYED 0",
+        "store HIGHSCORE 2",
+        "store COIN_COUNT 50",
+        // The game-over screen counts the run and reports score and best.
+        "store GAMESPLAYED 1",
+        "store COIN_COUNT 50",
+        R"(event ["gaeGameOverScene","2","2",0])",
+        "scene push GameOver 3",
+        // A tap there: the finished run gives way to the second run.
+        R"(event ["gaeGameOver_Play","0","0",1])",
+        "sound click.mp3",
+        R"(event ["gaeGameScene","0","0",1])",
+        "scene pop GameOver 2",
+        "scene pop GameScene 1",
+        "scene push GameScene 2",
+        "sound pop.mp3",
+        "store GAMESPLAYED 1",
+        "store COIN_COUNT 50",
+        "store GAMESPLAYED 2",
+        "store COIN_COUNT 50",
+        R"(event ["gaeGameOverScene","0","2",0])",
+        "scene push GameOver 3",
+        // The third run, again in place of the second.
+        R"(event ["gaeGameOver_Play","0","0",1])",
+        "sound click.mp3",
+        R"(event ["gaeGameScene","0","0",1])",
+        "scene pop GameOver 2",
+        "scene pop GameScene 1",
+        "scene push GameScene 2",
+    };
+    EXPECT_EQ(flow(trace), expected);
+
+    // Times never go back; every analytics event goes to both services with
+    // the same arguments and the `none` host has neither.
+    double last = 0;
+    std::vector<json> firebase, google;
+    for (const json& e : trace) {
+        EXPECT_GE(e["t"].get<double>(), last) << e.dump();
+        last = e["t"].get<double>();
+        if (e["kind"] != "host") continue;
+        EXPECT_FALSE(e["found"].get<bool>()) << e.dump();
+        if (e["method"] == "logAnalyticEvent") {
+            EXPECT_EQ(e["class"], "com/vexo/trihop/FirebaseManager");
+            EXPECT_EQ(e["sig"], "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V");
+            firebase.push_back(e["args"]);
+        }
+        if (e["method"] == "sendGoogleAnalyticsEvent") google.push_back(e["args"]);
+    }
+    EXPECT_EQ(firebase, google);
+}
+
+TEST_F(GameScenario, TheSameRunGivesTheSameTraceByteForByte) {
+    const std::string first = play("game_fresh_install.scenario", "a");
+    const std::string second = play("game_fresh_install.scenario", "b");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(GameScenario, TheAttractModePlaysRunAfterRunOnAFlatStack) {
+    const fs::path data = dir / "data", trace = dir / "trace.jsonl";
+    const std::string command = shellQuoted(g_trihop) + " --headless --render none --seed 3 --clock 1700000000 --data " +
+                                shellQuoted(data.string()) + " --autoplay --frames 10800 --trace " +
+                                shellQuoted(trace.string()) + " 2>" + shellQuoted((dir / "err").string());
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "err");
+    int runs = 0, overs = 0, deepest = 0;
+    for (const json& e : parse(readFile(trace))) {
+        if (e["kind"] != "scene") continue;
+        deepest = std::max(deepest, e["depth"].get<int>());
+        if (e["op"] == "push" && e["name"] == "GameScene") ++runs;
+        if (e["op"] == "push" && e["name"] == "GameOver") ++overs;
+    }
+    // Three minutes of attract mode: several runs, each over the menu alone.
+    EXPECT_GE(runs, 4);
+    EXPECT_GE(overs, runs - 1);
+    EXPECT_EQ(deepest, 3);
+    EXPECT_NE(readFile(dir / "err").find("autoplay:"), std::string::npos);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s [gtest flags] TRIHOP SCENARIO_DIR\n", argv[0]);
+        return 2;
+    }
+    g_trihop = argv[1];
+    g_scenarios = argv[2];
+    return RUN_ALL_TESTS();
+}
