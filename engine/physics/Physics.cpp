@@ -202,9 +202,17 @@ PhysicsShape* PhysicsBody::addShape(PhysicsShape* shape, bool addMassAndMoment) 
     shape->_native = ns;
     _shapes.emplace_back(shape);
     _shapeAddsMass.push_back(addMassAndMoment);
-    if (_world) {
-        // Adding to a body already in a world.
+    if (_world && !_world->isStepping()) {
         cpSpaceAddShape(nativeSpace(_world->_space), ns);
+    } else if (_world) {
+        // The physics library takes no new shapes mid-step: join right after it.
+        cpSpaceAddPostStepCallback(
+            nativeSpace(_world->_space),
+            [](cpSpace* space, void* key, void*) {
+                auto* shape = static_cast<cpShape*>(key);
+                if (!cpSpaceContainsShape(space, shape)) cpSpaceAddShape(space, shape);
+            },
+            ns, nullptr);
     }
     recomputeMass();
     return shape;

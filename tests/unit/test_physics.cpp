@@ -191,6 +191,21 @@ TEST_F(PhysicsTest, BodyRemovedInACallbackLeavesAfterTheStepAndReportsNoMore) {
     EXPECT_EQ(physics->getAllBodies().size(), 1u);  // the ground
 }
 
+TEST_F(PhysicsTest, ShapeAddedInsideACallbackJoinsAfterTheStep) {
+    ground()->getPhysicsBody()->setContactTestBitmask(1);
+    auto b = ball(Vec2(100, 150));
+    bool added = false;
+    listenContacts([&](PhysicsContact&) {
+        if (!added) b->getPhysicsBody()->addShape(PhysicsShapeCircle::create(5, {}, Vec2(0, 20)));
+        added = true;
+        return true;
+    });
+    frames(60);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(b->getPhysicsBody()->getShapes().size(), 2u);
+    EXPECT_NEAR(b->getPositionY(), 110, 1.0);  // still resting on the ground
+}
+
 TEST_F(PhysicsTest, ShapeMassAndMoment) {
     auto circle = PhysicsShapeCircle::create(10, PhysicsMaterial(1, 0, 0));
     EXPECT_NEAR(circle->getArea(), 314.159f, 0.01f);
