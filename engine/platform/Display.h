@@ -17,6 +17,11 @@
 // The renderer maps the director's visible size to the whole framebuffer:
 // give the director the pixel size as its frame size (and again after a
 // Resized event) so that the aspect ratio holds.
+//
+// One GL display at a time per process; destroy it after taking it out of
+// the director (setRenderer(nullptr)). Textures and programs outlive it and
+// are uploaded again into the next one. TRIHOP_OFFSCREEN_GL=egl makes the
+// offscreen mode skip SDL and take its context from EGL directly.
 
 #include <memory>
 #include <string>
