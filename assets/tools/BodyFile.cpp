@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
 namespace assetkit {
@@ -90,6 +91,8 @@ BodyFile readTree(plist_t root) {
     plist_t bodies = item(root, "bodies", PLIST_DICT, "bodies");
     plist_dict_iter it = nullptr;
     plist_dict_new_iter(bodies, &it);
+    // The reader throws on a bad body; the iterator must go either way.
+    std::unique_ptr<void, decltype(&std::free)> itGuard(it, &std::free);
     for (;;) {
         char* key = nullptr;
         plist_t value = nullptr;
@@ -109,7 +112,6 @@ BodyFile readTree(plist_t root) {
         }
         file.bodies[name] = body;
     }
-    std::free(it);
     return file;
 }
 
