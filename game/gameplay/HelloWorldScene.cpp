@@ -150,6 +150,7 @@ bool HelloWorldScene::init() {
 
     // 3. The theme of this launch; 4. the music (silent while switched off).
     Universal::BACKGROUND = drawTheme();
+    log::info(kTag, "theme %d", Universal::BACKGROUND);
     NativeInterface::playSound(0);
 
     // 5. The elements, in drawing order.

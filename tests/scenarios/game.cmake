@@ -11,3 +11,10 @@ add_test(NAME scenarios.game.trace COMMAND test_game_scenarios --gtest_filter=Ga
          ${GAME_SCENARIO_ARGS})
 add_test(NAME scenarios.game.autoplay COMMAND test_game_scenarios --gtest_filter=GameScenario.TheAttract*
          ${GAME_SCENARIO_ARGS})
+
+# Makes screenshots small for docs/screenshots (scripts/game-screenshots).
+add_executable(game_shot_scale ${CMAKE_CURRENT_SOURCE_DIR}/game_shot_scale.cpp)
+target_link_libraries(game_shot_scale PRIVATE trihop_engine)
+# The screenshot walks of the docs, rendered offscreen.
+add_test(NAME scenarios.game.shots COMMAND test_game_scenarios --gtest_filter=GameScenario.TheScreenshot*
+         ${GAME_SCENARIO_ARGS})

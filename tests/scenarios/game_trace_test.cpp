@@ -191,6 +191,54 @@ TEST_F(GameScenario, TheAttractModePlaysRunAfterRunOnAFlatStack) {
     EXPECT_NE(readFile(dir / "err").find("autoplay:"), std::string::npos);
 }
 
+// A PNG's pixel size from its header; false when it is not a PNG.
+bool pngSize(const fs::path& p, uint32_t* w, uint32_t* h) {
+    const std::string data = readFile(p);
+    if (data.size() < 24 || data.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return false;
+    auto be32 = [&](size_t at) {
+        return (uint32_t(uint8_t(data[at])) << 24) | (uint32_t(uint8_t(data[at + 1])) << 16) |
+               (uint32_t(uint8_t(data[at + 2])) << 8) | uint32_t(uint8_t(data[at + 3]));
+    };
+    *w = be32(16);
+    *h = be32(20);
+    return true;
+}
+
+// The docs' screenshots, offscreen: every screen of the walk is written at
+// the window's pixel size, and each one shows something else.
+TEST_F(GameScenario, TheScreenshotWalkWritesEveryScreen) {
+    struct Walk {
+        const char* scenario;
+        const char* seed;
+        const char* aspect;
+        uint32_t width, height;
+    };
+    for (const Walk& walk : {Walk{"game_shots_theme1_16x9.scenario", "2", "16x9", 750, 1334},
+                             Walk{"game_shots_theme2_4x3.scenario", "9", "4x3", 1536, 2048}}) {
+        SCOPED_TRACE(walk.scenario);
+        const fs::path shots = dir / (std::string("shots-") + walk.aspect);
+        const std::string command = shellQuoted(g_trihop) + " --headless --render offscreen --seed " + walk.seed +
+                                    " --clock 1700000000 --data " + shellQuoted((dir / walk.aspect).string()) +
+                                    " --scenario " + shellQuoted((fs::path(g_scenarios) / walk.scenario).string()) +
+                                    " --shots " + shellQuoted(shots.string()) + " 2>" +
+                                    shellQuoted((dir / "err").string());
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "err");
+        std::vector<std::string> seen;
+        for (const char* screen : {"menu", "info", "run", "crash", "gameover"}) {
+            const std::string theme = walk.aspect == std::string("16x9") ? "1" : "2";
+            const fs::path png = shots / (std::string(screen) + "-theme" + theme + "-" + walk.aspect + ".png");
+            uint32_t w = 0, h = 0;
+            ASSERT_TRUE(pngSize(png, &w, &h)) << png;
+            EXPECT_EQ(w, walk.width);
+            EXPECT_EQ(h, walk.height);
+            const std::string bytes = readFile(png);
+            for (const std::string& other : seen) EXPECT_NE(bytes, other) << screen;
+            seen.push_back(bytes);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
