@@ -25,7 +25,9 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/HttpClient.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/render/GLProgram.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Label.h"
 
 #ifndef TRIHOP_BUILD_RESOURCES
 #define TRIHOP_BUILD_RESOURCES ""
@@ -325,7 +327,9 @@ private:
         if (_hostStarted) stopHost();
         // Scenes first (they hold textures and sounds), then the services.
         engine::Director::destroyInstance();
+        engine::Label::destroyFontCache();
         engine::TextureCache::destroyInstance();
+        engine::GLProgram::destroyDefaults();  // GL objects: before the display goes
         engine::AudioEngine::destroyInstance();
         engine::HttpClient::destroyInstance();
         engine::UserDefault::destroyInstance();

@@ -1,8 +1,11 @@
 // The trihop program run as a whole: scenarios headless in `none` and
 // `offscreen` mode, screenshots, traces, and the exit codes of bad input.
 //
-// The program's first scene comes from its content seam; these tests play
-// the built-in demo. The demo-specific expectations are in expectedDemoTrace.
+// The program's first scene comes from its content seam: with a resource
+// folder that lacks the game's files it plays the built-in demo, which most
+// tests here use (their small resource folder has only the demo's sounds; the
+// demo-specific expectations are in expectedDemoTrace). With the build's own
+// resource tree it plays the game, and the checks are content-neutral.
 //
 // Usage: test_scenarios [gtest flags] TRIHOP SCENARIO_DIR BUILD_RESOURCE_DIR
 
@@ -345,16 +348,38 @@ TEST_F(ProgramInAWindow, PlaysTheScenarioInRealTime) {
 
 class ProgramWithBuildResources : public ProgramTest {};
 
-TEST_F(ProgramWithBuildResources, DemoRunsOffscreenOnTheRealPictures) {
+// With the real resource tree the program plays what it plays (the game),
+// not the demo: these checks hold for any content.
+TEST_F(ProgramWithBuildResources, RunsRepeatablyOnTheRealResources) {
     if (!fs::is_directory(g_buildResources)) GTEST_SKIP() << "no resource tree at " << g_buildResources;
-    Result r = runTrihop({"--headless", "--resources", g_buildResources, "--data", path("data"), "--scenario",
-                          scenario("demo.scenario"), "--shots", path("shots"), "--trace", path("t.jsonl")},
+    auto play = [&](const std::string& run) {
+        return runTrihop({"--headless", "--seed", "11", "--clock", "1700000000", "--resources", g_buildResources,
+                          "--data", path(run + "-data"), "--scenario", scenario("startup.scenario"), "--shots",
+                          path(run + "-shots"), "--trace", path(run + ".jsonl")},
                          dir);
-    ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(lines(readFile(path("t.jsonl"))), expectedDemoTrace);
+    };
+    Result a = play("a");
+    ASSERT_EQ(a.code, 0) << a.err;
+    ASSERT_EQ(play("b").code, 0);
+    std::string trace = readFile(path("a.jsonl"));
+    EXPECT_EQ(trace, readFile(path("b.jsonl")));
+
+    // The first scene-stack line is the first scene being run.
+    bool sawScene = false;
+    for (const auto& line : lines(trace)) {
+        auto j = nlohmann::ordered_json::parse(line, nullptr, false);
+        ASSERT_TRUE(j.is_object()) << line;
+        EXPECT_EQ(j.begin().key(), "t") << line;
+        if (!sawScene && j["kind"] == "scene") {
+            sawScene = true;
+            EXPECT_EQ(j["op"], "run") << line;
+            EXPECT_EQ(j["depth"], 1) << line;
+        }
+    }
+    EXPECT_TRUE(sawScene);
     uint32_t w = 0, h = 0;
-    EXPECT_TRUE(pngSize(dir / "shots" / "menu.png", &w, &h));
-    EXPECT_EQ(w, 600u);
+    ASSERT_TRUE(pngSize(dir / "a-shots" / "playing.png", &w, &h));
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(600u, 1000u));
 }
 
 }  // namespace
