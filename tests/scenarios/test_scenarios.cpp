@@ -58,9 +58,10 @@ struct Result {
     std::string out, err;
 };
 
-// Runs `program` with `args`; `withoutDisplay` drops DISPLAY and WAYLAND_DISPLAY.
+// Runs `program` with `args`; `withoutDisplay` drops DISPLAY and WAYLAND_DISPLAY;
+// `extraEnv` ("NAME=value") is added to the environment.
 Result runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
-                  bool withoutDisplay = false) {
+                  bool withoutDisplay = false, std::vector<std::string> extraEnv = {}) {
     fs::path outFile = dir / "stdout.txt", errFile = dir / "stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -79,6 +80,7 @@ Result runProgram(const std::string& program, const std::vector<std::string>& ar
             continue;
         envp.push_back(*e);
     }
+    for (auto& e : extraEnv) envp.push_back(e.data());
     envp.push_back(nullptr);
 
     Result r;
@@ -329,7 +331,7 @@ TEST_F(ProgramInAWindow, PlaysTheScenarioInRealTime) {
                           {"-a", "-s", "-screen 0 1280x1100x24", g_trihop, "--resources", path("resources"),
                            "--data", path("data"), "--scenario", scenario("demo.scenario"), "--shots",
                            path("shots"), "--trace", path("t.jsonl")},
-                          dir);
+                          dir, false, {"LSAN_OPTIONS=suppressions=" + (fs::path(g_scenarios) / "lsan.supp").string()});
     ASSERT_EQ(r.code, 0) << r.err;
     // Real time: the moments vary, what happens does not.
     std::vector<std::string> scenes;
