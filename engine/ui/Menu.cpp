@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/Director.h"
+#include "engine/ui/ClippingRectangleNode.h"
+#include "engine/ui/ScrollView.h"
 
 namespace engine {
 
@@ -71,7 +73,27 @@ std::vector<MenuItem*> Menu::itemsInAddedOrder() const {
     return items;
 }
 
+namespace {
+
+// True when a clipping ancestor (a scroll view's view, a clipping rectangle)
+// hides `worldPoint`: what is not drawn there takes no touch there.
+bool clippedAway(const Node* node, Vec2 worldPoint) {
+    for (const Node* n = node->getParent(); n; n = n->getParent()) {
+        if (auto* view = dynamic_cast<const ScrollView*>(n)) {
+            if (view->isClippingToBounds() && !view->getViewRect().containsPoint(worldPoint)) return true;
+        } else if (auto* clip = dynamic_cast<const ClippingRectangleNode*>(n)) {
+            if (clip->isClippingEnabled() &&
+                !clip->getNodeToWorldTransform().apply(clip->getClippingRegion()).containsPoint(worldPoint))
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 MenuItem* Menu::itemForTouch(Vec2 worldPoint) const {
+    if (clippedAway(this, worldPoint)) return nullptr;
     const auto& children = getChildren();  // drawing order: the last is on top
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
         auto* item = dynamic_cast<MenuItem*>(it->get());

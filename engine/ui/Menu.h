@@ -11,7 +11,9 @@
 // full-screen listener below it never sees a tap on a button. The pressed
 // item shows its press feedback while the finger is on it; moving off
 // unselects it, moving back selects it again, and it activates on release
-// only when the finger is still on it. One touch at a time.
+// only when the finger is still on it. One touch at a time. Where a clipping
+// ancestor (a ScrollView's view, a ClippingRectangleNode) hides the items,
+// they take no touches.
 
 #include <vector>
 

@@ -7,6 +7,7 @@
 
 #include "Input.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/ui/ScrollView.h"
 
 using engine::Menu;
 using engine::MenuItem;
@@ -198,6 +199,32 @@ TEST_F(MenuTest, AlignmentCentresItemsOnTheMenuOrigin) {
     menu->alignItemsVerticallyWithPadding(10);  // 40 + 10 + 20 = 70 high, first on top
     EXPECT_EQ(item->getPosition(), Vec2(0, 15));
     EXPECT_EQ(second->getPosition(), Vec2(0, -25));
+}
+
+TEST_F(MenuTest, ItemsClippedAwayByAScrollViewTakeNoTouches) {
+    // A 300 x 200 view at (100, 100); the menu scrolls with the content.
+    auto view = engine::ScrollView::create(engine::Size(300, 200));
+    view->setPosition(100, 100);
+    view->setContainerSize(engine::Size(900, 200));
+    scene->addChild(view.get());
+    int inside = 0, outside = 0;
+    auto shown = MenuItemSprite::create(box(80, 80).get(), nullptr, [&](engine::Ref*) { ++inside; });
+    auto hidden = MenuItemSprite::create(box(80, 80).get(), nullptr, [&](engine::Ref*) { ++outside; });
+    shown->setPosition(150, 100);   // world (250, 200): in the view
+    hidden->setPosition(450, 100);  // world (550, 200): right of the view, not drawn
+    auto pageMenu = Menu::create(shown.get(), hidden.get());
+    pageMenu->setPosition(0, 0);
+    view->addChild(pageMenu.get());
+
+    tap({250, 200});
+    tap({550, 200});
+    EXPECT_EQ(inside, 1);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(below.began, 1);  // the hidden button's spot is the screen's
+
+    view->setContentOffset({-300, 0});  // the second button scrolls into view
+    tap({250, 200});
+    EXPECT_EQ(outside, 1);
 }
 
 TEST_F(MenuTest, FactoriesAnswerNullWithoutPictures) {
