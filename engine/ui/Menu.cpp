@@ -4,7 +4,6 @@
 
 #include "engine/core/Director.h"
 #include "engine/ui/ClippingRectangleNode.h"
-#include "engine/ui/ScrollView.h"
 
 namespace engine {
 
@@ -107,18 +106,33 @@ bool Menu::pressedItemUsable() const {
     return _pressed && _pressed->getParent() == this && _pressed->isEnabled() && _pressed->isVisible();
 }
 
+ScrollView* Menu::enclosingScrollView() const {
+    for (Node* n = getParent(); n; n = n->getParent())
+        if (auto* view = dynamic_cast<ScrollView*>(n)) return view->isTouchEnabled() ? view : nullptr;
+    return nullptr;
+}
+
 bool Menu::touchBegan(Touch* touch) {
     if (_tracking || !_enabled || !isVisibleInTree()) return false;
     MenuItem* item = itemForTouch(touch->getLocation());
     if (!item) return false;
     _tracking = true;
     _pressed = item;
+    // Swallowing is decided per touch: inside a scroll view the view below
+    // gets the touch too, so that a drag from a button still scrolls.
+    _scroll = enclosingScrollView();
+    _listener->setSwallowTouches(!_scroll);
     item->selected();
     return true;
 }
 
 void Menu::touchMoved(Touch* touch) {
     if (!_tracking) return;
+    if (scrollTookOver()) {
+        if (_pressed && _pressed->isSelected()) _pressed->unselected();
+        _pressed.reset();
+        return;
+    }
     if (!pressedItemUsable()) return;
     bool on = _enabled && _pressed->containsWorldPoint(touch->getLocation());
     if (on && !_pressed->isSelected())
@@ -132,7 +146,13 @@ void Menu::touchEnded(Touch* touch) {
     _tracking = false;
     RefPtr<Menu> keepMenu(this);
     RefPtr<MenuItem> item = std::move(_pressed);
+    bool scrolled = scrollTookOver();
+    _scroll.reset();
     if (!item) return;
+    if (scrolled) {
+        if (item->isSelected()) item->unselected();
+        return;
+    }
     bool wasSelected = item->isSelected();
     if (wasSelected) item->unselected();
     bool usable = item->getParent() == this && item->isEnabled() && item->isVisible() && _enabled;
@@ -141,6 +161,7 @@ void Menu::touchEnded(Touch* touch) {
 
 void Menu::touchCancelled() {
     _tracking = false;
+    _scroll.reset();
     RefPtr<MenuItem> item = std::move(_pressed);
     if (item && item->isSelected()) item->unselected();
 }

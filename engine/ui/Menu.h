@@ -14,12 +14,17 @@
 // only when the finger is still on it. One touch at a time. Where a clipping
 // ancestor (a ScrollView's view, a ClippingRectangleNode) hides the items,
 // they take no touches.
+//
+// Inside a ScrollView (a page of buttons), the menu lets the scroll view have
+// the touch too: a drag that starts on a button scrolls the content and
+// cancels the press, and a tap still presses the button.
 
 #include <vector>
 
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/MenuItem.h"
+#include "engine/ui/ScrollView.h"
 
 namespace engine {
 
@@ -68,8 +73,14 @@ protected:
     void touchCancelled();
     bool pressedItemUsable() const;
 
+    // The nearest ScrollView around the menu that takes touches, or null.
+    ScrollView* enclosingScrollView() const;
+    // A press inside a scroll view ends once the view starts scrolling.
+    bool scrollTookOver() const { return _scroll && _scroll->isTouchMoved(); }
+
     RefPtr<EventListenerTouchOneByOne> _listener;
     RefPtr<MenuItem> _pressed;
+    RefPtr<ScrollView> _scroll;  // the scroll view sharing the current touch
     bool _tracking = false;
     bool _enabled = true;
 };

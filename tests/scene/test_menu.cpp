@@ -225,6 +225,16 @@ TEST_F(MenuTest, ItemsClippedAwayByAScrollViewTakeNoTouches) {
     view->setContentOffset({-300, 0});  // the second button scrolls into view
     tap({250, 200});
     EXPECT_EQ(outside, 1);
+
+    // A drag that starts on a button scrolls the page and presses nothing.
+    view->setDirection(engine::ScrollDirection::Horizontal);
+    view->setContentOffset({0, 0});
+    drag({250, 200}, {150, 200}, 10, false);
+    EXPECT_FLOAT_EQ(view->getContentOffset().x, -100);
+    EXPECT_FALSE(shown->isSelected());
+    up({150, 200});
+    EXPECT_EQ(inside, 1);
+    EXPECT_EQ(below.began, 1);  // neither the menu nor the view let it through
 }
 
 TEST_F(MenuTest, FactoriesAnswerNullWithoutPictures) {
