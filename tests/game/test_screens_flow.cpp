@@ -55,6 +55,10 @@ protected:
         host = &useFakeHost();
         Sentinel::alive = 0;
     }
+    void TearDown() override {
+        GameTest::TearDown();
+        Label::destroyFontCache();  // the screens open four sizes of the font
+    }
 
     // The game's own start-up: the menu is the first scene.
     void launch() {
