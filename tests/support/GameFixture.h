@@ -29,6 +29,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Label.h"
 #include "game/shell/GameReset.h"
 #include "host/bridge/HostBridge.h"
 
@@ -140,6 +141,7 @@ protected:
         engine::Director::destroyInstance();
         engine::MainQueue::instance().clear();
         engine::TextureCache::destroyInstance();
+        engine::Label::destroyFontCache();
         engine::AudioEngine::destroyInstance();
         engine::UserDefault::destroyInstance();
         engine::UserDefault::setStoragePath("");
