@@ -268,12 +268,20 @@ TEST_F(UserDefaultTest, KilledWriterLosesNoFlushedValue) {
             _exit(0);
         }
         close(fds[1]);
+        // Wait for the child's first flushed write (on a loaded machine the
+        // child may take a while to start), then kill it at a random moment.
+        Record r;
+        bool started = ::read(fds[0], &r, sizeof r) == sizeof r;
+        EXPECT_TRUE(started);
+        if (started) {
+            lastFlushed[r.key] = std::max(lastFlushed[r.key], r.value);
+            ++reported;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 12000));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFSIGNALED(status));
-        Record r;
         while (::read(fds[0], &r, sizeof r) == sizeof r) {
             lastFlushed[r.key] = std::max(lastFlushed[r.key], r.value);
             ++reported;
@@ -289,7 +297,7 @@ TEST_F(UserDefaultTest, KilledWriterLosesNoFlushedValue) {
         }
         UserDefault::destroyInstance();
     }
-    EXPECT_GT(reported, kRounds);  // the child did get to write
+    EXPECT_GE(reported, kRounds);  // every child got to write
     EXPECT_FALSE(log.has("userdefault", "moved aside"));
     EXPECT_TRUE(strayFiles().empty());
 }
