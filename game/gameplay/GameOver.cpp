@@ -13,6 +13,7 @@
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/gameplay/HelloWorldScene.h"
 #include "game/gameplay/InfoScene.h"
+#include "game/gameplay/SceneFactory.h"
 #include "game/shell/NativeInterface.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
@@ -49,15 +50,7 @@ RefPtr<Menu> menuOf(std::initializer_list<MenuItem*> items) {
 
 }  // namespace
 
-RefPtr<Scene> GameOver::createScene() {
-    auto layer = create();
-    if (!layer) return nullptr;
-    auto scene = Scene::create();
-    if (!scene) return nullptr;
-    scene->setName(kSceneName);
-    scene->addChild(layer.get());
-    return scene;
-}
+RefPtr<Scene> GameOver::createScene() { return sceneWithLayer<GameOver>(kSceneName); }
 
 RefPtr<GameOver> GameOver::create() { return makeInit<GameOver>(); }
 

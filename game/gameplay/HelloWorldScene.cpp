@@ -16,6 +16,7 @@
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/gameplay/GameScene.h"
 #include "game/gameplay/InfoScene.h"
+#include "game/gameplay/SceneFactory.h"
 #include "game/shell/NativeInterface.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
@@ -113,15 +114,7 @@ void HelloWorldScene::playMarketSound() {
 
 // ---- the menu --------------------------------------------------------------------
 
-RefPtr<Scene> HelloWorldScene::createScene() {
-    auto layer = create();
-    if (!layer) return nullptr;
-    auto scene = Scene::create();
-    if (!scene) return nullptr;
-    scene->setName(kSceneName);
-    scene->addChild(layer.get());
-    return scene;
-}
+RefPtr<Scene> HelloWorldScene::createScene() { return sceneWithLayer<HelloWorldScene>(kSceneName); }
 
 RefPtr<HelloWorldScene> HelloWorldScene::create() { return makeInit<HelloWorldScene>(); }
 

@@ -5,19 +5,12 @@
 #include "engine/core/EventDispatcher.h"
 #include "engine/ui/Sprite.h"
 #include "game/gameplay/HelloWorldScene.h"
+#include "game/gameplay/SceneFactory.h"
 #include "game/shell/NativeInterface.h"
 
 using namespace engine;
 
-RefPtr<Scene> InfoScene::createScene() {
-    auto layer = create();
-    if (!layer) return nullptr;
-    auto scene = Scene::create();
-    if (!scene) return nullptr;
-    scene->setName(kSceneName);
-    scene->addChild(layer.get());
-    return scene;
-}
+RefPtr<Scene> InfoScene::createScene() { return sceneWithLayer<InfoScene>(kSceneName); }
 
 RefPtr<InfoScene> InfoScene::create() { return makeInit<InfoScene>(); }
 
