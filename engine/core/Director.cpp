@@ -125,36 +125,45 @@ void Director::drainReleasePool() {
 
 Scene* Director::getRunningScene() const { return _stack.empty() ? nullptr : _stack.back().get(); }
 
+// A scene that leaves the stack: stopped, cleaned up, released at frame end.
+void Director::retire(const RefPtr<Scene>& scene) {
+    if (scene->isRunning()) scene->onExit();
+    scene->cleanup();
+    releaseLater(scene.get());
+}
+
+void Director::enter(Scene* scene) {
+    scene->onEnter();
+    scene->onEnterTransitionDidFinish();
+}
+
+bool Director::acceptScene(Scene* scene, const char* what) {
+    if (scene) return true;
+    assert(false && "null scene");
+    log::error("director", "%s: null scene ignored", what);
+    return false;
+}
+
 void Director::notify(SceneOp op, Scene* scene) {
     if (_sceneObserver) _sceneObserver(op, scene, _stack.size());
 }
 
 void Director::runWithScene(Scene* scene) {
-    if (!scene) {
-        assert(false && "runWithScene: null scene");
-        log::error("director", "runWithScene: null scene ignored");
-        return;
-    }
+    if (!acceptScene(scene, "runWithScene")) return;
     if (!_stack.empty()) {
         replaceScene(scene);
         return;
     }
     _stack.emplace_back(scene);
-    scene->onEnter();
-    scene->onEnterTransitionDidFinish();
+    enter(scene);
     notify(SceneOp::Run, scene);
 }
 
 void Director::pushScene(Scene* scene) {
-    if (!scene) {
-        assert(false && "pushScene: null scene");
-        log::error("director", "pushScene: null scene ignored");
-        return;
-    }
+    if (!acceptScene(scene, "pushScene")) return;
     if (Scene* covered = getRunningScene()) covered->onExit();
     _stack.emplace_back(scene);
-    scene->onEnter();
-    scene->onEnterTransitionDidFinish();
+    enter(scene);
     notify(SceneOp::Push, scene);
 }
 
@@ -166,16 +175,12 @@ void Director::popScene() {
     }
     RefPtr<Scene> top = _stack.back();
     _stack.pop_back();
-    if (top->isRunning()) top->onExit();
-    top->cleanup();
-    releaseLater(top.get());
+    retire(top);
     notify(SceneOp::Pop, top.get());
-    if (Scene* next = getRunningScene()) {
-        next->onEnter();
-        next->onEnterTransitionDidFinish();
-    } else {
+    if (Scene* next = getRunningScene())
+        enter(next);
+    else
         end();
-    }
 }
 
 void Director::popToRootScene() {
@@ -183,34 +188,23 @@ void Director::popToRootScene() {
     while (_stack.size() > 1) {
         RefPtr<Scene> top = _stack.back();
         _stack.pop_back();
-        if (top->isRunning()) top->onExit();
-        top->cleanup();
-        releaseLater(top.get());
+        retire(top);
         notify(SceneOp::Pop, top.get());
     }
-    Scene* root = getRunningScene();
-    root->onEnter();
-    root->onEnterTransitionDidFinish();
+    enter(getRunningScene());
 }
 
 void Director::replaceScene(Scene* scene) {
-    if (!scene) {
-        assert(false && "replaceScene: null scene");
-        log::error("director", "replaceScene: null scene ignored");
-        return;
-    }
+    if (!acceptScene(scene, "replaceScene")) return;
     if (_stack.empty()) {
         runWithScene(scene);
         return;
     }
     RefPtr<Scene> old = _stack.back();
     _stack.pop_back();
-    if (old->isRunning()) old->onExit();
-    old->cleanup();
-    releaseLater(old.get());
+    retire(old);
     _stack.emplace_back(scene);
-    scene->onEnter();
-    scene->onEnterTransitionDidFinish();
+    enter(scene);
     notify(SceneOp::Replace, scene);
 }
 

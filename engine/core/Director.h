@@ -105,6 +105,9 @@ private:
     Director();
     ~Director();
     void notify(SceneOp op, Scene* scene);
+    void retire(const RefPtr<Scene>& scene);
+    void enter(Scene* scene);
+    bool acceptScene(Scene* scene, const char* what);
     void updateVisibleSize();
 
     std::unique_ptr<Scheduler> _scheduler;
