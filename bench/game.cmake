@@ -1,6 +1,6 @@
 # The game benchmarks run the game library on the build's resources.
 target_link_libraries(bench_game PRIVATE trihop_game)
 target_compile_definitions(bench_game PRIVATE TRIHOP_BENCH_RESOURCES="${TRIHOP_RESOURCE_DIR}")
-if(TARGET trihop-resources)
+if(TRIHOP_ASSETS)
   add_dependencies(bench_game trihop-resources)
 endif()

@@ -20,6 +20,8 @@ using testing_support::GameTest;
 namespace {
 
 class HostBridgeTest : public GameTest {};
+// Tests with a real host thread; the ThreadSanitizer pass runs these.
+class HostBridgeThreaded : public GameTest {};
 
 TEST_F(HostBridgeTest, NoneBackendAnswersFalseAndEmptyAndObserverSeesMissing) {
     std::vector<std::string> seen;
@@ -196,7 +198,7 @@ TEST_F(HostBridgeTest, InterstitialReloadCallbacksAskTheHostAgain) {
 // The close callbacks always go through the main-thread queue; other handlers
 // that change ad or config state run at once on the main thread and are queued
 // when the host calls from a thread of its own.
-TEST_F(HostBridgeTest, OffMainThreadStateChangesWaitForTheMainLoop) {
+TEST_F(HostBridgeThreaded, OffMainThreadStateChangesWaitForTheMainLoop) {
     FakeHost& fake = useFakeHost();
     fake.remote["adSearchOrder2"] = "101";
     VEXOFirebaseManager* manager = VEXOFirebaseManager::sharedManager();

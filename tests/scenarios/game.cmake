@@ -3,7 +3,7 @@
 add_executable(test_game_scenarios ${CMAKE_CURRENT_SOURCE_DIR}/game_trace_test.cpp)
 target_link_libraries(test_game_scenarios PRIVATE GTest::gtest nlohmann_json::nlohmann_json)
 add_dependencies(test_game_scenarios trihop)
-if(TARGET trihop-resources)
+if(TRIHOP_ASSETS)
   add_dependencies(test_game_scenarios trihop-resources)
 endif()
 set(GAME_SCENARIO_ARGS $<TARGET_FILE:trihop> ${CMAKE_CURRENT_SOURCE_DIR})
