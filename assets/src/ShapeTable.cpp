@@ -33,21 +33,21 @@ constexpr StackSpec kStacks[] = {
     {"33", "33", 60, 1.28, 0xD980FA},
 };
 
-ShapeDef makeStack(const StackSpec& spec) {
+ShapeDef makeStack(const StackSpec& stack) {
     ShapeDef s;
-    s.name = spec.name;
+    s.name = stack.name;
     s.kind = ShapeKind::Stack;
-    s.colour = spec.colour;
+    s.colour = stack.colour;
     std::vector<int> heights;
-    for (const char* c = spec.columns; *c; ++c) heights.push_back(*c - '0');
-    const double b = spec.block;
+    for (const char* c = stack.columns; *c; ++c) heights.push_back(*c - '0');
+    const double b = stack.block;
     const int maxHeight = *std::max_element(heights.begin(), heights.end());
     const double contentHeight = maxHeight * b;
     s.width = static_cast<int>(heights.size() * b + 2 * kMargin);
 
     // Room below minus room above so that the visible bottom meets the
     // ground line when the centre passes the character.
-    const double centre = stage::centreAtCharacter(spec.divisor, s.width);
+    const double centre = stage::centreAtCharacter(stack.divisor, s.width);
     const double ground = stage::groundLine(stage::kPhoneGroundOffset);
     const double d = std::round(2.0 * (ground - centre) + contentHeight);
     const double below = kMargin + std::max(0.0, d);
@@ -130,7 +130,7 @@ ShapeDef makeKey() {
 
 std::vector<ShapeDef> buildTable() {
     std::vector<ShapeDef> table;
-    for (const auto& spec : kStacks) table.push_back(makeStack(spec));
+    for (const auto& stack : kStacks) table.push_back(makeStack(stack));
     table.push_back(makeRing(ShapeKind::RingFront));
     table.push_back(makeRing(ShapeKind::RingBack));
     table.push_back(makeCoin());

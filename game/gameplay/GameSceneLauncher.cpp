@@ -83,12 +83,12 @@ void GameScene::fireObject(float dt) {
 
     launch(obstacleType);
 
-    const LaunchSpec& spec = launchSpec(obstacleType);
+    const LaunchSpec& entry = launchSpec(obstacleType);
     auto next = [this](float t) { fireObject(t); };
-    if (spec.repeating)
-        schedule(next, spec.next, kLauncherTimer);
+    if (entry.repeating)
+        schedule(next, entry.next, kLauncherTimer);
     else
-        scheduleOnce(next, spec.next, kLauncherTimer);
+        scheduleOnce(next, entry.next, kLauncherTimer);
 }
 
 bool GameScene::attachLaunchedBody(engine::Node* node, const char* bodyName) {
@@ -104,22 +104,22 @@ bool GameScene::attachLaunchedBody(engine::Node* node, const char* bodyName) {
 
 void GameScene::launch(int type) {
     if (type < 0 || type >= kLaunchTypes) return;
-    const LaunchSpec& spec = launchSpec(type);
-    auto node = engine::Sprite::create(spec.picture);
+    const LaunchSpec& entry = launchSpec(type);
+    auto node = engine::Sprite::create(entry.picture);
     if (!node) {
-        engine::log::warn(kTag, "no picture \"%s\": not launched", spec.picture);
+        engine::log::warn(kTag, "no picture \"%s\": not launched", entry.picture);
         return;
     }
     // The start: two picture widths beyond the right edge, at a height set by
     // the type and the device class.
     const float x = visibleSize.width + 2 * node->getContentSize().width;
-    const float y = visibleSize.height / spec.div + launchOffsetForDevice(Universal::DEVICE);
+    const float y = visibleSize.height / entry.div + launchOffsetForDevice(Universal::DEVICE);
     const std::string name = kLaunchName + std::to_string(type);
 
-    node->setTag(spec.tag);
+    node->setTag(entry.tag);
     node->setName(name);
     node->setPosition(x, y);
-    addChild(node, spec.z);
+    addChild(node, entry.z);
 
     // The ring's back half: at the same point, behind the character. Its body
     // keeps tag 0 and it takes part in no contact rule.
@@ -138,12 +138,12 @@ void GameScene::launch(int type) {
         }
     }
 
-    if (!attachLaunchedBody(node, spec.body)) {
+    if (!attachLaunchedBody(node, entry.body)) {
         node->removeFromParent();
         if (back) back->removeFromParent();
         return;
     }
-    node->getPhysicsBody()->setTag(spec.tag);
+    node->getPhysicsBody()->setTag(entry.tag);
     // The front half carries its back half, so that both leave at the wall.
     if (back) node->setUserObject(back.get());
     obstacleNodes[slotOf(type)] = node.get();
