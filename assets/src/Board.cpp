@@ -180,18 +180,8 @@ std::string boxOpenParticles() {
     return tree.xml();
 }
 
-using Draw = void (*)(cairo_t*, double, double);
-
-void picture(Jobs& jobs, const std::string& name, int w, int h, Draw draw) {
-    const std::string path = "PuzzleGame/" + name;
-    jobs.push_back({path, [=](Output& out) {
-                        Picture pic(w, h);
-                        draw(pic.cr(), w, h);
-                        if (path.ends_with(".jpg"))
-                            out.writeJpeg(path, pic);
-                        else
-                            out.writePng(path, pic);
-                    }});
+void picture(Jobs& jobs, const std::string& name, int w, int h, DrawPicture draw) {
+    addPictureJob(jobs, "PuzzleGame/" + name, w, h, draw);
 }
 
 }  // namespace

@@ -85,4 +85,15 @@ void Output::writeManifest() {
     if (!out) throw std::runtime_error("cannot write " + full.string());
 }
 
+void addPictureJob(Jobs& jobs, const std::string& path, int w, int h, DrawPicture draw) {
+    jobs.push_back({path, [=](Output& out) {
+                        Picture pic(w, h);
+                        draw(pic.cr(), w, h);
+                        if (path.ends_with(".jpg"))
+                            out.writeJpeg(path, pic);
+                        else
+                            out.writePng(path, pic);
+                    }});
+}
+
 }  // namespace assetgen

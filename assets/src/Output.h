@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+typedef struct _cairo cairo_t;
+
 namespace assetgen {
 
 class Picture;
@@ -42,6 +44,11 @@ struct Job {
     std::function<void(Output&)> run;
 };
 using Jobs = std::vector<Job>;
+
+// A picture job: a w x h picture drawn by draw(cr, w, h), written to `path`
+// (JPEG when the name ends in ".jpg", PNG otherwise).
+using DrawPicture = void (*)(cairo_t*, double, double);
+void addPictureJob(Jobs& jobs, const std::string& path, int w, int h, DrawPicture draw);
 
 // Each part of the tree registers its jobs.
 void addObstacleJobs(Jobs& jobs);

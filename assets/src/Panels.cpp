@@ -142,17 +142,8 @@ void alertWindow(cairo_t* cr, double w, double h) {
     cairo_fill(cr);
 }
 
-using Draw = void (*)(cairo_t*, double, double);
-
-void picture(Jobs& jobs, const std::string& path, int w, int h, Draw draw) {
-    jobs.push_back({path, [=](Output& out) {
-                        Picture pic(w, h);
-                        draw(pic.cr(), w, h);
-                        if (path.ends_with(".jpg"))
-                            out.writeJpeg(path, pic);
-                        else
-                            out.writePng(path, pic);
-                    }});
+void picture(Jobs& jobs, const std::string& path, int w, int h, DrawPicture draw) {
+    addPictureJob(jobs, path, w, h, draw);
 }
 
 }  // namespace

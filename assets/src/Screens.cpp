@@ -169,12 +169,8 @@ void drawAbout(cairo_t* cr, double w, double h) {
     howToRow(cr, x, y, cardW, "Grab coins & keys", "coins buy balls, keys open boxes");
 }
 
-void picture(Jobs& jobs, const std::string& path, int w, int h, void (*draw)(cairo_t*, double, double)) {
-    jobs.push_back({path, [=](Output& out) {
-                        Picture pic(w, h);
-                        draw(pic.cr(), w, h);
-                        out.writePng(path, pic);
-                    }});
+void picture(Jobs& jobs, const std::string& path, int w, int h, DrawPicture draw) {
+    addPictureJob(jobs, path, w, h, draw);
 }
 
 }  // namespace

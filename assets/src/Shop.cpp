@@ -155,15 +155,8 @@ void podium(cairo_t* cr, double w, double h) {
     cairo_stroke(cr);
 }
 
-using Draw = void (*)(cairo_t*, double, double);
-
-void picture(Jobs& jobs, const std::string& name, int w, int h, Draw draw) {
-    const std::string path = "Images/Shop/" + name;
-    jobs.push_back({path, [=](Output& out) {
-                        Picture pic(w, h);
-                        draw(pic.cr(), w, h);
-                        out.writePng(path, pic);
-                    }});
+void picture(Jobs& jobs, const std::string& name, int w, int h, DrawPicture draw) {
+    addPictureJob(jobs, "Images/Shop/" + name, w, h, draw);
 }
 
 }  // namespace
