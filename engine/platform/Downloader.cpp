@@ -8,9 +8,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <random>
 
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/base/MainQueue.h"
 #include "engine/platform/NetWorker.h"
 
@@ -19,13 +19,6 @@ namespace engine {
 namespace {
 
 constexpr const char* kTag = "downloader";
-
-std::string randomSuffix() {
-    static thread_local std::mt19937_64 rng(std::random_device{}());
-    char buf[17];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(rng()));
-    return buf;
-}
 
 }  // namespace
 
@@ -48,7 +41,7 @@ public:
         std::filesystem::path target(_task->storagePath);
         std::error_code ec;
         if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
-        _temp = _task->storagePath + ".part-" + randomSuffix();
+        _temp = FileUtils::partFileFor(_task->storagePath);
         _fd = ::open(_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (_fd < 0) {
             _errno = errno;

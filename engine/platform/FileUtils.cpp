@@ -91,14 +91,14 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-std::string randomSuffix() {
+}  // namespace
+
+std::string FileUtils::partFileFor(const std::string& path) {
     static thread_local std::mt19937_64 rng(std::random_device{}());
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(rng()));
-    return buf;
+    return path + ".part-" + buf;
 }
-
-}  // namespace
 
 FileUtils* FileUtils::getInstance() {
     std::lock_guard lock(g_instanceMutex);
@@ -221,7 +221,7 @@ std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& path) const {
 
 bool FileUtils::writeStringToFile(const std::string& content, const std::string& path) const {
     if (path.empty()) return false;
-    std::string temp = path + ".part-" + randomSuffix();
+    std::string temp = partFileFor(path);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         log::warn(kTag, "cannot write %s: %s", path.c_str(), std::strerror(errno));

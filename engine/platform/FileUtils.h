@@ -51,6 +51,9 @@ public:
     // Writes through a temporary file renamed into place, so readers never
     // see half a file.
     bool writeStringToFile(const std::string& content, const std::string& path) const;
+    // A fresh temporary name beside `path` ("<path>.part-<random>") for files
+    // written whole and then renamed into place.
+    static std::string partFileFor(const std::string& path);
 
     bool createDirectory(const std::string& path) const;  // with missing parents
     bool removeDirectory(const std::string& path) const;  // with its contents
