@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "engine/base/Log.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/base/MainQueue.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/NetWorker.h"
 
 namespace engine {
