@@ -264,10 +264,9 @@ bool GameScene::onTap() {
 void GameScene::update(float dt) {
     (void)dt;
     if (runOver && shadow) shadow->setVisible(false);
-    const std::string score = std::to_string(Universal::SCORE);
-    const std::string coins = std::to_string(Universal::COIN_COUNT);
-    if (scoreLabel && scoreLabel->getString() != score) scoreLabel->setString(score);
-    if (coinLabel && coinLabel->getString() != coins) coinLabel->setString(coins);
+    // Labels lay out again only when their text changes.
+    if (scoreLabel) scoreLabel->setString(std::to_string(Universal::SCORE));
+    if (coinLabel) coinLabel->setString(std::to_string(Universal::COIN_COUNT));
 }
 
 Vec2 GameScene::getCharacterPosition() const { return ballHolder ? ballHolder->getPosition() : Vec2(); }
