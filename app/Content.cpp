@@ -15,7 +15,8 @@ void startContent(const Options& options) {
         startGame(options);
         return;
     }
-    engine::log::info("app", "no game resources in %s: running the engine demo", files->getResourceRoot().c_str());
+    engine::log::info("app", "no game resources in %s: running the engine demo",
+                      files->getResourceRoot().c_str());
     startDemo();
 }
 

@@ -32,7 +32,8 @@ RefPtr<engine::Node> background(const std::string& file, Color4B fallback) {
     Size visible = Director::getInstance()->getVisibleSize();
     if (auto bg = picture(file)) {
         Size s = bg->getContentSize();
-        if (s.width > 0 && s.height > 0) bg->setScale(std::max(visible.width / s.width, visible.height / s.height));
+        if (s.width > 0 && s.height > 0)
+            bg->setScale(std::max(visible.width / s.width, visible.height / s.height));
         bg->setPosition(visible.width * 0.5f, visible.height * 0.5f);
         return bg;
     }
@@ -107,7 +108,8 @@ bool DemoMenuLayer::init() {
     auto touches = engine::EventListenerTouchOneByOne::create();
     touches->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
     touches->onTouchEnded = [this](engine::Touch*, engine::Event*) { onTap(); };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touches.get(), this);
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touches.get(),
+                                                                                          this);
 
     // The back key on the first screen leaves the program, as on a phone.
     onBackKey(this, [] { Director::getInstance()->end(); });
@@ -122,7 +124,8 @@ void DemoMenuLayer::onTap() {
     playEffect("jump.mp3");
     auto* settings = engine::UserDefault::getInstance();
     settings->setIntegerForKey(kTapCountKey, settings->getIntegerForKey(kTapCountKey, 0) + 1);
-    if (_ball->getNumberOfRunningActions() == 0) _ball->runAction(engine::JumpBy::create(0.5f, Vec2(0, 0), 160, 1));
+    if (_ball->getNumberOfRunningActions() == 0)
+        _ball->runAction(engine::JumpBy::create(0.5f, Vec2(0, 0), 160, 1));
 }
 
 // ---- second screen ------------------------------------------------------------
@@ -134,10 +137,11 @@ bool DemoDetailLayer::init() {
     Size visible = Director::getInstance()->getVisibleSize();
     addChild(background("background2.png", Color4B(38, 166, 91, 255)).get(), -1);
 
-    auto close = button("Images/Shop/back-btn.png", Size(120, 120), Color4B(236, 240, 241, 255), [](engine::Ref*) {
-        playEffect("click.mp3");
-        Director::getInstance()->popScene();
-    });
+    auto close =
+        button("Images/Shop/back-btn.png", Size(120, 120), Color4B(236, 240, 241, 255), [](engine::Ref*) {
+            playEffect("click.mp3");
+            Director::getInstance()->popScene();
+        });
     close->setPosition(100, visible.height - 100);
     auto menu = engine::Menu::create(close.get());
     menu->setPosition(0, 0);

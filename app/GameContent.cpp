@@ -14,8 +14,8 @@ class GameAutoplay final : public Autoplay {
 public:
     explicit GameAutoplay(const AutoPlayer::Options& options) : _bot(options) {}
     ~GameAutoplay() override {
-        engine::log::info("autoplay", "%d runs started, %d ended, %ld taps", _bot.runsStarted(), _bot.runsEnded(),
-                          _bot.taps());
+        engine::log::info("autoplay", "%d runs started, %d ended, %ld taps", _bot.runsStarted(),
+                          _bot.runsEnded(), _bot.taps());
     }
     void beforeFrame(Controls& controls) override {
         if (auto at = _bot.beforeFrame()) {

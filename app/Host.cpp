@@ -48,7 +48,8 @@ bool startHost(const Options& options, std::string* error) {
 bool hostCommand(const std::vector<std::string>& words, std::string* error) {
     (void)error;
     // The `none` host has nothing to drive: the step is accepted and ignored.
-    engine::log::debug("host", "host step ignored by the none host: %s", words.empty() ? "" : words[0].c_str());
+    engine::log::debug("host", "host step ignored by the none host: %s",
+                       words.empty() ? "" : words[0].c_str());
     return true;
 }
 

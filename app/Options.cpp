@@ -21,9 +21,10 @@ bool parseSize(const std::string& text, int* width, int* height) {
 }
 
 ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* message) {
-    CLI::App cli{"trihop: a one-touch arcade game. Plays in a window; --headless runs it without one "
-                 "on a virtual clock (tests, demos, benchmarks).",
-                 "trihop"};
+    CLI::App cli{
+        "trihop: a one-touch arcade game. Plays in a window; --headless runs it without one "
+        "on a virtual clock (tests, demos, benchmarks).",
+        "trihop"};
     cli.get_formatter()->column_width(30);
 
     std::string render, size;
@@ -36,8 +37,9 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
     cli.add_option("--size", size, "Window size in pixels, WxH (default 750x1334)");
     auto* seedOpt = cli.add_option("--seed", seed, "Seed of the shared random source (default: the system's)")
                         ->check(CLI::Range(uint64_t{0}, uint64_t{UINT32_MAX}));
-    auto* clockOpt = cli.add_option("--clock", clock, "Wall-clock seconds (Unix epoch) at start (default: now)")
-                         ->check(CLI::NonNegativeNumber);
+    auto* clockOpt =
+        cli.add_option("--clock", clock, "Wall-clock seconds (Unix epoch) at start (default: now)")
+            ->check(CLI::NonNegativeNumber);
     cli.add_option("--data", o->dataDir, "Writable folder for stored settings and downloads");
     cli.add_option("--resources", o->resourcesDir,
                    "Resource folder (default: next to the executable, else the build's)");
@@ -48,9 +50,11 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
     cli.add_option("--scenario", o->scenario, "Scenario file: steps to play (see docs/PROGRAM.md)")
         ->check(CLI::ExistingFile);
     cli.add_option("--shots", o->shotsDir, "Folder for the scenario's screenshots");
-    cli.add_option("--trace", o->traceFile, "Write a trace (JSON lines) of scenes, sounds, settings, host calls");
+    cli.add_option("--trace", o->traceFile,
+                   "Write a trace (JSON lines) of scenes, sounds, settings, host calls");
     cli.add_flag("--autoplay", o->autoplay, "Attract mode: a bot plays, for ever or for --frames");
-    auto* framesOpt = cli.add_option("--frames", frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
+    auto* framesOpt =
+        cli.add_option("--frames", frames, "Stop after N frames")->check(CLI::NonNegativeNumber);
 
     try {
         cli.parse(argc, argv);

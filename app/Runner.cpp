@@ -106,7 +106,8 @@ public:
     void shot(const std::string& name, const Step& step) override {
         const char* file = _player ? _player->file().c_str() : "";
         if (!_display || _display->mode() == engine::RenderMode::None) {
-            say("warning: %s:%d: shot %s skipped: --render none draws nothing", file, step.line, name.c_str());
+            say("warning: %s:%d: shot %s skipped: --render none draws nothing", file, step.line,
+                name.c_str());
             return;
         }
         if (_o.shotsDir.empty()) {
@@ -118,7 +119,8 @@ public:
         std::string path = (fs::path(_o.shotsDir) / (name + ".png")).string();
         // The screen as it stands now, input since the last frame included.
         engine::Director::getInstance()->drawScene();
-        if (!_display->screenshot(path)) say("warning: %s:%d: shot %s: cannot write %s", file, step.line, name.c_str(), path.c_str());
+        if (!_display->screenshot(path))
+            say("warning: %s:%d: shot %s: cannot write %s", file, step.line, name.c_str(), path.c_str());
     }
     void host(const Step& step) override {
         std::string error;
@@ -291,11 +293,21 @@ private:
         auto at = [&] { return director->convertFrameToDesign({e.x, e.y}); };
         auto* audio = engine::AudioEngine::getInstance();
         switch (e.type) {
-            case T::TouchBegan: events()->dispatchTouchBegan(e.touchId, at()); break;
-            case T::TouchMoved: events()->dispatchTouchMoved(e.touchId, at()); break;
-            case T::TouchEnded: events()->dispatchTouchEnded(e.touchId, at()); break;
-            case T::TouchCancelled: events()->dispatchTouchCancelled(e.touchId, at()); break;
-            case T::BackKey: backKey(); break;
+            case T::TouchBegan:
+                events()->dispatchTouchBegan(e.touchId, at());
+                break;
+            case T::TouchMoved:
+                events()->dispatchTouchMoved(e.touchId, at());
+                break;
+            case T::TouchEnded:
+                events()->dispatchTouchEnded(e.touchId, at());
+                break;
+            case T::TouchCancelled:
+                events()->dispatchTouchCancelled(e.touchId, at());
+                break;
+            case T::BackKey:
+                backKey();
+                break;
             case T::EnterBackground:
                 if (!director->isAnimating()) break;
                 events()->cancelAllTouches();
@@ -316,7 +328,9 @@ private:
                 if (e.width > 0 && e.height > 0)
                     director->setFrameSize(static_cast<float>(e.width), static_cast<float>(e.height));
                 break;
-            case T::Quit: _stop = true; break;
+            case T::Quit:
+                _stop = true;
+                break;
         }
     }
 

@@ -70,7 +70,8 @@ bool parseScenario(const std::string& text, const std::string& fileName, Scenari
                 return fail("size takes WxH in pixels (e.g. size 750x1334)");
         } else if (verb == "wait") {
             step.kind = Step::Kind::Wait;
-            if (args != 1 || !seconds(w[1], &step.frames)) return fail("wait takes a number of seconds (e.g. wait 1.5)");
+            if (args != 1 || !seconds(w[1], &step.frames))
+                return fail("wait takes a number of seconds (e.g. wait 1.5)");
         } else if (verb == "tap") {
             double x = 0, y = 0;
             if (args == 0) {
@@ -166,14 +167,17 @@ ScenarioPlayer::Status ScenarioPlayer::beforeFrame(Controls& target) {
                     target.touchUp(s.to);
                     break;
                 }
-                default: break;
+                default:
+                    break;
             }
             _current = nullptr;
         }
         if (_next >= _scenario.steps.size()) return Status::Finished;
         const Step& s = _scenario.steps[_next++];
         switch (s.kind) {
-            case Step::Kind::Size: target.resize(s.width, s.height); break;
+            case Step::Kind::Size:
+                target.resize(s.width, s.height);
+                break;
             case Step::Kind::Wait:
                 _current = &s;
                 _done = 0;
@@ -189,10 +193,17 @@ ScenarioPlayer::Status ScenarioPlayer::beforeFrame(Controls& target) {
                 _current = &s;
                 _done = 0;
                 return Status::Running;
-            case Step::Kind::Back: target.backKey(); break;
-            case Step::Kind::Shot: target.shot(s.name, s); break;
-            case Step::Kind::Host: target.host(s); break;
-            case Step::Kind::Quit: return Status::Quit;
+            case Step::Kind::Back:
+                target.backKey();
+                break;
+            case Step::Kind::Shot:
+                target.shot(s.name, s);
+                break;
+            case Step::Kind::Host:
+                target.host(s);
+                break;
+            case Step::Kind::Quit:
+                return Status::Quit;
         }
     }
 }

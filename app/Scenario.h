@@ -27,11 +27,11 @@ struct Step {
     enum class Kind { Size, Wait, Tap, TapAt, Drag, Back, Shot, Host, Quit };
     Kind kind = Kind::Quit;
     int line = 0;
-    int width = 0, height = 0;            // Size
-    int frames = 0;                       // Wait, Drag (at least 1 for a drag)
-    engine::Vec2 from, to;                // TapAt (from), Drag
-    std::string name;                     // Shot
-    std::vector<std::string> words;       // Host
+    int width = 0, height = 0;       // Size
+    int frames = 0;                  // Wait, Drag (at least 1 for a drag)
+    engine::Vec2 from, to;           // TapAt (from), Drag
+    std::string name;                // Shot
+    std::vector<std::string> words;  // Host
 };
 
 struct Scenario {

@@ -42,11 +42,16 @@ double rounded(double v, double scale = 1e4) { return std::round(v * scale) / sc
 Json toJson(const engine::Value& v) {
     using T = engine::Value::Type;
     switch (v.getType()) {
-        case T::Null: return nullptr;
-        case T::Bool: return v.asBool();
-        case T::Int: return v.asInt64();
-        case T::Double: return rounded(v.asDouble(), 1e6);
-        case T::String: return v.asString();
+        case T::Null:
+            return nullptr;
+        case T::Bool:
+            return v.asBool();
+        case T::Int:
+            return v.asInt64();
+        case T::Double:
+            return rounded(v.asDouble(), 1e6);
+        case T::String:
+            return v.asString();
         case T::Vector: {
             Json a = Json::array();
             for (const auto& e : v.asValueVector()) a.push_back(toJson(e));
@@ -76,7 +81,8 @@ void emit(const char* kind, Json fields) {
         if (!s.file) return;
     }
     if (std::this_thread::get_id() != s.mainThread) {
-        engine::MainQueue::instance().post([kind, fields = std::move(fields)]() mutable { emit(kind, std::move(fields)); });
+        engine::MainQueue::instance().post(
+            [kind, fields = std::move(fields)]() mutable { emit(kind, std::move(fields)); });
         return;
     }
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -99,10 +105,14 @@ void emit(const char* kind, Json fields) {
 
 const char* opName(engine::SceneOp op) {
     switch (op) {
-        case engine::SceneOp::Run: return "run";
-        case engine::SceneOp::Push: return "push";
-        case engine::SceneOp::Pop: return "pop";
-        case engine::SceneOp::Replace: return "replace";
+        case engine::SceneOp::Run:
+            return "run";
+        case engine::SceneOp::Push:
+            return "push";
+        case engine::SceneOp::Pop:
+            return "pop";
+        case engine::SceneOp::Replace:
+            return "replace";
     }
     return "run";
 }
@@ -140,7 +150,9 @@ void Trace::scene(engine::SceneOp op, const std::string& name, size_t depth) {
     emit("scene", Json{{"op", opName(op)}, {"name", name}, {"depth", depth}});
 }
 
-void Trace::sound(const std::string& file, bool music) { emit("sound", Json{{"file", file}, {"music", music}}); }
+void Trace::sound(const std::string& file, bool music) {
+    emit("sound", Json{{"file", file}, {"music", music}});
+}
 
 void Trace::musicVolume(float volume) { emit("volume", Json{{"music", rounded(volume)}}); }
 
@@ -188,8 +200,9 @@ std::string Trace::sceneName(const engine::Node* scene) {
 
 void Trace::installHooks() {
     if (auto* director = engine::Director::getInstance())
-        director->setSceneObserver(
-            [](engine::SceneOp op, engine::Scene* scene, size_t depth) { Trace::scene(op, sceneName(scene), depth); });
+        director->setSceneObserver([](engine::SceneOp op, engine::Scene* scene, size_t depth) {
+            Trace::scene(op, sceneName(scene), depth);
+        });
     engine::UserDefault::setWriteObserver(
         [](const std::string& key, const engine::Value& value) { Trace::store(key, value); });
     engine::AudioEngine::setObserver(engine::AudioObserver{

@@ -39,8 +39,9 @@ public:
     static void musicVolume(float volume);
     static void store(const std::string& key, const engine::Value& value);
     // A call from the game to the host, with the host's answer.
-    static void hostCall(const std::string& hostClass, const std::string& method, const std::string& signature,
-                         const std::vector<engine::Value>& args, bool found, const engine::Value& answer);
+    static void hostCall(const std::string& hostClass, const std::string& method,
+                         const std::string& signature, const std::vector<engine::Value>& args, bool found,
+                         const engine::Value& answer);
     // A callback from the host into the game.
     static void nativeCall(const std::string& method, const std::vector<engine::Value>& args);
     static void http(const std::string& url);

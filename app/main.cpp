@@ -31,11 +31,14 @@ int main(int argc, char** argv) {
     app::Options options;
     std::string message;
     switch (app::parseOptions(argc, argv, &options, &message)) {
-        case app::ParseOutcome::Exit: std::fputs(message.c_str(), stdout); return 0;
+        case app::ParseOutcome::Exit:
+            std::fputs(message.c_str(), stdout);
+            return 0;
         case app::ParseOutcome::Error:
             std::fprintf(stderr, "trihop: %s (see trihop --help)\n", oneLine(message).c_str());
             return 2;
-        case app::ParseOutcome::Run: break;
+        case app::ParseOutcome::Run:
+            break;
     }
     try {
         return app::runProgram(options, executablePath(argc > 0 ? argv[0] : nullptr));

@@ -24,9 +24,16 @@ static void BM_FrameWithActions(benchmark::State& state) {
         // A mix of what the game runs: moves, fades and a rotation that loop for ever.
         RefPtr<ActionInterval> step;
         switch (i % 3) {
-            case 0: step = Sequence::create(MoveBy::create(0.5f, Vec2(10, 0)), MoveBy::create(0.5f, Vec2(-10, 0))); break;
-            case 1: step = Sequence::create(FadeTo::create(0.5f, 64), FadeTo::create(0.5f, 255)); break;
-            default: step = RotateBy::create(1.0f, 360); break;
+            case 0:
+                step =
+                    Sequence::create(MoveBy::create(0.5f, Vec2(10, 0)), MoveBy::create(0.5f, Vec2(-10, 0)));
+                break;
+            case 1:
+                step = Sequence::create(FadeTo::create(0.5f, 64), FadeTo::create(0.5f, 255));
+                break;
+            default:
+                step = RotateBy::create(1.0f, 360);
+                break;
         }
         n->runAction(RepeatForever::create(step));
     }

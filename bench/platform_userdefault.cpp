@@ -1,10 +1,10 @@
 // Stored settings: the cost of one committed write and of one read.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "engine/base/Log.h"
 #include "engine/platform/PropertyList.h"
@@ -59,11 +59,15 @@ BENCHMARK(BM_UserDefaultGetInteger);
 void BM_PropertyListParseXml(benchmark::State& state) {
     engine::ValueMap frames;
     for (int i = 0; i < 100; ++i)
-        frames["frame" + std::to_string(i)] = engine::Value(engine::ValueMap{
-            {"rect", engine::Value("{{0,0},{32,32}}")}, {"rotated", engine::Value(false)}, {"index", engine::Value(i)}});
-    std::string xml = engine::PropertyList::toXml(engine::Value(engine::ValueMap{{"frames", engine::Value(frames)}}));
+        frames["frame" + std::to_string(i)] =
+            engine::Value(engine::ValueMap{{"rect", engine::Value("{{0,0},{32,32}}")},
+                                           {"rotated", engine::Value(false)},
+                                           {"index", engine::Value(i)}});
+    std::string xml =
+        engine::PropertyList::toXml(engine::Value(engine::ValueMap{{"frames", engine::Value(frames)}}));
     for (auto _ : state)
-        benchmark::DoNotOptimize(engine::PropertyList::parse(reinterpret_cast<const uint8_t*>(xml.data()), xml.size()));
+        benchmark::DoNotOptimize(
+            engine::PropertyList::parse(reinterpret_cast<const uint8_t*>(xml.data()), xml.size()));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(xml.size()));
 }
 BENCHMARK(BM_PropertyListParseXml);

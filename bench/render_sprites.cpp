@@ -6,10 +6,9 @@
 //  - the update alone (stepFrame with no renderer) in render mode none.
 // "grouped" sprites come in runs of one texture (4 runs); "interleaved" ones
 // change texture every sprite, which breaks every batch.
-#include <benchmark/benchmark.h>
-
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
+#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
@@ -33,7 +32,8 @@ constexpr int kWidth = 750, kHeight = 1334, kTextures = 4, kSide = 48;
 
 // A soft disc with a coloured rim: some transparent pixels, like game art.
 std::vector<uint8_t> picture(int which) {
-    static const uint8_t colours[kTextures][3] = {{240, 80, 60}, {60, 200, 90}, {70, 120, 240}, {250, 210, 50}};
+    static const uint8_t colours[kTextures][3] = {
+        {240, 80, 60}, {60, 200, 90}, {70, 120, 240}, {250, 210, 50}};
     std::vector<uint8_t> px(kSide * kSide * 4);
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) {
@@ -48,7 +48,9 @@ std::vector<uint8_t> picture(int which) {
     return px;
 }
 
-int textureOf(int i, int count, bool interleaved) { return interleaved ? i % kTextures : i * kTextures / count; }
+int textureOf(int i, int count, bool interleaved) {
+    return interleaved ? i % kTextures : i * kTextures / count;
+}
 
 struct Placement {
     float x, y, angle, spin;
@@ -74,7 +76,8 @@ RefPtr<Scene> buildScene(int count, bool interleaved) {
     auto scene = Scene::create();
     d->runWithScene(scene);
     std::vector<RefPtr<Texture>> textures;
-    for (int t = 0; t < kTextures; ++t) textures.push_back(Texture::createWithPixels(kSide, kSide, picture(t)));
+    for (int t = 0; t < kTextures; ++t)
+        textures.push_back(Texture::createWithPixels(kSide, kSide, picture(t)));
     auto where = placements(count);
     for (int i = 0; i < count; ++i) {
         auto s = Sprite::createWithTexture(textures[textureOf(i, count, interleaved)]);
@@ -143,7 +146,8 @@ void BM_SdlRendererOffscreen(benchmark::State& state) {
     std::vector<SDL_Texture*> textures;
     for (int t = 0; t < kTextures; ++t) {
         auto px = picture(t);
-        SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kSide, kSide);
+        SDL_Texture* tex =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kSide, kSide);
         SDL_UpdateTexture(tex, nullptr, px.data(), kSide * 4);
         SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
         // Smooth sampling, as our sprites have (SDL's default is nearest).
@@ -196,5 +200,8 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_OursOffscreen)->Apply(sizes);
 BENCHMARK(BM_SdlRendererOffscreen)->Apply(sizes);
-BENCHMARK(BM_UpdateOnlyNone)->Args({500, 0})->Args({2000, 0})->ArgNames({"sprites", "interleaved"})
+BENCHMARK(BM_UpdateOnlyNone)
+    ->Args({500, 0})
+    ->Args({2000, 0})
+    ->ArgNames({"sprites", "interleaved"})
     ->Unit(benchmark::kMicrosecond);

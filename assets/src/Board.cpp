@@ -43,14 +43,16 @@ void keyIcon(cairo_t* cr, double s) {
     const double c = s / 2;
     cairo_new_path(cr);
     cairo_arc(cr, c, c, c - 2, 0, 2 * M_PI);
-    radialGradient(cr, c, c, 4, c, c, c - 2, {{0, withAlpha(rgb(0xFFF3B0), 0.9)}, {1, withAlpha(rgb(0xFFC531), 0)}});
+    radialGradient(cr, c, c, 4, c, c, c - 2,
+                   {{0, withAlpha(rgb(0xFFF3B0), 0.9)}, {1, withAlpha(rgb(0xFFC531), 0)}});
     cairo_fill(cr);
     drawKey(cr, c, c, 0.78, -0.6);
 }
 
 void boardBackground(cairo_t* cr, double w, double h) {
     cairo_rectangle(cr, 0, 0, w, h);
-    radialGradient(cr, w / 2, h * 0.45, 40, w / 2, h * 0.45, h * 0.75, {{0, rgb(0x9D5CE0)}, {1, rgb(0x2E1260)}});
+    radialGradient(cr, w / 2, h * 0.45, 40, w / 2, h * 0.45, h * 0.75,
+                   {{0, rgb(0x9D5CE0)}, {1, rgb(0x2E1260)}});
     cairo_fill(cr);
     // Light rays from the middle.
     for (int i = 0; i < 24; i += 2) {
@@ -120,7 +122,8 @@ void sparkle(cairo_t* cr, double s) {
     const double c = s / 2;
     cairo_new_path(cr);
     cairo_arc(cr, c, c, c, 0, 2 * M_PI);
-    radialGradient(cr, c, c, 0, c, c, c, {{0, withAlpha(kWhite, 1)}, {0.25, withAlpha(kWhite, 0.6)}, {1, withAlpha(kWhite, 0)}});
+    radialGradient(cr, c, c, 0, c, c, c,
+                   {{0, withAlpha(kWhite, 1)}, {0.25, withAlpha(kWhite, 0.6)}, {1, withAlpha(kWhite, 0)}});
     cairo_fill(cr);
     star(cr, c, c, c * 0.95, c * 0.12, 4);
     setColour(cr, kWhite);
@@ -175,8 +178,8 @@ std::string boxOpenParticles() {
     real("minRadius", 0);
     real("rotatePerSecond", 0);
     real("rotatePerSecondVariance", 0);
-    plist::setInt(d, "blendFuncSource", 770);      // GL_SRC_ALPHA
-    plist::setInt(d, "blendFuncDestination", 1);   // GL_ONE: sparkles add light
+    plist::setInt(d, "blendFuncSource", 770);     // GL_SRC_ALPHA
+    plist::setInt(d, "blendFuncDestination", 1);  // GL_ONE: sparkles add light
     return tree.xml();
 }
 
@@ -192,10 +195,13 @@ void addBoardJobs(Jobs& jobs) {
             [](cairo_t* cr, double w, double h) { keySlotBar(cr, w, h, rgb(0x1A1033), rgb(0x0B0618)); });
     picture(jobs, "puzzle-game-unlocked-bg.png", 280, 96,
             [](cairo_t* cr, double w, double h) { keySlotBar(cr, w, h, kViolet, rgb(0xFFC531)); });
-    picture(jobs, "puzzle-game-unlocked-key-back.png", 64, 64, [](cairo_t* cr, double w, double) { emptySlot(cr, w); });
-    picture(jobs, "puzzle-game-unlocked-key.png", 64, 64, [](cairo_t* cr, double w, double) { keyIcon(cr, w); });
+    picture(jobs, "puzzle-game-unlocked-key-back.png", 64, 64,
+            [](cairo_t* cr, double w, double) { emptySlot(cr, w); });
+    picture(jobs, "puzzle-game-unlocked-key.png", 64, 64,
+            [](cairo_t* cr, double w, double) { keyIcon(cr, w); });
     picture(jobs, "puzzle-game-bg.jpg", 750, int(stage::kDesignHeight), boardBackground);
-    picture(jobs, "puzzle-game-cross-btn.png", 84, 84, [](cairo_t* cr, double w, double) { crossButton(cr, w, rgb(0xFF4D6D)); });
+    picture(jobs, "puzzle-game-cross-btn.png", 84, 84,
+            [](cairo_t* cr, double w, double) { crossButton(cr, w, rgb(0xFF4D6D)); });
     picture(jobs, "puzzle-game-banner.png", 560, 200, banner);
     picture(jobs, "puzzle-game-market-bg.png", 630, 620, boardPanel);
     picture(jobs, "puzzle-game-slot.png", 180, 176, boxSlot);
@@ -204,9 +210,11 @@ void addBoardJobs(Jobs& jobs) {
     picture(jobs, "puzzle-game-open-box-icon.png", 140, 140,
             [](cairo_t* cr, double w, double h) { chest(cr, w / 2, h / 2 + 14, w * 0.78, true); });
     picture(jobs, "btn-puzzle-game-watch-ads.png", 400, 120, watchAdsButton);
-    picture(jobs, "btn-rect-cir-green-nor.png", 320, 110, [](cairo_t* cr, double w, double h) { pillButton(cr, w, h, kGreen); });
+    picture(jobs, "btn-rect-cir-green-nor.png", 320, 110,
+            [](cairo_t* cr, double w, double h) { pillButton(cr, w, h, kGreen); });
     picture(jobs, "boxopen-sparkle.png", 32, 32, [](cairo_t* cr, double w, double) { sparkle(cr, w); });
-    jobs.push_back({"PuzzleGame/boxopen.plist", [](Output& out) { out.writeText("PuzzleGame/boxopen.plist", boxOpenParticles()); }});
+    jobs.push_back({"PuzzleGame/boxopen.plist",
+                    [](Output& out) { out.writeText("PuzzleGame/boxopen.plist", boxOpenParticles()); }});
 }
 
 }  // namespace assetgen

@@ -63,7 +63,8 @@ void addBody(plist_t bodies, const ShapeDef& s) {
         plist_t polygons = plist::addArray(f, "polygons");
         for (const auto& p : s.polygons) {
             plist_t vertices = plist_new_array();
-            for (const auto& v : p) plist_array_append_item(vertices, plist_new_string(plist::pointText(v).c_str()));
+            for (const auto& v : p)
+                plist_array_append_item(vertices, plist_new_string(plist::pointText(v).c_str()));
             plist_array_append_item(polygons, vertices);
         }
     }
@@ -86,12 +87,13 @@ void addBodyJobs(Jobs& jobs) {
     // the same outline.
     jobs.push_back({"multiple.plist", [](Output& out) {
                         out.writeText("multiple.plist",
-                                      bodyFile({"small", "medsmall", "medium", "large", "234", "121", "122222", "23",
-                                                "322", "2223", "34", "22", "33", "ring"}));
+                                      bodyFile({"small", "medsmall", "medium", "large", "234", "121",
+                                                "122222", "23", "322", "2223", "34", "22", "33", "ring"}));
                     }});
-    jobs.push_back({"multiple2.plist", [](Output& out) {
-                        out.writeText("multiple2.plist", bodyFile({"ring", "ringback", "menuCoin", "menuKey"}));
-                    }});
+    jobs.push_back(
+        {"multiple2.plist", [](Output& out) {
+             out.writeText("multiple2.plist", bodyFile({"ring", "ringback", "menuCoin", "menuKey"}));
+         }});
 }
 
 }  // namespace assetgen

@@ -77,7 +77,8 @@ void applyStops(cairo_pattern_t* p, std::initializer_list<Stop> stops) {
 }
 }  // namespace
 
-void linearGradient(cairo_t* cr, double x0, double y0, double x1, double y1, std::initializer_list<Stop> stops) {
+void linearGradient(cairo_t* cr, double x0, double y0, double x1, double y1,
+                    std::initializer_list<Stop> stops) {
     cairo_pattern_t* p = cairo_pattern_create_linear(x0, y0, x1, y1);
     applyStops(p, stops);
     cairo_set_source(cr, p);

@@ -53,7 +53,8 @@ struct Stop {
     double offset;
     Colour colour;
 };
-void linearGradient(cairo_t* cr, double x0, double y0, double x1, double y1, std::initializer_list<Stop> stops);
+void linearGradient(cairo_t* cr, double x0, double y0, double x1, double y1,
+                    std::initializer_list<Stop> stops);
 void radialGradient(cairo_t* cr, double cx0, double cy0, double r0, double cx1, double cy1, double r1,
                     std::initializer_list<Stop> stops);
 

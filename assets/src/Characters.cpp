@@ -24,7 +24,7 @@ struct Design {
 };
 
 constexpr Design kDesigns[kCharacterCount] = {
-    {0xFF5A5F, 0xFFFFFF, Pattern::Plain, Eyes::Round, Mouth::Smile, true},      // 7809, the first friend
+    {0xFF5A5F, 0xFFFFFF, Pattern::Plain, Eyes::Round, Mouth::Smile, true},  // 7809, the first friend
     {0x3FA9F5, 0xFFFFFF, Pattern::Stripes, Eyes::Happy, Mouth::Open, false},
     {0x7ED957, 0x3E9E2A, Pattern::Dots, Eyes::Round, Mouth::Tongue, true},
     {0xFFB627, 0xFF7A00, Pattern::Stars, Eyes::Wink, Mouth::Grin, false},
@@ -32,7 +32,7 @@ constexpr Design kDesigns[kCharacterCount] = {
     {0x22C7B8, 0x0E6E74, Pattern::Belt, Eyes::Big, Mouth::Smile, false},
     {0xFF7EB6, 0xFFFFFF, Pattern::Hearts, Eyes::Happy, Mouth::Cat, true},
     {0x4B5BD6, 0xFFD23F, Pattern::Zigzag, Eyes::Angry, Mouth::Grin, false},
-    {0xFFFFFF, 0x222222, Pattern::Spots, Eyes::Round, Mouth::Open, true},        // the cow
+    {0xFFFFFF, 0x222222, Pattern::Spots, Eyes::Round, Mouth::Open, true},  // the cow
     {0xFF8A3D, 0xFFE0C2, Pattern::Swirl, Eyes::Shades, Mouth::Smile, false},
     {0x9BE15D, 0xFFFFFF, Pattern::Checker, Eyes::Dots, Mouth::Cat, true},
     {0xE63946, 0xFFD6D9, Pattern::Dots, Eyes::Big, Mouth::Tongue, false},
@@ -48,7 +48,7 @@ constexpr Design kDesigns[kCharacterCount] = {
     {0x52B788, 0xD8F3DC, Pattern::Stars, Eyes::Happy, Mouth::Smile, false},
     {0xEF476F, 0x06D6A0, Pattern::Stripes, Eyes::Dots, Mouth::Grin, true},
     {0x118AB2, 0xFFD166, Pattern::Dots, Eyes::Sleepy, Mouth::Smile, false},
-    {0x3A3A55, 0x7CF3FF, Pattern::Zigzag, Eyes::Big, Mouth::Open, false},       // night owl
+    {0x3A3A55, 0x7CF3FF, Pattern::Zigzag, Eyes::Big, Mouth::Open, false},  // night owl
     {0xFFADAD, 0xFFD6A5, Pattern::Split, Eyes::Round, Mouth::Cat, true},
     {0xA0C4FF, 0xBDB2FF, Pattern::Swirl, Eyes::Happy, Mouth::Tongue, true},
     // Legendary: gold, each with its own glow.
@@ -65,9 +65,11 @@ void disc(cairo_t* cr, double cx, double cy, double r) {
 void drawPattern(cairo_t* cr, const Design& d, double cx, double cy, double r) {
     setColour(cr, withAlpha(rgb(d.accent), 0.9));
     switch (d.pattern) {
-        case Pattern::Plain: return;
+        case Pattern::Plain:
+            return;
         case Pattern::Stripes:
-            for (int i = -3; i <= 3; i += 2) cairo_rectangle(cr, cx - r, cy + i * r * 0.22 - r * 0.09, 2 * r, r * 0.18);
+            for (int i = -3; i <= 3; i += 2)
+                cairo_rectangle(cr, cx - r, cy + i * r * 0.22 - r * 0.09, 2 * r, r * 0.18);
             break;
         case Pattern::Dots:
             for (int i = -2; i <= 2; ++i)
@@ -85,7 +87,8 @@ void drawPattern(cairo_t* cr, const Design& d, double cx, double cy, double r) {
             break;
         case Pattern::Split:
             cairo_move_to(cr, cx - r, cy + r * 0.25);
-            cairo_curve_to(cr, cx - r * 0.3, cy - r * 0.05, cx + r * 0.3, cy + r * 0.55, cx + r, cy + r * 0.25);
+            cairo_curve_to(cr, cx - r * 0.3, cy - r * 0.05, cx + r * 0.3, cy + r * 0.55, cx + r,
+                           cy + r * 0.25);
             cairo_line_to(cr, cx + r, cy + r);
             cairo_line_to(cr, cx - r, cy + r);
             cairo_close_path(cr);
@@ -97,21 +100,25 @@ void drawPattern(cairo_t* cr, const Design& d, double cx, double cy, double r) {
         case Pattern::Checker:
             for (int i = -4; i < 4; ++i)
                 for (int j = -4; j < 4; ++j)
-                    if ((i + j) % 2 == 0) cairo_rectangle(cr, cx + i * r * 0.25, cy + j * r * 0.25, r * 0.25, r * 0.25);
+                    if ((i + j) % 2 == 0)
+                        cairo_rectangle(cr, cx + i * r * 0.25, cy + j * r * 0.25, r * 0.25, r * 0.25);
             setColour(cr, withAlpha(rgb(d.accent), 0.35));
             break;
         case Pattern::Zigzag:
             for (int band = 0; band < 2; ++band) {
                 const double y = cy + (band ? r * 0.55 : -r * 0.7);
                 cairo_move_to(cr, cx - r, y);
-                for (int k = 0; k <= 8; ++k) cairo_line_to(cr, cx - r + k * r / 4, y + (k % 2 ? r * 0.14 : -r * 0.02));
+                for (int k = 0; k <= 8; ++k)
+                    cairo_line_to(cr, cx - r + k * r / 4, y + (k % 2 ? r * 0.14 : -r * 0.02));
                 cairo_line_to(cr, cx + r, y + r * 0.16);
-                for (int k = 8; k >= 0; --k) cairo_line_to(cr, cx - r + k * r / 4, y + r * 0.16 + (k % 2 ? r * 0.14 : -r * 0.02));
+                for (int k = 8; k >= 0; --k)
+                    cairo_line_to(cr, cx - r + k * r / 4, y + r * 0.16 + (k % 2 ? r * 0.14 : -r * 0.02));
                 cairo_close_path(cr);
             }
             break;
         case Pattern::Spots: {
-            const double spots[][3] = {{-0.55, -0.5, 0.28}, {0.6, -0.35, 0.2}, {0.45, 0.62, 0.3}, {-0.6, 0.55, 0.18}};
+            const double spots[][3] = {
+                {-0.55, -0.5, 0.28}, {0.6, -0.35, 0.2}, {0.45, 0.62, 0.3}, {-0.6, 0.55, 0.18}};
             for (auto& s : spots) ellipse(cr, cx + s[0] * r, cy + s[1] * r, s[2] * r * 1.2, s[2] * r);
             break;
         }
@@ -127,7 +134,8 @@ void drawPattern(cairo_t* cr, const Design& d, double cx, double cy, double r) {
             return;
         case Pattern::Hearts:
             for (int i = 0; i < 5; ++i) {
-                const double a = i * 2 * M_PI / 5 + 0.9, hx = cx + std::cos(a) * r * 0.7, hy = cy + std::sin(a) * r * 0.7;
+                const double a = i * 2 * M_PI / 5 + 0.9, hx = cx + std::cos(a) * r * 0.7,
+                             hy = cy + std::sin(a) * r * 0.7;
                 const double s = r * 0.12;
                 cairo_move_to(cr, hx, hy + s);
                 cairo_curve_to(cr, hx - 2 * s, hy - 0.2 * s, hx - s, hy - 1.6 * s, hx, hy - 0.6 * s);
@@ -159,8 +167,10 @@ void eyeWhite(cairo_t* cr, double x, double y, double s, double pupilDx = 0.1) {
 
 void arcEye(cairo_t* cr, double x, double y, double s, bool up) {
     cairo_new_path(cr);
-    if (up) cairo_arc(cr, x, y + s * 0.4, s * 0.8, M_PI * 1.15, M_PI * 1.85);
-    else cairo_arc_negative(cr, x, y - s * 0.4, s * 0.8, M_PI * 0.85, M_PI * 0.15);
+    if (up)
+        cairo_arc(cr, x, y + s * 0.4, s * 0.8, M_PI * 1.15, M_PI * 1.85);
+    else
+        cairo_arc_negative(cr, x, y - s * 0.4, s * 0.8, M_PI * 0.85, M_PI * 0.15);
     setColour(cr, rgb(0x1E1E2E));
     cairo_set_line_width(cr, s * 0.35);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -173,10 +183,18 @@ void drawEyes(cairo_t* cr, const Design& d, double cx, double cy, double r) {
     for (int side : {-1, 1}) {
         const double x = cx + side * ex;
         switch (d.eyes) {
-            case Eyes::Round: eyeWhite(cr, x, ey, s); break;
-            case Eyes::Big: eyeWhite(cr, x, ey - s * 0.2, s * 1.35, 0.05); break;
-            case Eyes::Happy: arcEye(cr, x, ey, s, true); break;
-            case Eyes::Wink: side < 0 ? eyeWhite(cr, x, ey, s) : arcEye(cr, x, ey, s, true); break;
+            case Eyes::Round:
+                eyeWhite(cr, x, ey, s);
+                break;
+            case Eyes::Big:
+                eyeWhite(cr, x, ey - s * 0.2, s * 1.35, 0.05);
+                break;
+            case Eyes::Happy:
+                arcEye(cr, x, ey, s, true);
+                break;
+            case Eyes::Wink:
+                side < 0 ? eyeWhite(cr, x, ey, s) : arcEye(cr, x, ey, s, true);
+                break;
             case Eyes::Sleepy:
                 eyeWhite(cr, x, ey, s);
                 cairo_new_path(cr);
@@ -395,7 +413,8 @@ void addCharacterJobs(Jobs& jobs) {
                         drawCharacter(pic.cr(), 0, size / 2.0, size / 2.0, size / 2.0 - 1);
                         out.writePng("ball.png", pic);
                     }});
-    jobs.push_back({"ball-invisible.png", [](Output& out) { out.writePng("ball-invisible.png", Picture(size, size)); }});
+    jobs.push_back(
+        {"ball-invisible.png", [](Output& out) { out.writePng("ball-invisible.png", Picture(size, size)); }});
 }
 
 }  // namespace assetgen

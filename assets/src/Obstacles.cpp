@@ -70,7 +70,7 @@ void drawRingArc(cairo_t* cr, const ShapeDef& s, double from, double to, double 
 void drawRing(cairo_t* cr, const ShapeDef& s) {
     const double p = s.ring.passAngle;
     if (s.kind == ShapeKind::RingFront) {
-        drawRingArc(cr, s, -p, M_PI - p, 0.0);        // right side and top cap
+        drawRingArc(cr, s, -p, M_PI - p, 0.0);            // right side and top cap
         drawRingArc(cr, s, M_PI + p, 2 * M_PI - p, 0.0);  // bottom cap
     } else {
         drawRingArc(cr, s, M_PI - p, M_PI + p, 0.28);  // the far side, in shade
@@ -184,11 +184,19 @@ void drawKey(cairo_t* cr, double cx, double cy, double scale, double angle) {
 
 void drawShape(cairo_t* cr, const ShapeDef& s) {
     switch (s.kind) {
-        case ShapeKind::Stack: drawStack(cr, s); break;
+        case ShapeKind::Stack:
+            drawStack(cr, s);
+            break;
         case ShapeKind::RingFront:
-        case ShapeKind::RingBack: drawRing(cr, s); break;
-        case ShapeKind::Coin: drawCoin(cr, s.circles[0].centre.x, s.height - s.circles[0].centre.y, s.circles[0].radius); break;
-        case ShapeKind::Key: drawKeyShape(cr, s); break;
+        case ShapeKind::RingBack:
+            drawRing(cr, s);
+            break;
+        case ShapeKind::Coin:
+            drawCoin(cr, s.circles[0].centre.x, s.height - s.circles[0].centre.y, s.circles[0].radius);
+            break;
+        case ShapeKind::Key:
+            drawKeyShape(cr, s);
+            break;
     }
 }
 

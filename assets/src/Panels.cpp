@@ -104,7 +104,9 @@ void newBadge(cairo_t* cr, double w, double h) {
     drawText(cr, "NEW", w / 2, h / 2, {Font::Comic, h * 0.36, kWhite, darker(rgb(0xE63946), 0.4), 2});
 }
 
-void promoTile(cairo_t* cr, double w, double h) { panelBox(cr, 8, 8, w - 16, h - 20, 34, rgb(0xFFFFFF), rgb(0x5BC0EB), 6); }
+void promoTile(cairo_t* cr, double w, double h) {
+    panelBox(cr, 8, 8, w - 16, h - 20, 34, rgb(0xFFFFFF), rgb(0x5BC0EB), 6);
+}
 
 // The default promotion picture: a bright scene of the game's balls.
 void promoPicture(cairo_t* cr, double w, double h) {
@@ -149,22 +151,30 @@ void picture(Jobs& jobs, const std::string& path, int w, int h, DrawPicture draw
 }  // namespace
 
 void addPanelJobs(Jobs& jobs) {
-    picture(jobs, "revive/revive-btn-progress-bar-back.png", 260, 260, [](cairo_t* cr, double s, double) { reviveBack(cr, s); });
-    picture(jobs, "revive/revive-btn-progress-bar-front.png", 260, 260, [](cairo_t* cr, double s, double) { reviveFront(cr, s); });
+    picture(jobs, "revive/revive-btn-progress-bar-back.png", 260, 260,
+            [](cairo_t* cr, double s, double) { reviveBack(cr, s); });
+    picture(jobs, "revive/revive-btn-progress-bar-front.png", 260, 260,
+            [](cairo_t* cr, double s, double) { reviveFront(cr, s); });
     // Buttons whose labels the game writes on them.
-    picture(jobs, "Images/Button/btn.png", 220, 86, [](cairo_t* cr, double w, double h) { pillButton(cr, w, h, rgb(0x3F8CFF)); });
+    picture(jobs, "Images/Button/btn.png", 220, 86,
+            [](cairo_t* cr, double w, double h) { pillButton(cr, w, h, rgb(0x3F8CFF)); });
     picture(jobs, "Images/Button/btn-alert-view.png", 240, 86,
             [](cairo_t* cr, double w, double h) { pillButton(cr, w, h, rgb(0x3DBE4B)); });
-    picture(jobs, "Images/Button/btn-cross-normal.png", 76, 76, [](cairo_t* cr, double w, double) { crossButton(cr, w, rgb(0xFF4D6D)); });
+    picture(jobs, "Images/Button/btn-cross-normal.png", 76, 76,
+            [](cairo_t* cr, double w, double) { crossButton(cr, w, rgb(0xFF4D6D)); });
     picture(jobs, "Images/Store/bg-sub-window-back.png", 560, 420, alertWindow);
     const std::string quit = "Images/Store/QuitPanel/";
-    picture(jobs, quit + "quit-top-bar.png", 750, 110, [](cairo_t* cr, double w, double h) { bar(cr, w, h, true); });
-    picture(jobs, quit + "black-bar.png", 750, 180, [](cairo_t* cr, double w, double h) { bar(cr, w, h, false); });
+    picture(jobs, quit + "quit-top-bar.png", 750, 110,
+            [](cairo_t* cr, double w, double h) { bar(cr, w, h, true); });
+    picture(jobs, quit + "black-bar.png", 750, 180,
+            [](cairo_t* cr, double w, double h) { bar(cr, w, h, false); });
     picture(jobs, quit + "google-play.png", 200, 62, googleishBadge);
     picture(jobs, quit + "bg-quit-promo.png", 750, int(stage::kDesignHeight), promoBackground);
-    picture(jobs, quit + "yes-no-btn.png", 220, 80, [](cairo_t* cr, double w, double h) { pillButton(cr, w, h, rgb(0xFFD23F)); });
+    picture(jobs, quit + "yes-no-btn.png", 220, 80,
+            [](cairo_t* cr, double w, double h) { pillButton(cr, w, h, rgb(0xFFD23F)); });
     picture(jobs, quit + "new.png", 150, 84, newBadge);
-    picture(jobs, quit + "downlod-btn.png", 320, 84, [](cairo_t* cr, double w, double h) { pillButton(cr, w, h, rgb(0xFFD23F)); });
+    picture(jobs, quit + "downlod-btn.png", 320, 84,
+            [](cairo_t* cr, double w, double h) { pillButton(cr, w, h, rgb(0xFFD23F)); });
     picture(jobs, "Images/Ads/adloding-default.jpg", 410, 300, promoPicture);
     picture(jobs, "Images/Ads/Background/adloading-cellbg.png", 430, 430, promoTile);
     picture(jobs, "Images/Ads/Icon/adicon-default-8.png", 150, 150, appIcon);

@@ -26,10 +26,18 @@ private:
 inline void set(plist_t dict, const char* key, const std::string& v) {
     plist_dict_set_item(dict, key, plist_new_string(v.c_str()));
 }
-inline void set(plist_t dict, const char* key, const char* v) { plist_dict_set_item(dict, key, plist_new_string(v)); }
-inline void setReal(plist_t dict, const char* key, double v) { plist_dict_set_item(dict, key, plist_new_real(v)); }
-inline void setInt(plist_t dict, const char* key, uint64_t v) { plist_dict_set_item(dict, key, plist_new_uint(v)); }
-inline void setBool(plist_t dict, const char* key, bool v) { plist_dict_set_item(dict, key, plist_new_bool(v)); }
+inline void set(plist_t dict, const char* key, const char* v) {
+    plist_dict_set_item(dict, key, plist_new_string(v));
+}
+inline void setReal(plist_t dict, const char* key, double v) {
+    plist_dict_set_item(dict, key, plist_new_real(v));
+}
+inline void setInt(plist_t dict, const char* key, uint64_t v) {
+    plist_dict_set_item(dict, key, plist_new_uint(v));
+}
+inline void setBool(plist_t dict, const char* key, bool v) {
+    plist_dict_set_item(dict, key, plist_new_bool(v));
+}
 // Adds a new dictionary or array under `key` and answers it.
 plist_t addDict(plist_t dict, const char* key);
 plist_t addArray(plist_t dict, const char* key);

@@ -14,8 +14,8 @@ namespace {
 const Colour kInk = rgb(0x26215C);
 
 // Text with two outlines: a dark outer one and a light inner one.
-void stickerText(cairo_t* cr, std::string_view text, double cx, double cy, double size, Colour fill, Colour inner,
-                 Colour outer) {
+void stickerText(cairo_t* cr, std::string_view text, double cx, double cy, double size, Colour fill,
+                 Colour inner, Colour outer) {
     drawText(cr, text, cx, cy + size * 0.06, {Font::Comic, size, outer, outer, size * 0.16});
     drawText(cr, text, cx, cy, {Font::Comic, size, fill, inner, size * 0.07});
 }

@@ -24,12 +24,12 @@ struct StackSpec {
 };
 
 constexpr StackSpec kStacks[] = {
-    {"small", "1", 46, 1.55, 0xFF6B6B},   {"medsmall", "1", 60, 1.52, 0xFF9F43},
-    {"medium", "2", 60, 1.43, 0xFFC93C},  {"large", "3", 60, 1.33, 0x2ED47A},
-    {"234", "234", 60, 1.22, 0x4D96FF},   {"121", "121", 60, 1.36, 0xA66BFF},
+    {"small", "1", 46, 1.55, 0xFF6B6B},       {"medsmall", "1", 60, 1.52, 0xFF9F43},
+    {"medium", "2", 60, 1.43, 0xFFC93C},      {"large", "3", 60, 1.33, 0x2ED47A},
+    {"234", "234", 60, 1.22, 0x4D96FF},       {"121", "121", 60, 1.36, 0xA66BFF},
     {"122222", "122222", 60, 1.24, 0x00C2C7}, {"23", "23", 60, 1.35, 0xFF6FB5},
-    {"322", "322", 60, 1.32, 0x9BCB3C},   {"2223", "2223", 60, 1.2, 0x7B6CF6},
-    {"34", "34", 60, 1.275, 0xF0653A},    {"22", "22", 60, 1.46, 0x3FC5F0},
+    {"322", "322", 60, 1.32, 0x9BCB3C},       {"2223", "2223", 60, 1.2, 0x7B6CF6},
+    {"34", "34", 60, 1.275, 0xF0653A},        {"22", "22", 60, 1.46, 0x3FC5F0},
     {"33", "33", 60, 1.28, 0xD980FA},
 };
 
@@ -62,8 +62,8 @@ ShapeDef makeStack(const StackSpec& stack) {
     for (size_t start = 0; start < heights.size();) {
         size_t end = start;
         while (end + 1 < heights.size() && heights[end + 1] == heights[start]) ++end;
-        s.polygons.push_back(rectangle(kMargin + start * b, below, kMargin + (end + 1) * b,
-                                       below + heights[start] * b));
+        s.polygons.push_back(
+            rectangle(kMargin + start * b, below, kMargin + (end + 1) * b, below + heights[start] * b));
         start = end + 1;
     }
     return s;

@@ -40,7 +40,7 @@ struct KeyGeometry {
 struct ShapeDef {
     std::string name;  // body name; the picture is name + ".png"
     ShapeKind kind = ShapeKind::Stack;
-    int width = 0, height = 0;  // picture size, pixels = design units
+    int width = 0, height = 0;      // picture size, pixels = design units
     std::vector<Polygon> polygons;  // collision outline: convex, clockwise
     std::vector<Circle> circles;
     // What the drawing needs beyond the outline.

@@ -137,7 +137,8 @@ void watchButton(cairo_t* cr, double w, double h) {
 void podium(cairo_t* cr, double w, double h) {
     const double cx = w / 2, top = h / 2 + 4;
     ellipse(cr, cx, top, w * 0.48, 55);
-    radialGradient(cr, cx, top, 10, cx, top, w * 0.48, {{0, withAlpha(rgb(0xFFF3B0), 0.5)}, {1, withAlpha(rgb(0xFFF3B0), 0)}});
+    radialGradient(cr, cx, top, 10, cx, top, w * 0.48,
+                   {{0, withAlpha(rgb(0xFFF3B0), 0.5)}, {1, withAlpha(rgb(0xFFF3B0), 0)}});
     cairo_fill(cr);
     const double rx = w * 0.36, ry = 22;
     cairo_move_to(cr, cx - rx, top);
@@ -145,7 +146,8 @@ void podium(cairo_t* cr, double w, double h) {
     cairo_curve_to(cr, cx - rx, top + 30 + ry * 1.3, cx + rx, top + 30 + ry * 1.3, cx + rx, top + 30);
     cairo_line_to(cr, cx + rx, top);
     cairo_close_path(cr);
-    linearGradient(cr, cx - rx, 0, cx + rx, 0, {{0, rgb(0xB0358F)}, {0.4, rgb(0xE055B8)}, {1, rgb(0x8E2474)}});
+    linearGradient(cr, cx - rx, 0, cx + rx, 0,
+                   {{0, rgb(0xB0358F)}, {0.4, rgb(0xE055B8)}, {1, rgb(0x8E2474)}});
     cairo_fill(cr);
     ellipse(cr, cx, top, rx, ry);
     radialGradient(cr, cx, top - 6, 5, cx, top, rx, {{0, rgb(0xFF9AD9)}, {1, rgb(0xE055B8)}});
@@ -166,10 +168,14 @@ void addShopJobs(Jobs& jobs) {
     picture(jobs, "back-btn.png", 84, 84, [](cairo_t* cr, double w, double) { backButton(cr, w); });
     // One page: a 3 x 3 grid of 170 cells with a 25 margin.
     picture(jobs, "market-bg.png", 560, 560, page);
-    picture(jobs, "cell.png", kCell, kCell, [](cairo_t* cr, double s, double) { cell(cr, s, rgb(0xE8F4FF), rgb(0x7FB3F5)); });
-    picture(jobs, "cell-random.png", kCell, kCell, [](cairo_t* cr, double s, double) { randomFrame(cr, s, rgb(0xFFE14D)); });
-    picture(jobs, "cell-unlock.png", kCell, kCell, [](cairo_t* cr, double s, double) { unlockFrame(cr, s, rgb(0x3DDC5A)); });
-    picture(jobs, "cell-legendary.png", kCell, kCell, [](cairo_t* cr, double s, double) { legendaryCell(cr, s); });
+    picture(jobs, "cell.png", kCell, kCell,
+            [](cairo_t* cr, double s, double) { cell(cr, s, rgb(0xE8F4FF), rgb(0x7FB3F5)); });
+    picture(jobs, "cell-random.png", kCell, kCell,
+            [](cairo_t* cr, double s, double) { randomFrame(cr, s, rgb(0xFFE14D)); });
+    picture(jobs, "cell-unlock.png", kCell, kCell,
+            [](cairo_t* cr, double s, double) { unlockFrame(cr, s, rgb(0x3DDC5A)); });
+    picture(jobs, "cell-legendary.png", kCell, kCell,
+            [](cairo_t* cr, double s, double) { legendaryCell(cr, s); });
     picture(jobs, "cell-random-legendary.png", kCell, kCell,
             [](cairo_t* cr, double s, double) { randomFrame(cr, s, rgb(0xFF5FD2)); });
     picture(jobs, "cell-unlock-legendary.png", kCell, kCell,

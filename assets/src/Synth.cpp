@@ -14,18 +14,24 @@ namespace assetgen {
 
 double noteFrequency(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
 
-Track::Track(double seconds, bool loop) : samples_(size_t(std::lround(seconds * kSampleRate)), 0.0f), loop_(loop) {}
+Track::Track(double seconds, bool loop)
+    : samples_(size_t(std::lround(seconds * kSampleRate)), 0.0f), loop_(loop) {}
 
 namespace {
 
 double wave(Wave w, double phase, Rng& rng) {
     const double p = phase - std::floor(phase);
     switch (w) {
-        case Wave::Sine: return std::sin(2 * M_PI * p);
-        case Wave::Triangle: return 1 - 4 * std::abs(p - 0.5);
-        case Wave::Square: return p < 0.5 ? 0.8 : -0.8;
-        case Wave::Saw: return 2 * p - 1;
-        case Wave::Noise: return rng.uniform(-1, 1);
+        case Wave::Sine:
+            return std::sin(2 * M_PI * p);
+        case Wave::Triangle:
+            return 1 - 4 * std::abs(p - 0.5);
+        case Wave::Square:
+            return p < 0.5 ? 0.8 : -0.8;
+        case Wave::Saw:
+            return 2 * p - 1;
+        case Wave::Noise:
+            return rng.uniform(-1, 1);
     }
     return 0;
 }
@@ -94,8 +100,8 @@ std::vector<uint8_t> encodeMp3(const std::vector<float>& samples, int kbps) {
         throw std::runtime_error("LAME rejected its settings");
     }
     std::vector<uint8_t> out(samples.size() * 5 / 4 + 7200);
-    int used = lame_encode_buffer_ieee_float(gf, samples.data(), samples.data(), int(samples.size()), out.data(),
-                                             int(out.size()));
+    int used = lame_encode_buffer_ieee_float(gf, samples.data(), samples.data(), int(samples.size()),
+                                             out.data(), int(out.size()));
     if (used < 0) {
         lame_close(gf);
         throw std::runtime_error("LAME could not encode");

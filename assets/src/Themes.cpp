@@ -30,7 +30,8 @@ constexpr int kHeight = static_cast<int>(stage::kDesignHeight);
 
 void cloud(cairo_t* cr, double x, double y, double s, Colour c) {
     cairo_new_path(cr);
-    const double puffs[][3] = {{0, 0, 1}, {-1.1, 0.35, 0.7}, {1.1, 0.3, 0.75}, {0.45, -0.45, 0.8}, {-0.5, -0.3, 0.65}};
+    const double puffs[][3] = {
+        {0, 0, 1}, {-1.1, 0.35, 0.7}, {1.1, 0.3, 0.75}, {0.45, -0.45, 0.8}, {-0.5, -0.3, 0.65}};
     for (auto& p : puffs) {
         cairo_new_sub_path(cr);
         cairo_arc(cr, x + p[0] * s, y + p[1] * s, p[2] * s, 0, 2 * M_PI);
@@ -44,7 +45,8 @@ void cloud(cairo_t* cr, double x, double y, double s, Colour c) {
 }
 
 // Rolling hills whose top line is a sum of two waves.
-void hills(cairo_t* cr, double width, double baseY, double height, double phase, double wavelength, Colour c) {
+void hills(cairo_t* cr, double width, double baseY, double height, double phase, double wavelength,
+           Colour c) {
     cairo_new_path(cr);
     cairo_move_to(cr, 0, kHeight);
     for (double x = 0; x <= width; x += 8) {
@@ -80,7 +82,8 @@ void sky(cairo_t* cr, const Theme& t, double w, double ground, Rng& rng) {
         const double mx = cx + 190, my = 230;
         cairo_new_path(cr);
         cairo_arc(cr, mx, my, 110, 0, 2 * M_PI);
-        radialGradient(cr, mx, my, 50, mx, my, 110, {{0, withAlpha(rgb(0xFFF7D6), 0.25)}, {1, withAlpha(rgb(0xFFF7D6), 0)}});
+        radialGradient(cr, mx, my, 50, mx, my, 110,
+                       {{0, withAlpha(rgb(0xFFF7D6), 0.25)}, {1, withAlpha(rgb(0xFFF7D6), 0)}});
         cairo_fill(cr);
         // The crescent: the full moon with a bite cut out of it.
         cairo_push_group(cr);
@@ -131,7 +134,8 @@ void groundLayers(cairo_t* cr, const Theme& t, double w, double ground, Rng& rng
         cairo_fill(cr);
     }
     cairo_rectangle(cr, 0, ground + 30, w, 40);
-    linearGradient(cr, 0, ground + 30, 0, ground + 70, {{0, withAlpha(t.soilDark, 0.5)}, {1, withAlpha(t.soilDark, 0)}});
+    linearGradient(cr, 0, ground + 30, 0, ground + 70,
+                   {{0, withAlpha(t.soilDark, 0.5)}, {1, withAlpha(t.soilDark, 0)}});
     cairo_fill(cr);
     for (int i = 0; i < int(w / 22); ++i) {
         const double x = rng.uniform(0, w), y = rng.uniform(ground + 60, kHeight - 10);
@@ -194,7 +198,8 @@ void drawLogo(cairo_t* cr, const Theme& t, double w, double h) {
     for (int hop = 0; hop < 3; ++hop) {
         const double span = total / 3 + 6, top = 4 + hop * 6;
         cairo_move_to(cr, hx, baseY - 150);
-        cairo_curve_to(cr, hx + span * 0.2, top, hx + span * 0.8, top, hx + span, baseY - 150 + (hop == 2 ? -40 : 0));
+        cairo_curve_to(cr, hx + span * 0.2, top, hx + span * 0.8, top, hx + span,
+                       baseY - 150 + (hop == 2 ? -40 : 0));
         hx += span;
     }
     setColour(cr, withAlpha(t.logoOutline, 0.85));
@@ -329,8 +334,10 @@ void addThemeJobs(Jobs& jobs) {
                             drawLogo(pic.cr(), theme(n), pic.width(), pic.height());
                             out.writePng("logo" + num + ".png", pic);
                         }});
-        const std::pair<const char*, Icon> buttons[] = {
-            {"volumeOn", Icon::SoundOn}, {"volumeOff", Icon::SoundOff}, {"info", Icon::Info}, {"buttonmarket", Icon::Market}};
+        const std::pair<const char*, Icon> buttons[] = {{"volumeOn", Icon::SoundOn},
+                                                        {"volumeOff", Icon::SoundOff},
+                                                        {"info", Icon::Info},
+                                                        {"buttonmarket", Icon::Market}};
         for (auto [name, which] : buttons) {
             const std::string path = std::string(name) + num + ".png";
             jobs.push_back({path, [n, which, path](Output& out) {

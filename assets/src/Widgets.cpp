@@ -10,11 +10,12 @@ void panelBox(cairo_t* cr, double x, double y, double w, double h, double r, Col
     roundedRect(cr, x, y, w, h, r);
     setColour(cr, border);
     cairo_fill(cr);
-    roundedRect(cr, x + borderWidth, y + borderWidth, w - 2 * borderWidth, h - 2 * borderWidth, r - borderWidth / 2);
+    roundedRect(cr, x + borderWidth, y + borderWidth, w - 2 * borderWidth, h - 2 * borderWidth,
+                r - borderWidth / 2);
     linearGradient(cr, 0, y, 0, y + h, {{0, lighter(face, 0.12)}, {1, darker(face, 0.06)}});
     cairo_fill(cr);
-    roundedRect(cr, x + borderWidth + 4, y + borderWidth + 4, w - 2 * borderWidth - 8, h - 2 * borderWidth - 8,
-                r - borderWidth);
+    roundedRect(cr, x + borderWidth + 4, y + borderWidth + 4, w - 2 * borderWidth - 8,
+                h - 2 * borderWidth - 8, r - borderWidth);
     setColour(cr, withAlpha(kWhite, 0.25));
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
@@ -66,9 +67,11 @@ void ribbon(cairo_t* cr, double cx, double cy, double w, double h, Colour c) {
         cairo_fill(cr);
     }
     cairo_move_to(cr, cx - w / 2, cy - h / 2);
-    cairo_curve_to(cr, cx - w / 4, cy - h / 2 - h * 0.18, cx + w / 4, cy - h / 2 - h * 0.18, cx + w / 2, cy - h / 2);
+    cairo_curve_to(cr, cx - w / 4, cy - h / 2 - h * 0.18, cx + w / 4, cy - h / 2 - h * 0.18, cx + w / 2,
+                   cy - h / 2);
     cairo_line_to(cr, cx + w / 2, cy + h / 2);
-    cairo_curve_to(cr, cx + w / 4, cy + h / 2 - h * 0.18, cx - w / 4, cy + h / 2 - h * 0.18, cx - w / 2, cy + h / 2);
+    cairo_curve_to(cr, cx + w / 4, cy + h / 2 - h * 0.18, cx - w / 4, cy + h / 2 - h * 0.18, cx - w / 2,
+                   cy + h / 2);
     cairo_close_path(cr);
     linearGradient(cr, 0, cy - h / 2, 0, cy + h / 2, {{0, lighter(c, 0.2)}, {1, darker(c, 0.1)}});
     cairo_fill_preserve(cr);
@@ -124,7 +127,8 @@ void chest(cairo_t* cr, double cx, double cy, double s, bool open) {
         cairo_line_to(cr, x + w * 1.05, body - h * 0.9);
         cairo_line_to(cr, x + w - 4, body + 2);
         cairo_close_path(cr);
-        linearGradient(cr, 0, body - h, 0, body, {{0, withAlpha(rgb(0xFFF3B0), 0)}, {1, withAlpha(rgb(0xFFE066), 0.9)}});
+        linearGradient(cr, 0, body - h, 0, body,
+                       {{0, withAlpha(rgb(0xFFF3B0), 0)}, {1, withAlpha(rgb(0xFFE066), 0.9)}});
         cairo_fill(cr);
         roundedRect(cr, x - w * 0.04, body - h * 1.25, w * 1.08, h * 0.38, s * 0.06);
         setColour(cr, dark);

@@ -12,7 +12,8 @@ namespace assetgen {
 void panelBox(cairo_t* cr, double x, double y, double w, double h, double r, Colour face, Colour border,
               double borderWidth = 8);
 // A glossy pill button filling the picture, with an optional label.
-void pillButton(cairo_t* cr, double w, double h, Colour base, std::string_view label = {}, double textSize = 0);
+void pillButton(cairo_t* cr, double w, double h, Colour base, std::string_view label = {},
+                double textSize = 0);
 // A round button with a white cross.
 void crossButton(cairo_t* cr, double size, Colour base);
 // A ribbon banner with folded ends, centred.

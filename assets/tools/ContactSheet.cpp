@@ -124,15 +124,18 @@ int run(const Options& o) {
         checkerboard(cr, x, y, o.cell, o.cell);
         Image image = Image::load(o.resources + "/" + list[i]);
         if (image.valid()) {
-            const double scale = std::min({2.0, double(o.cell) / image.width(), double(o.cell) / image.height()});
-            const double px = x + (o.cell - image.width() * scale) / 2, py = y + (o.cell - image.height() * scale) / 2;
+            const double scale =
+                std::min({2.0, double(o.cell) / image.width(), double(o.cell) / image.height()});
+            const double px = x + (o.cell - image.width() * scale) / 2,
+                         py = y + (o.cell - image.height() * scale) / 2;
             cairo_save(cr);
             cairo_translate(cr, px, py);
             cairo_scale(cr, scale, scale);
             cairo_set_source_surface(cr, image.surface(), 0, 0);
             cairo_paint(cr);
             cairo_restore(cr);
-            if (auto b = outlines.find(baseName(list[i])); b != outlines.end() && list[i].find('/') == std::string::npos)
+            if (auto b = outlines.find(baseName(list[i]));
+                b != outlines.end() && list[i].find('/') == std::string::npos)
                 outline(cr, b->second, px, py, scale, image.height());
             char size[32];
             std::snprintf(size, sizeof size, " %dx%d", image.width(), image.height());
@@ -153,14 +156,20 @@ int run(const Options& o) {
 int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--resources")) o.resources = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--out")) o.out = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--only")) o.only = argv[i + 1];
-        else if (!std::strcmp(argv[i], "--cell")) o.cell = std::max(60, std::atoi(argv[i + 1]));
-        else if (!std::strcmp(argv[i], "--columns")) o.columns = std::max(1, std::atoi(argv[i + 1]));
+        if (!std::strcmp(argv[i], "--resources"))
+            o.resources = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--out"))
+            o.out = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--only"))
+            o.only = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--cell"))
+            o.cell = std::max(60, std::atoi(argv[i + 1]));
+        else if (!std::strcmp(argv[i], "--columns"))
+            o.columns = std::max(1, std::atoi(argv[i + 1]));
     }
     if (o.resources.empty() || o.out.empty()) {
-        std::fprintf(stderr, "usage: trihop-contact-sheet --resources DIR --out FILE.png [--only TEXT] [--cell N]\n");
+        std::fprintf(stderr,
+                     "usage: trihop-contact-sheet --resources DIR --out FILE.png [--only TEXT] [--cell N]\n");
         return 2;
     }
     return run(o);

@@ -49,7 +49,8 @@ cairo_surface_t* loadJpeg(const std::string& path) {
         jpeg_read_scanlines(&info, rows, 1);
         auto* px = reinterpret_cast<uint32_t*>(data + size_t(y) * stride);
         for (unsigned x = 0; x < info.output_width; ++x)
-            px[x] = 0xFF000000u | (uint32_t(row[x * 3]) << 16) | (uint32_t(row[x * 3 + 1]) << 8) | row[x * 3 + 2];
+            px[x] =
+                0xFF000000u | (uint32_t(row[x * 3]) << 16) | (uint32_t(row[x * 3 + 1]) << 8) | row[x * 3 + 2];
     }
     cairo_surface_mark_dirty(surface);
     jpeg_finish_decompress(&info);

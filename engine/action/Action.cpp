@@ -7,7 +7,7 @@ namespace engine {
 namespace {
 // Float time compared with slack, so that 60 steps of 1/60 s complete 1 s.
 constexpr float kTimeEpsilon = 1e-5f;
-}
+}  // namespace
 
 void Action::startWithTarget(Node* target) { _originalTarget = _target = target; }
 void Action::stop() { _target = nullptr; }

@@ -246,7 +246,8 @@ void TintTo::startWithTarget(Node* target) {
 
 void TintTo::update(float t) {
     if (!_target) return;
-    _target->setColor({lerpByte(_from.r, _to.r, t), lerpByte(_from.g, _to.g, t), lerpByte(_from.b, _to.b, t)});
+    _target->setColor(
+        {lerpByte(_from.r, _to.r, t), lerpByte(_from.g, _to.g, t), lerpByte(_from.b, _to.b, t)});
 }
 
 RefPtr<TintBy> TintBy::create(float duration, int16_t dr, int16_t dg, int16_t db) {
@@ -265,7 +266,8 @@ void TintBy::startWithTarget(Node* target) {
 
 void TintBy::update(float t) {
     if (!_target) return;
-    _target->setColor({clampByte(_from.r + _dr * t), clampByte(_from.g + _dg * t), clampByte(_from.b + _db * t)});
+    _target->setColor(
+        {clampByte(_from.r + _dr * t), clampByte(_from.g + _dg * t), clampByte(_from.b + _db * t)});
 }
 
 RefPtr<DelayTime> DelayTime::create(float duration) {
@@ -469,7 +471,9 @@ void Show::update(float) {
     if (_target) _target->setVisible(true);
 }
 
-RefPtr<ToggleVisibility> ToggleVisibility::create() { return RefPtr<ToggleVisibility>(new ToggleVisibility()); }
+RefPtr<ToggleVisibility> ToggleVisibility::create() {
+    return RefPtr<ToggleVisibility>(new ToggleVisibility());
+}
 void ToggleVisibility::update(float) {
     if (_target) _target->setVisible(!_target->isVisible());
 }
@@ -508,14 +512,24 @@ void EaseRate::stop() {
 void EaseRate::update(float t) {
     float e = t;
     switch (_kind) {
-        case Kind::In: e = std::pow(t, _rate); break;
-        case Kind::Out: e = 1 - std::pow(1 - t, _rate); break;
+        case Kind::In:
+            e = std::pow(t, _rate);
+            break;
+        case Kind::Out:
+            e = 1 - std::pow(1 - t, _rate);
+            break;
         case Kind::InOut:
             e = t < 0.5f ? 0.5f * std::pow(2 * t, _rate) : 1 - 0.5f * std::pow(2 * (1 - t), _rate);
             break;
-        case Kind::SineIn: e = 1 - std::cos(t * kPi / 2); break;
-        case Kind::SineOut: e = std::sin(t * kPi / 2); break;
-        case Kind::SineInOut: e = -0.5f * (std::cos(kPi * t) - 1); break;
+        case Kind::SineIn:
+            e = 1 - std::cos(t * kPi / 2);
+            break;
+        case Kind::SineOut:
+            e = std::sin(t * kPi / 2);
+            break;
+        case Kind::SineInOut:
+            e = -0.5f * (std::cos(kPi * t) - 1);
+            break;
     }
     _inner->update(t >= 1.0f ? 1.0f : e);
 }

@@ -14,11 +14,16 @@ Sink g_sink;
 
 const char* levelName(LogLevel l) {
     switch (l) {
-        case LogLevel::Debug: return "debug";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warn: return "warn";
-        case LogLevel::Error: return "error";
-        default: return "";
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warn:
+            return "warn";
+        case LogLevel::Error:
+            return "error";
+        default:
+            return "";
     }
 }
 
@@ -59,12 +64,12 @@ void write(LogLevel l, const std::string& tag, const std::string& message) {
     std::fprintf(stderr, "[%s] %s: %s\n", levelName(l), tag.c_str(), message.c_str());
 }
 
-#define ENGINE_LOG_FN(name, lvl)                         \
-    void name(const char* tag, const char* fmt, ...) {  \
-        va_list ap;                                      \
-        va_start(ap, fmt);                               \
-        vwrite(lvl, tag, fmt, ap);                       \
-        va_end(ap);                                      \
+#define ENGINE_LOG_FN(name, lvl)                       \
+    void name(const char* tag, const char* fmt, ...) { \
+        va_list ap;                                    \
+        va_start(ap, fmt);                             \
+        vwrite(lvl, tag, fmt, ap);                     \
+        va_end(ap);                                    \
     }
 ENGINE_LOG_FN(debug, LogLevel::Debug)
 ENGINE_LOG_FN(info, LogLevel::Info)

@@ -35,16 +35,23 @@ class RefPtr {
 public:
     RefPtr() = default;
     RefPtr(std::nullptr_t) {}
-    RefPtr(T* p) : _p(p) { if (_p) _p->retain(); }
+    RefPtr(T* p) : _p(p) {
+        if (_p) _p->retain();
+    }
     RefPtr(const RefPtr& o) : RefPtr(o._p) {}
     RefPtr(RefPtr&& o) noexcept : _p(std::exchange(o._p, nullptr)) {}
     template <class U>
     RefPtr(const RefPtr<U>& o) : RefPtr(o.get()) {}
     template <class U>
     RefPtr(RefPtr<U>&& o) noexcept : _p(o.detach()) {}
-    ~RefPtr() { if (_p) _p->release(); }
+    ~RefPtr() {
+        if (_p) _p->release();
+    }
 
-    RefPtr& operator=(RefPtr o) noexcept { std::swap(_p, o._p); return *this; }
+    RefPtr& operator=(RefPtr o) noexcept {
+        std::swap(_p, o._p);
+        return *this;
+    }
 
     T* get() const { return _p; }
     T* operator->() const { return _p; }
@@ -62,9 +69,13 @@ private:
 };
 
 template <class T, class U>
-RefPtr<T> static_pointer_cast(const RefPtr<U>& p) { return RefPtr<T>(static_cast<T*>(p.get())); }
+RefPtr<T> static_pointer_cast(const RefPtr<U>& p) {
+    return RefPtr<T>(static_cast<T*>(p.get()));
+}
 template <class T, class U>
-RefPtr<T> dynamic_pointer_cast(const RefPtr<U>& p) { return RefPtr<T>(dynamic_cast<T*>(p.get())); }
+RefPtr<T> dynamic_pointer_cast(const RefPtr<U>& p) {
+    return RefPtr<T>(dynamic_cast<T*>(p.get()));
+}
 
 // Helper for the static factories: builds T, runs its initialiser, and
 // answers null when the initialiser fails.

@@ -24,21 +24,31 @@ void Value::copyFrom(const Value& o) {
 
 bool Value::asBool() const {
     switch (_type) {
-        case Type::Bool: return _b;
-        case Type::Int: return _i != 0;
-        case Type::Double: return _d != 0;
-        case Type::String: return *_s == "true" || *_s == "YES" || *_s == "1";
-        default: return false;
+        case Type::Bool:
+            return _b;
+        case Type::Int:
+            return _i != 0;
+        case Type::Double:
+            return _d != 0;
+        case Type::String:
+            return *_s == "true" || *_s == "YES" || *_s == "1";
+        default:
+            return false;
     }
 }
 
 int64_t Value::asInt64() const {
     switch (_type) {
-        case Type::Bool: return _b ? 1 : 0;
-        case Type::Int: return _i;
-        case Type::Double: return std::isfinite(_d) ? static_cast<int64_t>(_d) : 0;
-        case Type::String: return std::strtoll(_s->c_str(), nullptr, 10);
-        default: return 0;
+        case Type::Bool:
+            return _b ? 1 : 0;
+        case Type::Int:
+            return _i;
+        case Type::Double:
+            return std::isfinite(_d) ? static_cast<int64_t>(_d) : 0;
+        case Type::String:
+            return std::strtoll(_s->c_str(), nullptr, 10);
+        default:
+            return 0;
     }
 }
 
@@ -46,26 +56,35 @@ int Value::asInt() const { return static_cast<int>(asInt64()); }
 
 double Value::asDouble() const {
     switch (_type) {
-        case Type::Bool: return _b ? 1 : 0;
-        case Type::Int: return static_cast<double>(_i);
-        case Type::Double: return _d;
-        case Type::String: return std::strtod(_s->c_str(), nullptr);
-        default: return 0;
+        case Type::Bool:
+            return _b ? 1 : 0;
+        case Type::Int:
+            return static_cast<double>(_i);
+        case Type::Double:
+            return _d;
+        case Type::String:
+            return std::strtod(_s->c_str(), nullptr);
+        default:
+            return 0;
     }
 }
 
 std::string Value::asString() const {
     switch (_type) {
-        case Type::Bool: return _b ? "true" : "false";
-        case Type::Int: return std::to_string(_i);
+        case Type::Bool:
+            return _b ? "true" : "false";
+        case Type::Int:
+            return std::to_string(_i);
         case Type::Double: {
             std::ostringstream os;
             os.precision(15);
             os << _d;
             return os.str();
         }
-        case Type::String: return *_s;
-        default: return {};
+        case Type::String:
+            return *_s;
+        default:
+            return {};
     }
 }
 
@@ -95,21 +114,30 @@ bool Value::has(const std::string& key) const { return _type == Type::Map && _m-
 bool Value::operator==(const Value& o) const {
     if (_type != o._type) return false;
     switch (_type) {
-        case Type::Null: return true;
-        case Type::Bool: return _b == o._b;
-        case Type::Int: return _i == o._i;
-        case Type::Double: return _d == o._d;
-        case Type::String: return *_s == *o._s;
-        case Type::Vector: return *_v == *o._v;
-        case Type::Map: return *_m == *o._m;
+        case Type::Null:
+            return true;
+        case Type::Bool:
+            return _b == o._b;
+        case Type::Int:
+            return _i == o._i;
+        case Type::Double:
+            return _d == o._d;
+        case Type::String:
+            return *_s == *o._s;
+        case Type::Vector:
+            return *_v == *o._v;
+        case Type::Map:
+            return *_m == *o._m;
     }
     return false;
 }
 
 std::string Value::describe() const {
     switch (_type) {
-        case Type::Null: return "null";
-        case Type::String: return "\"" + *_s + "\"";
+        case Type::Null:
+            return "null";
+        case Type::String:
+            return "\"" + *_s + "\"";
         case Type::Vector: {
             std::string out = "[";
             for (size_t i = 0; i < _v->size(); ++i) out += (i ? ", " : "") + (*_v)[i].describe();
@@ -124,7 +152,8 @@ std::string Value::describe() const {
             }
             return out + "}";
         }
-        default: return asString();
+        default:
+            return asString();
     }
 }
 

@@ -32,7 +32,10 @@ public:
 
     Value(const Value& o) { copyFrom(o); }
     Value(Value&&) noexcept = default;
-    Value& operator=(const Value& o) { if (this != &o) copyFrom(o); return *this; }
+    Value& operator=(const Value& o) {
+        if (this != &o) copyFrom(o);
+        return *this;
+    }
     Value& operator=(Value&&) noexcept = default;
 
     Type getType() const { return _type; }

@@ -120,7 +120,8 @@ std::vector<RefPtr<L>> EventDispatcher::ordered() const {
             (typed->_fixedPriority < 0 ? negative : positive).emplace_back(typed);
     }
     auto byPriority = [](auto& a, auto& b) {
-        return a->_fixedPriority != b->_fixedPriority ? a->_fixedPriority < b->_fixedPriority : a->_seq < b->_seq;
+        return a->_fixedPriority != b->_fixedPriority ? a->_fixedPriority < b->_fixedPriority
+                                                      : a->_seq < b->_seq;
     };
     std::stable_sort(negative.begin(), negative.end(), byPriority);
     std::stable_sort(positive.begin(), positive.end(), byPriority);
@@ -141,7 +142,9 @@ std::vector<RefPtr<L>> EventDispatcher::ordered() const {
     return out;
 }
 
-std::vector<RefPtr<EventListener>> EventDispatcher::orderedListeners() const { return ordered<EventListener>(); }
+std::vector<RefPtr<EventListener>> EventDispatcher::orderedListeners() const {
+    return ordered<EventListener>();
+}
 
 void EventDispatcher::dispatchTouchBegan(int id, Vec2 location) {
     if (!_enabled) return;

@@ -117,7 +117,8 @@ void Node::setColor(Color3B color) {
 }
 
 void Node::updateDisplayedColor(Color3B p) {
-    _displayedColor = {static_cast<uint8_t>(_realColor.r * p.r / 255), static_cast<uint8_t>(_realColor.g * p.g / 255),
+    _displayedColor = {static_cast<uint8_t>(_realColor.r * p.r / 255),
+                       static_cast<uint8_t>(_realColor.g * p.g / 255),
                        static_cast<uint8_t>(_realColor.b * p.b / 255)};
     if (!_cascadeColor) return;
     for (auto& c : _children) c->updateDisplayedColor(_displayedColor);
@@ -265,7 +266,8 @@ AffineTransform Node::getNodeToParentTransform() const {
     AffineTransform m = AffineTransform::translation(x, y);
     if (_rotation != 0) m = m * AffineTransform::rotation(-degreesToRadians(_rotation));
     if (_skewX != 0 || _skewY != 0) {
-        AffineTransform skew{1, std::tan(degreesToRadians(_skewY)), std::tan(degreesToRadians(_skewX)), 1, 0, 0};
+        AffineTransform skew{1, std::tan(degreesToRadians(_skewY)), std::tan(degreesToRadians(_skewX)), 1, 0,
+                             0};
         m = m * skew;
     }
     if (_scaleX != 1 || _scaleY != 1) m = m * AffineTransform::scaling(_scaleX, _scaleY);
@@ -281,8 +283,12 @@ AffineTransform Node::getNodeToWorldTransform() const {
 
 Vec2 Node::convertToNodeSpace(Vec2 world) const { return getWorldToNodeTransform().apply(world); }
 Vec2 Node::convertToWorldSpace(Vec2 local) const { return getNodeToWorldTransform().apply(local); }
-Vec2 Node::convertToNodeSpaceAR(Vec2 world) const { return convertToNodeSpace(world) - getAnchorPointInPoints(); }
-Vec2 Node::convertToWorldSpaceAR(Vec2 local) const { return convertToWorldSpace(local + getAnchorPointInPoints()); }
+Vec2 Node::convertToNodeSpaceAR(Vec2 world) const {
+    return convertToNodeSpace(world) - getAnchorPointInPoints();
+}
+Vec2 Node::convertToWorldSpaceAR(Vec2 local) const {
+    return convertToWorldSpace(local + getAnchorPointInPoints());
+}
 
 Vec2 Node::convertTouchToNodeSpace(const Touch* touch) const {
     return touch ? convertToNodeSpace(touch->getLocation()) : Vec2();
@@ -371,14 +377,17 @@ void Node::schedule(TimerCallback cb, float interval, const std::string& key) {
 }
 
 void Node::schedule(TimerCallback cb, float interval, unsigned repeat, float delay, const std::string& key) {
-    Director::getInstance()->getScheduler()->schedule(std::move(cb), this, interval, repeat, delay, !_running, key);
+    Director::getInstance()->getScheduler()->schedule(std::move(cb), this, interval, repeat, delay, !_running,
+                                                      key);
 }
 
 void Node::scheduleOnce(TimerCallback cb, float delay, const std::string& key) {
     schedule(std::move(cb), 0.0f, 0, delay, key);
 }
 
-void Node::unschedule(const std::string& key) { Director::getInstance()->getScheduler()->unschedule(key, this); }
+void Node::unschedule(const std::string& key) {
+    Director::getInstance()->getScheduler()->unschedule(key, this);
+}
 
 bool Node::isScheduled(const std::string& key) const {
     return Director::getInstance()->getScheduler()->isScheduled(key, const_cast<Node*>(this));
@@ -409,7 +418,9 @@ void Node::stopAllActions() {
 
 void Node::stopAction(Action* action) { Director::getInstance()->getActionManager()->removeAction(action); }
 
-void Node::stopActionByTag(int tag) { Director::getInstance()->getActionManager()->removeActionByTag(tag, this); }
+void Node::stopActionByTag(int tag) {
+    Director::getInstance()->getActionManager()->removeActionByTag(tag, this);
+}
 
 void Node::stopAllActionsByTag(int tag) {
     Director::getInstance()->getActionManager()->removeAllActionsByTag(tag, this);

@@ -68,8 +68,9 @@ bool LayerColor::initWithColor(Color4B color, float width, float height) {
 
 void LayerColor::draw(Renderer* renderer, const AffineTransform& nodeToWorld) {
     if (!renderer || _displayedOpacity == 0) return;
-    renderer->drawColorRect(nodeToWorld, _contentSize,
-                            Color4B(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity));
+    renderer->drawColorRect(
+        nodeToWorld, _contentSize,
+        Color4B(_displayedColor.r, _displayedColor.g, _displayedColor.b, _displayedOpacity));
 }
 
 }  // namespace engine

@@ -55,13 +55,17 @@ PhysicsShape::~PhysicsShape() {
 
 void PhysicsShape::computeMass() {
     switch (_type) {
-        case Type::Circle: _area = kPiF * _radius * _radius; break;
+        case Type::Circle:
+            _area = kPiF * _radius * _radius;
+            break;
         case Type::Box:
         case Type::Polygon: {
             std::vector<cpVect> v;
             for (auto& p : _points) v.push_back(cv(p + _offset));
-            _area = v.size() >= 3 ? std::fabs(static_cast<float>(cpAreaForPoly(static_cast<int>(v.size()), v.data(), 0)))
-                                  : 0.0f;
+            _area =
+                v.size() >= 3
+                    ? std::fabs(static_cast<float>(cpAreaForPoly(static_cast<int>(v.size()), v.data(), 0)))
+                    : 0.0f;
             break;
         }
     }
@@ -75,7 +79,8 @@ void PhysicsShape::computeMass() {
     } else {
         std::vector<cpVect> v;
         for (auto& p : _points) v.push_back(cv(p));
-        _moment = static_cast<float>(cpMomentForPoly(_mass, static_cast<int>(v.size()), v.data(), cv(_offset), 0));
+        _moment =
+            static_cast<float>(cpMomentForPoly(_mass, static_cast<int>(v.size()), v.data(), cv(_offset), 0));
     }
 }
 
@@ -118,8 +123,8 @@ RefPtr<PhysicsShapeBox> PhysicsShapeBox::create(Size size, const PhysicsMaterial
     return s;
 }
 
-RefPtr<PhysicsShapePolygon> PhysicsShapePolygon::create(const Vec2* points, int count, const PhysicsMaterial& m,
-                                                        Vec2 offset) {
+RefPtr<PhysicsShapePolygon> PhysicsShapePolygon::create(const Vec2* points, int count,
+                                                        const PhysicsMaterial& m, Vec2 offset) {
     if (!points || count < 3) return nullptr;
     RefPtr<PhysicsShapePolygon> s(new PhysicsShapePolygon());
     s->_type = Type::Polygon;
@@ -184,7 +189,9 @@ PhysicsShape* PhysicsBody::addShape(PhysicsShape* shape, bool addMassAndMoment) 
     cpBody* body = nativeBody(_native);
     cpShape* ns = nullptr;
     switch (shape->_type) {
-        case PhysicsShape::Type::Circle: ns = cpCircleShapeNew(body, shape->_radius, cv(shape->_offset)); break;
+        case PhysicsShape::Type::Circle:
+            ns = cpCircleShapeNew(body, shape->_radius, cv(shape->_offset));
+            break;
         case PhysicsShape::Type::Box:
         case PhysicsShape::Type::Polygon: {
             std::vector<cpVect> v;
@@ -325,7 +332,8 @@ void PhysicsBody::syncFromNode() {
     cpBody* body = nativeBody(_native);
     cpBodySetPosition(body, cv(world + _positionOffset));
     cpBodySetAngle(body, -degreesToRadians(_node->getRotation()));
-    if (_world && !_dynamic && !_world->isStepping()) cpSpaceReindexShapesForBody(nativeSpace(_world->_space), body);
+    if (_world && !_dynamic && !_world->isStepping())
+        cpSpaceReindexShapesForBody(nativeSpace(_world->_space), body);
 }
 
 // ---- contact listener ------------------------------------------------------------
@@ -391,13 +399,15 @@ void PhysicsWorld::addToNative(PhysicsBody* body) {
     cpBody* nb = nativeBody(body->_native);
     if (!cpSpaceContainsBody(space, nb)) cpSpaceAddBody(space, nb);
     for (auto& s : body->_shapes)
-        if (!cpSpaceContainsShape(space, nativeShape(s->_native))) cpSpaceAddShape(space, nativeShape(s->_native));
+        if (!cpSpaceContainsShape(space, nativeShape(s->_native)))
+            cpSpaceAddShape(space, nativeShape(s->_native));
 }
 
 void PhysicsWorld::removeFromNative(PhysicsBody* body) {
     cpSpace* space = nativeSpace(_space);
     for (auto& s : body->_shapes)
-        if (cpSpaceContainsShape(space, nativeShape(s->_native))) cpSpaceRemoveShape(space, nativeShape(s->_native));
+        if (cpSpaceContainsShape(space, nativeShape(s->_native)))
+            cpSpaceRemoveShape(space, nativeShape(s->_native));
     cpBody* nb = nativeBody(body->_native);
     if (cpSpaceContainsBody(space, nb)) cpSpaceRemoveBody(space, nb);
     body->_world = nullptr;

@@ -101,14 +101,15 @@ public:
 
 class PhysicsShapeBox : public PhysicsShape {
 public:
-    static RefPtr<PhysicsShapeBox> create(Size size, const PhysicsMaterial& material = {}, Vec2 offset = Vec2());
+    static RefPtr<PhysicsShapeBox> create(Size size, const PhysicsMaterial& material = {},
+                                          Vec2 offset = Vec2());
 };
 
 // A convex polygon; points in either winding.
 class PhysicsShapePolygon : public PhysicsShape {
 public:
-    static RefPtr<PhysicsShapePolygon> create(const Vec2* points, int count, const PhysicsMaterial& material = {},
-                                              Vec2 offset = Vec2());
+    static RefPtr<PhysicsShapePolygon> create(const Vec2* points, int count,
+                                              const PhysicsMaterial& material = {}, Vec2 offset = Vec2());
 };
 
 class PhysicsBody : public Ref {
@@ -119,7 +120,8 @@ public:
     static RefPtr<PhysicsBody> create(float mass, float moment);
     static RefPtr<PhysicsBody> createCircle(float radius, const PhysicsMaterial& material = {},
                                             Vec2 offset = Vec2());
-    static RefPtr<PhysicsBody> createBox(Size size, const PhysicsMaterial& material = {}, Vec2 offset = Vec2());
+    static RefPtr<PhysicsBody> createBox(Size size, const PhysicsMaterial& material = {},
+                                         Vec2 offset = Vec2());
     ~PhysicsBody() override;
 
     // addMassAndMoment: the shape's mass and moment add to the body's (when

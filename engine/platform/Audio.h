@@ -36,12 +36,12 @@ struct AudioRequest {
         MusicVolume,
     };
     Kind kind = Kind::PlayEffect;
-    std::string file;   // as the caller named it
+    std::string file;  // as the caller named it
     bool music = false;
     bool loop = false;
     float pitch = 1, pan = 0, gain = 1;
-    float volume = 1;   // MusicVolume
-    int id = -1;        // PlayEffect (the id answered, -1 when nothing played), StopEffect
+    float volume = 1;  // MusicVolume
+    int id = -1;       // PlayEffect (the id answered, -1 when nothing played), StopEffect
 };
 
 struct AudioObserver {
@@ -62,7 +62,8 @@ public:
 
     void preloadEffect(const std::string& file);
     // Answers an id for stopEffect, or -1 when nothing plays.
-    int playEffect(const std::string& file, bool loop = false, float pitch = 1, float pan = 0, float gain = 1);
+    int playEffect(const std::string& file, bool loop = false, float pitch = 1, float pan = 0,
+                   float gain = 1);
     void stopEffect(int id);
     void stopAllEffects();
     void pauseAllEffects();

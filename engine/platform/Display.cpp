@@ -4,7 +4,6 @@
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
-
 #include <dlfcn.h>
 #include <link.h>
 
@@ -20,18 +19,25 @@
 namespace engine {
 
 bool parseRenderMode(const std::string& text, RenderMode* mode) {
-    if (text == "window") *mode = RenderMode::Window;
-    else if (text == "offscreen") *mode = RenderMode::Offscreen;
-    else if (text == "none") *mode = RenderMode::None;
-    else return false;
+    if (text == "window")
+        *mode = RenderMode::Window;
+    else if (text == "offscreen")
+        *mode = RenderMode::Offscreen;
+    else if (text == "none")
+        *mode = RenderMode::None;
+    else
+        return false;
     return true;
 }
 
 const char* renderModeName(RenderMode mode) {
     switch (mode) {
-        case RenderMode::Window: return "window";
-        case RenderMode::Offscreen: return "offscreen";
-        case RenderMode::None: return "none";
+        case RenderMode::Window:
+            return "window";
+        case RenderMode::Offscreen:
+            return "offscreen";
+        case RenderMode::None:
+            return "none";
     }
     return "none";
 }
@@ -134,8 +140,9 @@ void pinGLDrivers() {
         [](struct dl_phdr_info* info, size_t, void*) -> int {
             const char* name = info->dlpi_name;
             if (!name || !*name) return 0;
-            if (std::strstr(name, "/dri/") || std::strstr(name, "libEGL_mesa") || std::strstr(name, "libgallium") ||
-                std::strstr(name, "libglapi") || std::strstr(name, "libLLVM")) {
+            if (std::strstr(name, "/dri/") || std::strstr(name, "libEGL_mesa") ||
+                std::strstr(name, "libgallium") || std::strstr(name, "libglapi") ||
+                std::strstr(name, "libLLVM")) {
                 // RTLD_NOLOAD: only ever takes what is already loaded.
                 dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
             }
@@ -182,7 +189,8 @@ bool Display::Impl::openEgl(std::string* why) {
     if (hasEglClientExtension("EGL_MESA_platform_surfaceless")) {
         auto getPlatformDisplay =
             reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (getPlatformDisplay) dpy = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        if (getPlatformDisplay)
+            dpy = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     }
     if (dpy == EGL_NO_DISPLAY) dpy = eglGetDisplay(EGL_DEFAULT_DISPLAY);
     if (dpy == EGL_NO_DISPLAY || !eglInitialize(dpy, nullptr, nullptr)) {
@@ -195,9 +203,23 @@ bool Display::Impl::openEgl(std::string* why) {
         closeEgl();
         return false;
     }
-    EGLint attribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_ES2_BIT, EGL_RED_SIZE, 8,
-                        EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24,
-                        EGL_STENCIL_SIZE, 8, EGL_NONE};
+    EGLint attribs[] = {EGL_SURFACE_TYPE,
+                        EGL_PBUFFER_BIT,
+                        EGL_RENDERABLE_TYPE,
+                        EGL_OPENGL_ES2_BIT,
+                        EGL_RED_SIZE,
+                        8,
+                        EGL_GREEN_SIZE,
+                        8,
+                        EGL_BLUE_SIZE,
+                        8,
+                        EGL_ALPHA_SIZE,
+                        8,
+                        EGL_DEPTH_SIZE,
+                        24,
+                        EGL_STENCIL_SIZE,
+                        8,
+                        EGL_NONE};
     EGLConfig config = nullptr;
     EGLint n = 0;
     bool pbuffer = eglChooseConfig(dpy, attribs, &config, 1, &n) && n > 0;
@@ -319,7 +341,8 @@ std::unique_ptr<Display> Display::create(const DisplayOptions& o, std::string* e
             bool direct = force && std::strcmp(force, "egl") == 0;
             std::string sdlWhy;
             if (direct || !impl->openSdlOffscreen(o, &sdlWhy)) {
-                if (!direct) log::info("render", "SDL offscreen GL unavailable (%s); trying EGL", sdlWhy.c_str());
+                if (!direct)
+                    log::info("render", "SDL offscreen GL unavailable (%s); trying EGL", sdlWhy.c_str());
                 if (!impl->openEgl(&why))
                     return fail("no offscreen GL: " + (sdlWhy.empty() ? why : sdlWhy + "; " + why));
             }
@@ -370,9 +393,15 @@ std::vector<InputEvent> Display::pollEvents() {
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
-            case SDL_QUIT: out.push_back(InputEvent{InputEvent::Type::Quit}); break;
-            case SDL_APP_WILLENTERBACKGROUND: out.push_back(InputEvent{InputEvent::Type::EnterBackground}); break;
-            case SDL_APP_DIDENTERFOREGROUND: out.push_back(InputEvent{InputEvent::Type::EnterForeground}); break;
+            case SDL_QUIT:
+                out.push_back(InputEvent{InputEvent::Type::Quit});
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                out.push_back(InputEvent{InputEvent::Type::EnterBackground});
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                out.push_back(InputEvent{InputEvent::Type::EnterForeground});
+                break;
             case SDL_WINDOWEVENT:
                 switch (ev.window.event) {
                     case SDL_WINDOWEVENT_MINIMIZED:
@@ -399,11 +428,13 @@ std::vector<InputEvent> Display::pollEvents() {
                         }
                         break;
                     }
-                    default: break;
+                    default:
+                        break;
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || d.fingerDown)
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT ||
+                    d.fingerDown)
                     break;
                 if (!d.mouseDown) {
                     float sx, sy;
@@ -421,7 +452,8 @@ std::vector<InputEvent> Display::pollEvents() {
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT || !d.mouseDown)
+                if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT ||
+                    !d.mouseDown)
                     break;
                 {
                     float sx, sy;
@@ -435,23 +467,27 @@ std::vector<InputEvent> Display::pollEvents() {
                 if (d.fingerDown || d.mouseDown) break;
                 d.fingerDown = true;
                 d.finger = ev.tfinger.fingerId;
-                touch(InputEvent::Type::TouchBegan, ev.tfinger.x * d.pixelWidth, ev.tfinger.y * d.pixelHeight);
+                touch(InputEvent::Type::TouchBegan, ev.tfinger.x * d.pixelWidth,
+                      ev.tfinger.y * d.pixelHeight);
                 break;
             case SDL_FINGERMOTION:
                 if (!d.fingerDown || ev.tfinger.fingerId != d.finger) break;
-                touch(InputEvent::Type::TouchMoved, ev.tfinger.x * d.pixelWidth, ev.tfinger.y * d.pixelHeight);
+                touch(InputEvent::Type::TouchMoved, ev.tfinger.x * d.pixelWidth,
+                      ev.tfinger.y * d.pixelHeight);
                 break;
             case SDL_FINGERUP:
                 if (!d.fingerDown || ev.tfinger.fingerId != d.finger) break;
                 d.fingerDown = false;
-                touch(InputEvent::Type::TouchEnded, ev.tfinger.x * d.pixelWidth, ev.tfinger.y * d.pixelHeight);
+                touch(InputEvent::Type::TouchEnded, ev.tfinger.x * d.pixelWidth,
+                      ev.tfinger.y * d.pixelHeight);
                 break;
             case SDL_KEYUP:
                 if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_BACKSPACE ||
                     ev.key.keysym.sym == SDLK_AC_BACK)
                     out.push_back(InputEvent{InputEvent::Type::BackKey});
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return out;

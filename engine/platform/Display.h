@@ -58,7 +58,7 @@ struct InputEvent {
         Quit
     } type;
     int touchId = 0;
-    float x = 0, y = 0;  // window pixels, origin top-left
+    float x = 0, y = 0;         // window pixels, origin top-left
     int width = 0, height = 0;  // Resized: the new pixel size
 };
 

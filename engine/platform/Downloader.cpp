@@ -73,9 +73,11 @@ public:
         int64_t delta = received - _lastReported;
         _lastReported = received;
         _lastProgress = now;
-        post([task = _task, delta, received, expected](Downloader& d) {
-            if (d.onTaskProgress) d.onTaskProgress(*task, delta, received, expected);
-        }, false);
+        post(
+            [task = _task, delta, received, expected](Downloader& d) {
+                if (d.onTaskProgress) d.onTaskProgress(*task, delta, received, expected);
+            },
+            false);
     }
 
     void finish(const net::Outcome& outcome, bool dropped) override {
@@ -87,7 +89,8 @@ public:
         std::string text;
         if (_errno != 0) {
             code = Downloader::kErrorFile, internal = _errno;
-            text = outcome.curlCode == -1 ? outcome.error : "cannot write " + _temp + ": " + std::strerror(_errno);
+            text = outcome.curlCode == -1 ? outcome.error
+                                          : "cannot write " + _temp + ": " + std::strerror(_errno);
         } else if (!outcome.transferred) {
             code = Downloader::kErrorNetwork, internal = outcome.curlCode, text = outcome.error;
         } else if (outcome.httpCode < 200 || outcome.httpCode >= 300) {
@@ -100,13 +103,17 @@ public:
             discard();
             log::info(kTag, "%s -> %s failed: %s", _task->requestURL.c_str(), _task->storagePath.c_str(),
                       text.c_str());
-            post([task = _task, code, internal, text](Downloader& d) {
-                if (d.onTaskError) d.onTaskError(*task, code, internal, text);
-            }, true);
+            post(
+                [task = _task, code, internal, text](Downloader& d) {
+                    if (d.onTaskError) d.onTaskError(*task, code, internal, text);
+                },
+                true);
         } else {
-            post([task = _task](Downloader& d) {
-                if (d.onFileTaskSuccess) d.onFileTaskSuccess(*task);
-            }, true);
+            post(
+                [task = _task](Downloader& d) {
+                    if (d.onFileTaskSuccess) d.onFileTaskSuccess(*task);
+                },
+                true);
         }
     }
 
@@ -175,8 +182,8 @@ Downloader::~Downloader() {
 }
 
 std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std::string& url,
-                                                                      const std::string& storagePath,
-                                                                      const std::string& identifier) {
+                                                                       const std::string& storagePath,
+                                                                       const std::string& identifier) {
     auto task = std::make_shared<DownloadTask>(DownloadTask{identifier, url, storagePath});
     uint64_t id = _worker->nextId();
     _inFlight.insert(id);
@@ -186,7 +193,8 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std
             std::shared_ptr<Downloader*> alive = owner.lock();
             if (!alive || !(*alive)->_inFlight.erase(id)) return;
             if ((*alive)->onTaskError)
-                (*alive)->onTaskError(*task, kErrorInvalidRequest, 0, "a download needs a URL and a file path");
+                (*alive)->onTaskError(*task, kErrorInvalidRequest, 0,
+                                      "a download needs a URL and a file path");
         });
         return task;
     }

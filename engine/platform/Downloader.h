@@ -54,7 +54,8 @@ public:
     Downloader& operator=(const Downloader&) = delete;
 
     std::function<void(const DownloadTask& task)> onFileTaskSuccess;
-    std::function<void(const DownloadTask& task, int errorCode, int errorCodeInternal, const std::string& errorStr)>
+    std::function<void(const DownloadTask& task, int errorCode, int errorCodeInternal,
+                       const std::string& errorStr)>
         onTaskError;
     // At most every 100 ms while a task receives data; may be left unset.
     std::function<void(const DownloadTask& task, int64_t bytesReceived, int64_t totalBytesReceived,
@@ -62,7 +63,8 @@ public:
         onTaskProgress;
 
     // Starts a download; the outcome comes through the callbacks.
-    std::shared_ptr<const DownloadTask> createDownloadFileTask(const std::string& url, const std::string& storagePath,
+    std::shared_ptr<const DownloadTask> createDownloadFileTask(const std::string& url,
+                                                               const std::string& storagePath,
                                                                const std::string& identifier = "");
 
     // Tasks started and not yet reported.
@@ -73,8 +75,8 @@ private:
 
     DownloaderHints _hints;
     std::shared_ptr<net::Worker> _worker;
-    std::set<uint64_t> _inFlight;          // main thread only
-    std::shared_ptr<Downloader*> _alive;   // the worker's replies hold it weakly
+    std::set<uint64_t> _inFlight;         // main thread only
+    std::shared_ptr<Downloader*> _alive;  // the worker's replies hold it weakly
 };
 
 }  // namespace engine

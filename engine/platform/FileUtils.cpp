@@ -57,7 +57,8 @@ bool readWhole(const std::string& path, Bytes& out) {
         return false;
     }
     if (static_cast<uintmax_t>(st.st_size) > kMaxReadBytes) {
-        log::warn(kTag, "%s is too large to read (%lld bytes)", path.c_str(), static_cast<long long>(st.st_size));
+        log::warn(kTag, "%s is too large to read (%lld bytes)", path.c_str(),
+                  static_cast<long long>(st.st_size));
         ::close(fd);
         return false;
     }
@@ -161,7 +162,9 @@ std::string FileUtils::getWritablePath() {
     std::error_code ec;
     if (!fs::is_directory(_writablePath, ec)) {
         fs::create_directories(_writablePath, ec);
-        if (ec) log::error(kTag, "cannot create the data folder %s: %s", _writablePath.c_str(), ec.message().c_str());
+        if (ec)
+            log::error(kTag, "cannot create the data folder %s: %s", _writablePath.c_str(),
+                       ec.message().c_str());
     }
     return _writablePath;
 }

@@ -56,8 +56,7 @@ public:
             r.error = outcome.error;
         else if (!r.succeeded)
             r.error = "HTTP " + std::to_string(r.code);
-        if (!r.succeeded)
-            log::info(kTag, "%s failed: %s", url.c_str(), r.error.c_str());
+        if (!r.succeeded) log::info(kTag, "%s failed: %s", url.c_str(), r.error.c_str());
         MainQueue::instance().post(
             [owner = _owner, id = _id, callback = std::move(_callback), r = std::move(r)]() {
                 std::shared_ptr<HttpClient::Alive> alive = owner.lock();

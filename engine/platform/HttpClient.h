@@ -28,8 +28,8 @@ struct HttpRequest {
     std::string url;
     std::string tag;                   // handed back in the response
     std::vector<std::string> headers;  // "Name: value"
-    long connectTimeoutSeconds = 10;  // 0 or less: the default
-    long totalTimeoutSeconds = 30;    // 0 or less: the default
+    long connectTimeoutSeconds = 10;   // 0 or less: the default
+    long totalTimeoutSeconds = 30;     // 0 or less: the default
 };
 
 struct HttpResponse {

@@ -100,7 +100,8 @@ struct Worker::Impl {
         curl_easy_setopt(e, CURLOPT_URL, t.url.c_str());
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, t.connectTimeoutSeconds > 0 ? t.connectTimeoutSeconds : 10L);
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT,
+                         t.connectTimeoutSeconds > 0 ? t.connectTimeoutSeconds : 10L);
         curl_easy_setopt(e, CURLOPT_TIMEOUT, t.totalTimeoutSeconds > 0 ? t.totalTimeoutSeconds : 30L);
         if (t.stallSeconds > 0) {
             curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -70,7 +70,8 @@ bool hasNulCharacter(const char* begin, const char* end) {
         bool hex = q < end && (*q == 'x' || *q == 'X');
         if (hex) ++q;
         bool digits = false, nonZero = false;
-        for (; q < end && (hex ? std::isxdigit(static_cast<unsigned char>(*q)) : std::isdigit(static_cast<unsigned char>(*q)));
+        for (; q < end && (hex ? std::isxdigit(static_cast<unsigned char>(*q))
+                               : std::isdigit(static_cast<unsigned char>(*q)));
              ++q) {
             digits = true;
             nonZero = nonZero || *q != '0';
@@ -219,9 +220,7 @@ private:
             if (info != 0x0F) return true;
             return readLength(pos, length);
         };
-        auto fits = [&](uint64_t units, uint64_t unitSize) {
-            return units <= (_tableAt - pos) / unitSize;
-        };
+        auto fits = [&](uint64_t units, uint64_t unitSize) { return units <= (_tableAt - pos) / unitSize; };
         switch (type) {
             case 0x0:  // null, false, true, fill
                 return true;
@@ -243,7 +242,8 @@ private:
             case 0x6:  // UTF-16 text
                 if (!needLength() || !fits(length, 2)) return fail(why, "text overruns");
                 for (uint64_t i = 0; i < length; ++i)
-                    if (_d[pos + 2 * i] == 0 && _d[pos + 2 * i + 1] == 0) return fail(why, "a NUL character in a text");
+                    if (_d[pos + 2 * i] == 0 && _d[pos + 2 * i + 1] == 0)
+                        return fail(why, "a NUL character in a text");
                 return true;
             case 0x8:  // uid: info + 1 bytes
                 if (!fits(1, info + 1)) return fail(why, "uid overruns");
@@ -280,7 +280,8 @@ private:
         std::vector<uint64_t> nodes, depth;
         auto ensure = [&](uint64_t i) {
             if (i >= state.size()) {
-                size_t n = static_cast<size_t>(std::min<uint64_t>(_count, std::max<uint64_t>(i + 1, state.size() * 2 + 16)));
+                size_t n = static_cast<size_t>(
+                    std::min<uint64_t>(_count, std::max<uint64_t>(i + 1, state.size() * 2 + 16)));
                 state.resize(n, Unseen);
                 nodes.resize(n, 0);
                 depth.resize(n, 0);
@@ -439,10 +440,14 @@ bool toValue(plist_t node, int depth, Value& out) {
 plist_t fromValue(const Value& v, int depth) {
     if (depth > PropertyList::kMaxDepth) return nullptr;
     switch (v.getType()) {
-        case Value::Type::Bool: return plist_new_bool(v.asBool() ? 1 : 0);
-        case Value::Type::Int: return plist_new_uint(static_cast<uint64_t>(v.asInt64()));
-        case Value::Type::Double: return plist_new_real(v.asDouble());
-        case Value::Type::String: return plist_new_string(v.asString().c_str());
+        case Value::Type::Bool:
+            return plist_new_bool(v.asBool() ? 1 : 0);
+        case Value::Type::Int:
+            return plist_new_uint(static_cast<uint64_t>(v.asInt64()));
+        case Value::Type::Double:
+            return plist_new_real(v.asDouble());
+        case Value::Type::String:
+            return plist_new_string(v.asString().c_str());
         case Value::Type::Vector: {
             plist_t a = plist_new_array();
             for (const Value& item : v.asValueVector()) {
@@ -469,7 +474,8 @@ plist_t fromValue(const Value& v, int depth) {
             }
             return d;
         }
-        case Value::Type::Null: break;
+        case Value::Type::Null:
+            break;
     }
     return nullptr;
 }
@@ -531,7 +537,9 @@ std::string serialise(const Value& root, Writer write, Freer release) {
 }
 }  // namespace
 
-std::string PropertyList::toXml(const Value& root) { return serialise(root, plist_to_xml, plist_to_xml_free); }
+std::string PropertyList::toXml(const Value& root) {
+    return serialise(root, plist_to_xml, plist_to_xml_free);
+}
 
 std::string PropertyList::toBinary(const Value& root) {
     return serialise(root, plist_to_bin, plist_to_bin_free);

@@ -46,7 +46,7 @@ bool isRegularFile(const std::string& path) {
 
 std::string timestamp() {
     std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
@@ -179,8 +179,10 @@ struct UserDefault::Store {
         if (!queryText("PRAGMA user_version", versionText, rc)) return failed("version");
         int version = std::atoi(versionText.c_str());
         if (!exec("BEGIN IMMEDIATE", rc)) return failed("begin");
-        bool ok = exec("CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)",
-                       rc);
+        bool ok = exec(
+            "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
+            "value)",
+            rc);
         if (ok && version == 0) ok = exec("PRAGMA user_version = 1", rc);
         if (ok) ok = exec("COMMIT", rc);
         if (!ok) {
@@ -230,11 +232,14 @@ struct UserDefault::Store {
         if (!isBusy(rc) && isRegularFile(file)) {
             std::string aside = moveAside(file);
             if (!aside.empty()) {
-                log::warn(kTag, "%s is not a usable settings database (%s); moved aside to %s, starting from defaults",
-                          file.c_str(), why.c_str(), aside.c_str());
+                log::warn(
+                    kTag,
+                    "%s is not a usable settings database (%s); moved aside to %s, starting from defaults",
+                    file.c_str(), why.c_str(), aside.c_str());
                 if (open(file, rc, why)) return;
             } else {
-                log::error(kTag, "%s will not open (%s) and cannot be moved aside", file.c_str(), why.c_str());
+                log::error(kTag, "%s will not open (%s) and cannot be moved aside", file.c_str(),
+                           why.c_str());
             }
         }
         log::error(kTag, "cannot use %s (%s); settings are kept in memory for this session", file.c_str(),
@@ -343,8 +348,10 @@ bool UserDefault::getBoolForKey(const std::string& key, bool def) {
     bool out = def;
     switch (row.type) {
         case kBool:
-        case kInt: return row.integer != 0;
-        case kText: return parseBool(row.text, out) ? out : def;
+        case kInt:
+            return row.integer != 0;
+        case kText:
+            return parseBool(row.text, out) ? out : def;
         default:
             if (row.storage == SQLITE_INTEGER) return row.integer != 0;
             if (row.storage == SQLITE_FLOAT) return row.real != 0;
@@ -363,18 +370,24 @@ int UserDefault::getIntegerForKey(const std::string& key, int def) {
     bool ok = false;
     switch (row.type) {
         case kBool:
-        case kInt: n = row.integer, ok = true; break;
+        case kInt:
+            n = row.integer, ok = true;
+            break;
         case kText: {
             bool b = false;
-            if (parseInteger(row.text, n)) ok = true;
-            else if (parseBool(row.text, b)) n = b ? 1 : 0, ok = true;
+            if (parseInteger(row.text, n))
+                ok = true;
+            else if (parseBool(row.text, b))
+                n = b ? 1 : 0, ok = true;
             break;
         }
         default:
-            if (row.storage == SQLITE_INTEGER) n = row.integer, ok = true;
+            if (row.storage == SQLITE_INTEGER)
+                n = row.integer, ok = true;
             else if (row.storage == SQLITE_FLOAT && row.real >= INT_MIN && row.real <= INT_MAX)
                 n = static_cast<int64_t>(row.real), ok = true;
-            else if (row.storage == SQLITE_TEXT) ok = parseInteger(row.text, n);
+            else if (row.storage == SQLITE_TEXT)
+                ok = parseInteger(row.text, n);
             break;
     }
     if (!ok || n < INT_MIN || n > INT_MAX) return def;
@@ -388,9 +401,12 @@ std::string UserDefault::getStringForKey(const std::string& key, const std::stri
         if (!_store->read(key, row)) return def;
     }
     switch (row.type) {
-        case kBool: return row.integer != 0 ? "true" : "false";
-        case kInt: return std::to_string(row.integer);
-        case kText: return row.text;
+        case kBool:
+            return row.integer != 0 ? "true" : "false";
+        case kInt:
+            return std::to_string(row.integer);
+        case kText:
+            return row.text;
         default:
             if (row.storage == SQLITE_INTEGER) return std::to_string(row.integer);
             if (row.storage == SQLITE_FLOAT || row.storage == SQLITE_TEXT) return row.text;

@@ -67,7 +67,8 @@ GLuint compileShader(GLenum type, const std::string& src, std::string* error) {
         glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
         std::string logText(len > 0 ? len : 1, '\0');
         glGetShaderInfoLog(s, static_cast<GLsizei>(logText.size()), nullptr, logText.data());
-        *error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + logText.c_str();
+        *error =
+            std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + logText.c_str();
         glDeleteShader(s);
         return 0;
     }
@@ -82,7 +83,8 @@ RefPtr<GLProgramState> gDefaultState;
 const std::string& GLProgram::standardVertexShader() { return kVertexShader; }
 const std::string& GLProgram::standardFragmentShader() { return kFragmentShader; }
 
-RefPtr<GLProgram> GLProgram::createWithSource(const std::string& vertexSource, const std::string& fragmentSource) {
+RefPtr<GLProgram> GLProgram::createWithSource(const std::string& vertexSource,
+                                              const std::string& fragmentSource) {
     if (vertexSource.empty() || fragmentSource.empty()) {
         log::warn("render", "program: empty shader source");
         return nullptr;
@@ -250,7 +252,8 @@ GLProgram* GLProgramState::apply() {
             static const GLProgram* reported = nullptr;
             if (reported != p) {
                 reported = p;
-                log::warn("render", "program failed, drawing with the default one: %s", p->lastError().c_str());
+                log::warn("render", "program failed, drawing with the default one: %s",
+                          p->lastError().c_str());
             }
         }
         p = GLProgram::defaultProgram();
@@ -270,11 +273,20 @@ GLProgram* GLProgramState::apply() {
         int loc = p->uniformLocation(name);
         if (loc < 0) continue;
         switch (u.kind) {
-            case 1: glUniform1f(loc, u.f[0]); break;
-            case 2: glUniform2f(loc, u.f[0], u.f[1]); break;
-            case 4: glUniform4f(loc, u.f[0], u.f[1], u.f[2], u.f[3]); break;
-            case 5: glUniform1i(loc, u.i); break;
-            default: break;
+            case 1:
+                glUniform1f(loc, u.f[0]);
+                break;
+            case 2:
+                glUniform2f(loc, u.f[0], u.f[1]);
+                break;
+            case 4:
+                glUniform4f(loc, u.f[0], u.f[1], u.f[2], u.f[3]);
+                break;
+            case 5:
+                glUniform1i(loc, u.i);
+                break;
+            default:
+                break;
         }
     }
     return p;

@@ -33,7 +33,8 @@ public:
     static constexpr int kColorAttribute = 1;
     static constexpr int kTexCoordAttribute = 2;
 
-    static RefPtr<GLProgram> createWithSource(const std::string& vertexSource, const std::string& fragmentSource);
+    static RefPtr<GLProgram> createWithSource(const std::string& vertexSource,
+                                              const std::string& fragmentSource);
     // The standard vertex shader with this fragment shader.
     static RefPtr<GLProgram> createWithFragmentSource(const std::string& fragmentSource);
     // The standard vertex shader with the fragment shader in a file (an

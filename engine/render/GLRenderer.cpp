@@ -54,8 +54,9 @@ bool GLRenderer::makeTarget(int width, int height, std::string* error) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
     if (maxSize > 0 && (width > maxSize || height > maxSize)) {
-        if (error) *error = "framebuffer " + std::to_string(width) + "x" + std::to_string(height) +
-                            " is larger than the GL limit " + std::to_string(maxSize);
+        if (error)
+            *error = "framebuffer " + std::to_string(width) + "x" + std::to_string(height) +
+                     " is larger than the GL limit " + std::to_string(maxSize);
         return false;
     }
     GLuint tex = 0, fbo = 0, ds = 0;
@@ -159,11 +160,13 @@ void GLRenderer::applyClip(bool enabled, int x, int y, int w, int h) {
     glScissor(x, y, w, h);
 }
 
-void GLRenderer::upload(const Vertex* vertices, size_t vertexCount, const uint16_t* indices, size_t indexCount) {
+void GLRenderer::upload(const Vertex* vertices, size_t vertexCount, const uint16_t* indices,
+                        size_t indexCount) {
     // The whole frame in one go: orphan the buffers, then fill them.
     glBindBuffer(GL_ARRAY_BUFFER, _vbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ibo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * sizeof(Vertex)), vertices, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexCount * sizeof(Vertex)), vertices,
+                 GL_STREAM_DRAW);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount * sizeof(uint16_t)), indices,
                  GL_STREAM_DRAW);
     _boundVertex = static_cast<size_t>(-1);

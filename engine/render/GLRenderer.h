@@ -30,7 +30,8 @@ public:
 protected:
     void onBeginFrame(Color4F clearColor) override;
     void onEndFrame() override;
-    void upload(const Vertex* vertices, size_t vertexCount, const uint16_t* indices, size_t indexCount) override;
+    void upload(const Vertex* vertices, size_t vertexCount, const uint16_t* indices,
+                size_t indexCount) override;
     void submit(const Batch& batch) override;
     void applyClip(bool enabled, int x, int y, int w, int h) override;
 

@@ -48,8 +48,8 @@ bool load(const std::string& path, int* width, int* height, std::vector<uint8_t>
 bool savePng(const std::string& path, int width, int height, const uint8_t* rgba) {
     initOnce();
     if (width <= 0 || height <= 0 || !rgba) return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), width, height, 32, width * 4,
-                                                        SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), width, height, 32,
+                                                        width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) {
         log::warn("render", "cannot wrap pixels for %s: %s", path.c_str(), SDL_GetError());
         return false;

@@ -130,8 +130,11 @@ void Renderer::drawColorRect(const AffineTransform& nodeToWorld, Size size, Colo
 
 namespace {
 inline void pushQuadIndices(std::vector<uint16_t>& out, uint16_t base) {
-    const uint16_t idx[6] = {base, static_cast<uint16_t>(base + 1), static_cast<uint16_t>(base + 2),
-                             static_cast<uint16_t>(base + 2), static_cast<uint16_t>(base + 1),
+    const uint16_t idx[6] = {base,
+                             static_cast<uint16_t>(base + 1),
+                             static_cast<uint16_t>(base + 2),
+                             static_cast<uint16_t>(base + 2),
+                             static_cast<uint16_t>(base + 1),
                              static_cast<uint16_t>(base + 3)};
     out.insert(out.end(), idx, idx + 6);
 }
@@ -187,8 +190,8 @@ void Renderer::drawQuads(const AffineTransform& nodeToWorld, const Vertex* verti
 }
 
 void Renderer::drawTriangles(const AffineTransform& nodeToWorld, const Vertex* vertices, size_t vertexCount,
-                             const uint16_t* indices, size_t indexCount, Texture* texture, GLProgramState* state,
-                             BlendFunc blend) {
+                             const uint16_t* indices, size_t indexCount, Texture* texture,
+                             GLProgramState* state, BlendFunc blend) {
     if (!_inFrame || vertexCount == 0 || indexCount < 3) return;
     if (vertexCount > kMaxBatchVertices) {
         log::warn("render", "drawTriangles: %zu vertices is more than one draw can take", vertexCount);

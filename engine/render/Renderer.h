@@ -129,7 +129,9 @@ public:
 
     // A straight colour and opacity as a premultiplied vertex colour.
     static Color4B premultiply(Color3B color, uint8_t opacity);
-    static Color4B premultiply(Color4B color) { return premultiply(Color3B(color.r, color.g, color.b), color.a); }
+    static Color4B premultiply(Color4B color) {
+        return premultiply(Color3B(color.r, color.g, color.b), color.a);
+    }
 
     // What a backend receives: one draw call. The frame's vertices and
     // indices are handed over once (upload) before its draws; a batch is a
@@ -157,12 +159,20 @@ protected:
     // handed in must live until the frame ends. onBeginFrame clears;
     // applyClip sets (or lifts) the scissor in framebuffer pixels.
     virtual void onBeginFrame(Color4F clearColor) { (void)clearColor; }
-    virtual void upload(const Vertex* vertices, size_t vertexCount, const uint16_t* indices, size_t indexCount) {
-        (void)vertices; (void)vertexCount; (void)indices; (void)indexCount;
+    virtual void upload(const Vertex* vertices, size_t vertexCount, const uint16_t* indices,
+                        size_t indexCount) {
+        (void)vertices;
+        (void)vertexCount;
+        (void)indices;
+        (void)indexCount;
     }
     virtual void submit(const Batch& batch) { (void)batch; }
     virtual void applyClip(bool enabled, int x, int y, int w, int h) {
-        (void)enabled; (void)x; (void)y; (void)w; (void)h;
+        (void)enabled;
+        (void)x;
+        (void)y;
+        (void)w;
+        (void)h;
     }
     virtual void onEndFrame() {}
 

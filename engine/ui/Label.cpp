@@ -179,8 +179,9 @@ std::string& systemFontFile() {
 }
 }  // namespace
 
-RefPtr<Label> Label::createWithSystemFont(const std::string& text, const std::string& fontName, float fontSize,
-                                          Size dimensions, TextHAlignment h, TextVAlignment v) {
+RefPtr<Label> Label::createWithSystemFont(const std::string& text, const std::string& fontName,
+                                          float fontSize, Size dimensions, TextHAlignment h,
+                                          TextVAlignment v) {
     const std::string file = labelfonts::resolve(fontName).empty() ? systemFontFile() : fontName;
     return createWithTTF(text, file, fontSize, dimensions, h, v);
 }
@@ -280,8 +281,9 @@ void Label::relayout() {
     TTF_Font* font = labelfonts::get(_fontFile, static_cast<int>(std::lround(_fontSize)), 0);
     if (!font) return;
     _lineHeight = static_cast<float>(TTF_FontLineSkip(font));
-    const int maxWidth =
-        _dimensions.width > 0 ? std::max(1, static_cast<int>(std::floor(_dimensions.width)) - 2 * _outline) : 0;
+    const int maxWidth = _dimensions.width > 0
+                             ? std::max(1, static_cast<int>(std::floor(_dimensions.width)) - 2 * _outline)
+                             : 0;
     if (!_text.empty()) {
         size_t start = 0;
         while (start <= _text.size()) {
@@ -339,7 +341,8 @@ void Label::rasterize() {
     std::vector<int> widths;
     for (const auto& line : _lines) widths.push_back(widthOf(font, line) + 2 * outline);
     const float lineSkip = static_cast<float>(TTF_FontLineSkip(font));
-    const int blockH = static_cast<int>(std::ceil(lineSkip * static_cast<float>(_lines.size()))) + 2 * outline;
+    const int blockH =
+        static_cast<int>(std::ceil(lineSkip * static_cast<float>(_lines.size()))) + 2 * outline;
     if (_dimensions.width <= 0) boxW = std::max(boxW, *std::max_element(widths.begin(), widths.end()));
     if (_dimensions.height <= 0) boxH = std::max(boxH, blockH);
     int ml, mr, mt, mb;
@@ -349,8 +352,10 @@ void Label::rasterize() {
     // Where the text block starts inside the box (the lines are the ones laid
     // out in design units).
     int top = 0;
-    if (_vAlignment == TextVAlignment::Center) top = (boxH - blockH) / 2;
-    else if (_vAlignment == TextVAlignment::Bottom) top = boxH - blockH;
+    if (_vAlignment == TextVAlignment::Center)
+        top = (boxH - blockH) / 2;
+    else if (_vAlignment == TextVAlignment::Bottom)
+        top = boxH - blockH;
 
     struct Placed {
         std::vector<uint8_t> mask;
@@ -360,8 +365,10 @@ void Label::rasterize() {
     for (size_t i = 0; i < _lines.size(); ++i) {
         const int lineW = widths[i];
         int x = 0;
-        if (_hAlignment == TextHAlignment::Center) x = (boxW - lineW) / 2;
-        else if (_hAlignment == TextHAlignment::Right) x = boxW - lineW;
+        if (_hAlignment == TextHAlignment::Center)
+            x = (boxW - lineW) / 2;
+        else if (_hAlignment == TextHAlignment::Right)
+            x = boxW - lineW;
         const int y = top + static_cast<int>(std::lround(static_cast<float>(i) * lineSkip));
         Placed g;
         if (renderMask(font, _lines[i], &g.mask, &g.w, &g.h)) {

@@ -30,12 +30,13 @@ class Label : public Node {
 public:
     // Null (and a log line) when the font cannot be opened.
     static RefPtr<Label> createWithTTF(const std::string& text, const std::string& fontFile, float fontSize,
-                                       Size dimensions = Size(0, 0), TextHAlignment hAlignment = TextHAlignment::Left,
+                                       Size dimensions = Size(0, 0),
+                                       TextHAlignment hAlignment = TextHAlignment::Left,
                                        TextVAlignment vAlignment = TextVAlignment::Top);
     // A font by name: a font file when `fontName` names one, otherwise the
     // system font (see setSystemFontFile).
-    static RefPtr<Label> createWithSystemFont(const std::string& text, const std::string& fontName, float fontSize,
-                                              Size dimensions = Size(0, 0),
+    static RefPtr<Label> createWithSystemFont(const std::string& text, const std::string& fontName,
+                                              float fontSize, Size dimensions = Size(0, 0),
                                               TextHAlignment hAlignment = TextHAlignment::Left,
                                               TextVAlignment vAlignment = TextVAlignment::Top);
     // The file behind system fonts (default: DejaVu Sans from fonts-dejavu-core).

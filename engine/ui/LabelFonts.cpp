@@ -1,9 +1,9 @@
 #include "engine/ui/LabelFonts.h"
 
 #include <SDL2/SDL_ttf.h>
+#include <sys/stat.h>
 
 #include <map>
-#include <sys/stat.h>
 #include <tuple>
 
 #include "engine/base/Log.h"

@@ -38,7 +38,8 @@ void Menu::onEnter() {
     // Registered on entry rather than at creation: a clean-up (removal from a
     // parent) drops the node's listeners, and the menu may be added again.
     if (!_listener->isRegistered())
-        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(_listener.get(), this);
+        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(_listener.get(),
+                                                                                              this);
 }
 
 void Menu::onExit() {
@@ -67,8 +68,9 @@ std::vector<MenuItem*> Menu::itemsInAddedOrder() const {
     std::vector<MenuItem*> items;
     for (const auto& c : getChildren())
         if (auto* item = dynamic_cast<MenuItem*>(c.get())) items.push_back(item);
-    std::stable_sort(items.begin(), items.end(),
-                     [](MenuItem* a, MenuItem* b) { return a->getOrderOfArrival() < b->getOrderOfArrival(); });
+    std::stable_sort(items.begin(), items.end(), [](MenuItem* a, MenuItem* b) {
+        return a->getOrderOfArrival() < b->getOrderOfArrival();
+    });
     return items;
 }
 

@@ -44,7 +44,8 @@ bool MenuItem::containsWorldPoint(Vec2 worldPoint) const {
 
 // ---- MenuItemSprite ---------------------------------------------------------------
 
-RefPtr<MenuItemSprite> MenuItemSprite::create(Node* normal, Node* selected, Node* disabled, Callback callback) {
+RefPtr<MenuItemSprite> MenuItemSprite::create(Node* normal, Node* selected, Node* disabled,
+                                              Callback callback) {
     RefPtr<MenuItemSprite> item(new MenuItemSprite());
     if (!item->initWithNodes(normal, selected, disabled, std::move(callback))) return nullptr;
     return item;
@@ -161,7 +162,8 @@ bool MenuItemImage::initWithFiles(const std::string& normalFile, const std::stri
         log::warn("menu", "MenuItemImage needs a normal picture");
         return false;
     }
-    if (!load(normalFile, normal) || !load(selectedFile, selected) || !load(disabledFile, disabled)) return false;
+    if (!load(normalFile, normal) || !load(selectedFile, selected) || !load(disabledFile, disabled))
+        return false;
     return initWithNodes(normal.get(), selected.get(), disabled.get(), std::move(callback));
 }
 

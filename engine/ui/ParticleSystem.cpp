@@ -84,7 +84,8 @@ void ParticleSystem::setTotalParticles(int count) {
 
 bool ParticleSystem::initWithFile(const std::string& plistFile) {
     FileUtils* fu = FileUtils::getInstance();
-    std::string full = plistFile.empty() || plistFile[0] == '/' ? plistFile : fu->fullPathForFilename(plistFile);
+    std::string full =
+        plistFile.empty() || plistFile[0] == '/' ? plistFile : fu->fullPathForFilename(plistFile);
     if (full.empty()) full = plistFile;
     ValueMap dict = fu->getValueMapFromFile(full);
     if (dict.empty()) {
@@ -131,15 +132,16 @@ bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& di
     _endSpin = number(d, "rotationEnd");
     _endSpinVar = number(d, "rotationEndVariance");
     const int positionType = static_cast<int>(number(d, "positionType"));
-    _positionType = positionType == 1 ? PositionType::Relative
+    _positionType = positionType == 1   ? PositionType::Relative
                     : positionType == 2 ? PositionType::Grouped
                                         : PositionType::Free;
     const int emitterType = static_cast<int>(number(d, "emitterType"));
     if (emitterType != 0) log::warn("render", "particles: emitter type %d drawn as gravity (0)", emitterType);
 
     // Files give a lifespan, not a rate: enough to keep the total alive.
-    _emissionRate = d.count("emissionRate") ? number(d, "emissionRate")
-                                            : (_life > 0 ? _totalParticles / _life : static_cast<float>(_totalParticles));
+    _emissionRate = d.count("emissionRate")
+                        ? number(d, "emissionRate")
+                        : (_life > 0 ? _totalParticles / _life : static_cast<float>(_totalParticles));
 
     _blend = fromFile(static_cast<int>(number(d, "blendFuncSource", blend::One)),
                       static_cast<int>(number(d, "blendFuncDestination", blend::OneMinusSrcAlpha)));
@@ -155,7 +157,8 @@ bool ParticleSystem::initWithDictionary(const ValueMap& d, const std::string& di
         if (t)
             _texture = t;
         else
-            log::warn("render", "particles: texture %s not found, using the default dot", textureName.c_str());
+            log::warn("render", "particles: texture %s not found, using the default dot",
+                      textureName.c_str());
     }
     return true;
 }
@@ -194,8 +197,9 @@ void ParticleSystem::addParticle() {
                   clamp01(_startColor.g + _startColorVar.g * spread()),
                   clamp01(_startColor.b + _startColorVar.b * spread()),
                   clamp01(_startColor.a + _startColorVar.a * spread()));
-    Color4F end(clamp01(_endColor.r + _endColorVar.r * spread()), clamp01(_endColor.g + _endColorVar.g * spread()),
-                clamp01(_endColor.b + _endColorVar.b * spread()), clamp01(_endColor.a + _endColorVar.a * spread()));
+    Color4F end(
+        clamp01(_endColor.r + _endColorVar.r * spread()), clamp01(_endColor.g + _endColorVar.g * spread()),
+        clamp01(_endColor.b + _endColorVar.b * spread()), clamp01(_endColor.a + _endColorVar.a * spread()));
     p.color = start;
     const float life = p.timeToLive > 0 ? p.timeToLive : 1;
     p.deltaColor = Color4F((end.r - start.r) / life, (end.g - start.g) / life, (end.b - start.b) / life,
@@ -216,9 +220,15 @@ void ParticleSystem::addParticle() {
     p.deltaRotation = (endSpin - startSpin) / life;
 
     switch (_positionType) {
-        case PositionType::Free: p.start = convertToWorldSpace(Vec2()); break;
-        case PositionType::Relative: p.start = _position; break;
-        case PositionType::Grouped: p.start = Vec2(); break;
+        case PositionType::Free:
+            p.start = convertToWorldSpace(Vec2());
+            break;
+        case PositionType::Relative:
+            p.start = _position;
+            break;
+        case PositionType::Grouped:
+            p.start = Vec2();
+            break;
     }
 
     const float a = degreesToRadians(_angle + _angleVar * spread());
@@ -284,18 +294,25 @@ void ParticleSystem::draw(Renderer* renderer, const AffineTransform& nodeToWorld
     AffineTransform worldToNode;
     if (_positionType == PositionType::Free) worldToNode = nodeToWorld.inverse();
     const float fade = _displayedOpacity / 255.0f;
-    const float tr = _displayedColor.r / 255.0f, tg = _displayedColor.g / 255.0f, tb = _displayedColor.b / 255.0f;
+    const float tr = _displayedColor.r / 255.0f, tg = _displayedColor.g / 255.0f,
+                tb = _displayedColor.b / 255.0f;
     _quads.resize(static_cast<size_t>(_count) * 4);
     for (int i = 0; i < _count; ++i) {
         const Particle& p = _particles[static_cast<size_t>(i)];
         Vec2 at = p.pos;
         switch (_positionType) {
-            case PositionType::Free: at += worldToNode.apply(p.start); break;
-            case PositionType::Relative: at += p.start - _position; break;
-            case PositionType::Grouped: break;
+            case PositionType::Free:
+                at += worldToNode.apply(p.start);
+                break;
+            case PositionType::Relative:
+                at += p.start - _position;
+                break;
+            case PositionType::Grouped:
+                break;
         }
         const float a = clamp01(p.color.a) * fade;
-        const Color4B c(toByte(p.color.r * tr * a), toByte(p.color.g * tg * a), toByte(p.color.b * tb * a), toByte(a));
+        const Color4B c(toByte(p.color.r * tr * a), toByte(p.color.g * tg * a), toByte(p.color.b * tb * a),
+                        toByte(a));
         const float h = p.size * 0.5f;
         Vertex* q = &_quads[static_cast<size_t>(i) * 4];
         const Vec2 corners[4] = {{-h, -h}, {h, -h}, {-h, h}, {h, h}};
@@ -311,7 +328,8 @@ void ParticleSystem::draw(Renderer* renderer, const AffineTransform& nodeToWorld
             q[k] = Vertex{at.x + v.x * co - v.y * s, at.y + v.x * s + v.y * co, c, uv[k].x, uv[k].y};
         }
     }
-    renderer->drawQuads(nodeToWorld, _quads.data(), static_cast<size_t>(_count), getTexture(), nullptr, _blend);
+    renderer->drawQuads(nodeToWorld, _quads.data(), static_cast<size_t>(_count), getTexture(), nullptr,
+                        _blend);
 }
 
 }  // namespace engine

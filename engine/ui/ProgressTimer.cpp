@@ -47,8 +47,10 @@ std::vector<Vec2> ProgressTimer::outline() const {
     if (_type == Type::Bar) {
         const float fx = (1 - _barChangeRate.x) + _barChangeRate.x * alpha;
         const float fy = (1 - _barChangeRate.y) + _barChangeRate.y * alpha;
-        const float x0 = (_midpoint.x - fx * _midpoint.x) * w, x1 = (_midpoint.x + fx * (1 - _midpoint.x)) * w;
-        const float y0 = (_midpoint.y - fy * _midpoint.y) * h, y1 = (_midpoint.y + fy * (1 - _midpoint.y)) * h;
+        const float x0 = (_midpoint.x - fx * _midpoint.x) * w,
+                    x1 = (_midpoint.x + fx * (1 - _midpoint.x)) * w;
+        const float y0 = (_midpoint.y - fy * _midpoint.y) * h,
+                    y1 = (_midpoint.y + fy * (1 - _midpoint.y)) * h;
         return {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
     }
     // Radial. Angles run from 12 o'clock in the direction of the sweep.
@@ -119,8 +121,8 @@ void ProgressTimer::draw(Renderer* renderer, const AffineTransform& nodeToWorld)
             idx.push_back(static_cast<uint16_t>(i + 1));
         }
     }
-    renderer->drawTriangles(nodeToWorld, verts.data(), verts.size(), idx.data(), idx.size(), _sprite->getTexture(),
-                            _sprite->getGLProgramState(), _sprite->getBlendFunc());
+    renderer->drawTriangles(nodeToWorld, verts.data(), verts.size(), idx.data(), idx.size(),
+                            _sprite->getTexture(), _sprite->getGLProgramState(), _sprite->getBlendFunc());
 }
 
 // ---- actions -----------------------------------------------------------------

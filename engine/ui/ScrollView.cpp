@@ -123,10 +123,14 @@ Vec2 ScrollView::maxContainerOffset() const {
 
 Vec2 ScrollView::axisMask() const {
     switch (_direction) {
-        case ScrollDirection::Horizontal: return {1, 0};
-        case ScrollDirection::Vertical: return {0, 1};
-        case ScrollDirection::Both: return {1, 1};
-        case ScrollDirection::None: break;
+        case ScrollDirection::Horizontal:
+            return {1, 0};
+        case ScrollDirection::Vertical:
+            return {0, 1};
+        case ScrollDirection::Both:
+            return {1, 1};
+        case ScrollDirection::None:
+            break;
     }
     return {0, 0};
 }
@@ -294,7 +298,8 @@ void ScrollView::onEnter() {
     // Registered on entry: a clean-up drops a node's listeners, and the view
     // may be added again after a removal.
     if (!_listener->isRegistered())
-        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(_listener.get(), this);
+        Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(_listener.get(),
+                                                                                              this);
 }
 
 void ScrollView::onExit() {
@@ -385,7 +390,8 @@ void ScrollView::releaseDrag(bool cancelled, Touch* touch) {
                 base = &s;
                 break;
             }
-        if (base && now - base->time > 1e-6) velocity = (cur - base->offset) / static_cast<float>(now - base->time);
+        if (base && now - base->time > 1e-6)
+            velocity = (cur - base->offset) / static_cast<float>(now - base->time);
         float speed = velocity.length();
         if (speed > kMaxGlideSpeed) velocity = velocity * (kMaxGlideSpeed / speed);
     }

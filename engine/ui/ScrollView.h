@@ -129,7 +129,9 @@ public:
     // Children go into the container.
     void addChild(Node* child) override { _container->addChild(child); }
     void addChild(Node* child, int localZOrder) override { _container->addChild(child, localZOrder); }
-    void addChild(Node* child, int localZOrder, int tag) override { _container->addChild(child, localZOrder, tag); }
+    void addChild(Node* child, int localZOrder, int tag) override {
+        _container->addChild(child, localZOrder, tag);
+    }
     void addChild(Node* child, int localZOrder, const std::string& name) override {
         _container->addChild(child, localZOrder, name);
     }
@@ -140,11 +142,11 @@ public:
     void update(float dt) override;
     void visit(Renderer* renderer, const AffineTransform& parentToWorld) override;
 
-    static constexpr float kMoveThreshold = 8.0f;       // design units before a drag moves
-    static constexpr float kAnimatedDuration = 0.2f;    // seconds, setContentOffset(…, true)
-    static constexpr float kBounceDuration = 0.25f;     // seconds back inside the bounds
+    static constexpr float kMoveThreshold = 8.0f;          // design units before a drag moves
+    static constexpr float kAnimatedDuration = 0.2f;       // seconds, setContentOffset(…, true)
+    static constexpr float kBounceDuration = 0.25f;        // seconds back inside the bounds
     static constexpr float kDecelerationPerFrame = 0.95f;  // speed kept per 1/60 s of glide
-    static constexpr float kStopSpeed = 15.0f;          // design units per second: at rest
+    static constexpr float kStopSpeed = 15.0f;             // design units per second: at rest
     static constexpr float kMaxGlideSpeed = 6000.0f;
 
 protected:

@@ -173,7 +173,8 @@ void TableView::updateVisibleCells() {
             any = true;
             // First cell ending after lo; last cell starting before hi.
             first = indexAtLength(std::max(lo, 0.0f));
-            auto it = std::lower_bound(_positions.begin(), _positions.begin() + static_cast<long>(_count), hi);
+            auto it =
+                std::lower_bound(_positions.begin(), _positions.begin() + static_cast<long>(_count), hi);
             last = it == _positions.begin() ? 0 : static_cast<size_t>(it - _positions.begin()) - 1;
             last = std::min(last, _count - 1);
             if (last < first) any = false;
@@ -207,7 +208,7 @@ void TableView::reloadData() {
     if (first) {
         // Show the start: the top for top-down cells, else the bottom or the left.
         Vec2 start = isVertical() ? Vec2(0, _fillOrder == VerticalFillOrder::TopDown ? minContainerOffset().y
-                                                                                      : maxContainerOffset().y)
+                                                                                     : maxContainerOffset().y)
                                   : Vec2(maxContainerOffset().x, 0);
         setContentOffset(start, false);
     } else {

@@ -60,11 +60,23 @@ struct TableViewDataSource {
 };
 
 struct TableViewDelegate : ScrollViewDelegate {
-    virtual void tableCellTouched(TableView* table, TableViewCell* cell) { (void)table; (void)cell; }
-    virtual void tableCellHighlight(TableView* table, TableViewCell* cell) { (void)table; (void)cell; }
-    virtual void tableCellUnhighlight(TableView* table, TableViewCell* cell) { (void)table; (void)cell; }
+    virtual void tableCellTouched(TableView* table, TableViewCell* cell) {
+        (void)table;
+        (void)cell;
+    }
+    virtual void tableCellHighlight(TableView* table, TableViewCell* cell) {
+        (void)table;
+        (void)cell;
+    }
+    virtual void tableCellUnhighlight(TableView* table, TableViewCell* cell) {
+        (void)table;
+        (void)cell;
+    }
     // The cell leaves the view and goes to the reuse queue.
-    virtual void tableCellWillRecycle(TableView* table, TableViewCell* cell) { (void)table; (void)cell; }
+    virtual void tableCellWillRecycle(TableView* table, TableViewCell* cell) {
+        (void)table;
+        (void)cell;
+    }
 };
 
 class TableView : public ScrollView {

@@ -59,7 +59,8 @@ Config::Config() {
     interstitial3UnitId = admobId(993);
     fbanInterstitial2PlacementId = fbanId(992);
     statsBaseUrl = fromEnvironment("TRIHOP_STATS_BASE_URL", "https://stats.example.invalid/trihop/");
-    promoBaseUrl = fromEnvironment("TRIHOP_PROMO_BASE_URL", "https://promo.example.invalid/iphone/images/trihop/plist/");
+    promoBaseUrl =
+        fromEnvironment("TRIHOP_PROMO_BASE_URL", "https://promo.example.invalid/iphone/images/trihop/plist/");
     ownStoreId = "000000000";
 }
 

@@ -44,4 +44,6 @@ void FBANManager::onInterstitialDismissed() {
     engine::log::debug("fban", "interstitial dismissed (no orchestrator yet)");
 }
 
-void FBANManager::onInterstitialDismissed2() { FBAN::initInterstitialAd2(Config::sharedManager()->fbanInterstitial2PlacementId); }
+void FBANManager::onInterstitialDismissed2() {
+    FBAN::initInterstitialAd2(Config::sharedManager()->fbanInterstitial2PlacementId);
+}

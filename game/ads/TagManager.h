@@ -17,7 +17,8 @@ public:
     // The built-in order, parsed from kDefaultAdSearchOrder.
     static std::vector<int> getDefaultAddValue();
 
-    static constexpr const char* kDefaultAdSearchOrder = "201,101,203,102,205,402,207,302,206,404,208,104,401,301";
+    static constexpr const char* kDefaultAdSearchOrder =
+        "201,101,203,102,205,402,207,302,206,404,208,104,401,301";
 
     // The decimal integer at the start of `text`: white space skipped, an
     // optional sign, digits up to the first other character. Nothing when no

@@ -75,7 +75,8 @@ void VEXOFirebaseManager::onFireAdmobRewardedVideoAdFailedToLoad(const std::stri
     engine::log::debug("firebase", "rewarded video failed to load (no orchestrator yet)");
 }
 
-void VEXOFirebaseManager::onFireAdMobRewarded(const std::string& rewardType, const std::string&, double amount) {
+void VEXOFirebaseManager::onFireAdMobRewarded(const std::string& rewardType, const std::string&,
+                                              double amount) {
     // seam: AdMobController::sharedManager()->onRewardedVideoFinished(amount, rewardType);
     engine::log::debug("firebase", "reward %s %.1f (no orchestrator yet)", rewardType.c_str(), amount);
 }
@@ -95,7 +96,9 @@ void VEXOFirebaseManager::onFireAdmobInterstitial3AdClosed(const std::string&) {
     VEXOFirebase::loadInterstitialAd3(Config::sharedManager()->interstitial3UnitId);
 }
 
-void VEXOFirebaseManager::loadInterstitialAd(const std::string& unitId) { VEXOFirebase::loadInterstitialAd(unitId); }
+void VEXOFirebaseManager::loadInterstitialAd(const std::string& unitId) {
+    VEXOFirebase::loadInterstitialAd(unitId);
+}
 bool VEXOFirebaseManager::isAdsAvailable() { return VEXOFirebase::isAdsAvailable(); }
 void VEXOFirebaseManager::showRewardedAd() { VEXOFirebase::showRewardedAd(); }
 bool VEXOFirebaseManager::isInterstitialAdsAvailable() { return VEXOFirebase::isInterstitialAdsAvailable(); }

@@ -13,12 +13,13 @@ public:
     virtual bool init();
 
     // The game's single entry for analytics, routed by "AnalyticsService".
-    void sendAnalyticsEvent(const std::string& event, const std::string& value1, const std::string& value2, int flag);
+    void sendAnalyticsEvent(const std::string& event, const std::string& value1, const std::string& value2,
+                            int flag);
     std::string getRemoteConfigValue(const std::string& key);
     // The success flag is not used: a failed fetch replaces the order too.
     void onRemoteFetchCompleted(bool success);
 
-    std::vector<int> adSearchOrder;   // the default order until a fetch completes
+    std::vector<int> adSearchOrder;  // the default order until a fetch completes
     int currentAdCode = 0;
 
     // ---- ad half ---------------------------------------------------------

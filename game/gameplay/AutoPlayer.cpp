@@ -158,7 +158,8 @@ void AutoPlayer::planScene(const GameScene& game) {
                 for (const Vec2& p : shape->getPoints()) {
                     const Vec2 q = place(p);
                     s.points.push_back(q);
-                    x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+                    x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x),
+                    y1 = std::max(y1, q.y);
                 }
                 if (s.points.empty()) continue;
                 s.box = Rect(x0, y0, x1 - x0, y1 - y0);
@@ -223,8 +224,8 @@ bool AutoPlayer::advance(int k, Ball* ball) const {
 uint64_t AutoPlayer::key(int k, const Ball& ball, bool tapNow) const {
     const auto y = static_cast<uint64_t>(static_cast<int64_t>(std::lround(ball.y)) & 0xFFFF);
     const auto vy = static_cast<uint64_t>(static_cast<int64_t>(std::lround(ball.vy * 2)) & 0xFFFF);
-    return (static_cast<uint64_t>(k) << 40) | (y << 24) | (vy << 8) | (static_cast<uint64_t>(ball.jumps) << 1) |
-           (tapNow ? 1u : 0u);
+    return (static_cast<uint64_t>(k) << 40) | (y << 24) | (vy << 8) |
+           (static_cast<uint64_t>(ball.jumps) << 1) | (tapNow ? 1u : 0u);
 }
 
 bool AutoPlayer::survives(int k, Ball ball, bool tapNow, int* reached) {

@@ -70,7 +70,7 @@ private:
         std::vector<engine::Vec2> points;  // world space at plan time; empty for a circle
         engine::Vec2 centre;               // circle
         float radius = 0;
-        engine::Rect box;                  // bounds at plan time
+        engine::Rect box;  // bounds at plan time
     };
     struct Obstacle {
         std::vector<Shape> shapes;

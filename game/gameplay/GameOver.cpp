@@ -29,7 +29,9 @@ void sendEvent(const std::string& event) {
     VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(event, "0", "0", 1);
 }
 
-std::string themed(const char* prefix) { return Universal::getResourceNameSuffixWithoutDevice(prefix, "png"); }
+std::string themed(const char* prefix) {
+    return Universal::getResourceNameSuffixWithoutDevice(prefix, "png");
+}
 
 // Puts `node` at `from` and slides it to `to` in 0.15 s after `delay`.
 void slide(Node* node, Vec2 from, Vec2 to, float delay) {
@@ -131,7 +133,8 @@ bool GameOver::init() {
         addChild(menuOf({_infoButton.get()}).get(), 1);
     }
 
-    _marketButton = MenuItemImage::create(themed("buttonmarket"), "", [this](Ref* s) { menuShopCallback(s); });
+    _marketButton =
+        MenuItemImage::create(themed("buttonmarket"), "", [this](Ref* s) { menuShopCallback(s); });
     if (_marketButton) {
         _marketButton->setPosition(w * 0.5f, 150 * b);
         addChild(menuOf({_marketButton.get()}).get(), 1);
@@ -151,8 +154,9 @@ bool GameOver::init() {
         slide(_scoreLabel.get(), Vec2(offRight, h / 1.48f), Vec2(w * 0.5f, h / 1.48f), 0.15f);
     }
 
-    _coinLabel = Label::createWithTTF(std::to_string(Universal::COIN_COUNT), HelloWorldScene::kFont, 60,
-                                      Size(win.width - 175, 100), TextHAlignment::Right, TextVAlignment::Center);
+    _coinLabel =
+        Label::createWithTTF(std::to_string(Universal::COIN_COUNT), HelloWorldScene::kFont, 60,
+                             Size(win.width - 175, 100), TextHAlignment::Right, TextVAlignment::Center);
     if (_coinLabel) {
         _coinLabel->setPosition(win.width * 0.5f, win.height - 75);
         addChild(_coinLabel.get(), 1);
@@ -226,7 +230,9 @@ void GameOver::startHelloWorldScene() {
     HelloWorldScene::showNewRun();
 }
 
-void GameOver::menuSoundCallback(Ref*) { HelloWorldScene::toggleSound("gaeGameOver", _soundOn.get(), _soundOff.get()); }
+void GameOver::menuSoundCallback(Ref*) {
+    HelloWorldScene::toggleSound("gaeGameOver", _soundOn.get(), _soundOff.get());
+}
 
 void GameOver::menuInfoCallback(Ref*) {
     sendEvent("gaeGameOver_Info");

@@ -188,7 +188,8 @@ bool GameScene::init() {
     holder->setPhysicsBody(body);
     holder->setOpacity(0);
     addChild(holder, 20);
-    holder->runAction(engine::Sequence::create(engine::DelayTime::create(0.1f), engine::FadeIn::create(0.1f)));
+    holder->runAction(
+        engine::Sequence::create(engine::DelayTime::create(0.1f), engine::FadeIn::create(0.1f)));
     ballHolder = holder.get();
     ballBody = body.get();
 
@@ -230,17 +231,23 @@ bool GameScene::init() {
 
 float GameScene::groundOffsetForDevice(int device) {
     switch (device) {
-        case 0: return 80;
-        case 1: return 50;
-        default: return 65;
+        case 0:
+            return 80;
+        case 1:
+            return 50;
+        default:
+            return 65;
     }
 }
 
 float GameScene::launchOffsetForDevice(int device) {
     switch (device) {
-        case 0: return 83;
-        case 1: return 124.36f;
-        default: return 91.14f;
+        case 0:
+            return 83;
+        case 1:
+            return 124.36f;
+        default:
+            return 91.14f;
     }
 }
 

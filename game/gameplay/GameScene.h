@@ -62,9 +62,9 @@ public:
         const char* body;
         int tag;
         int z;
-        float div;        // start height h / div (+ the device offset)
-        float next;       // delay of the next launch
-        bool repeating;   // the next timer repeats (type 0 only)
+        float div;       // start height h / div (+ the device offset)
+        float next;      // delay of the next launch
+        bool repeating;  // the next timer repeats (type 0 only)
     };
     // One entry per launch type 0..16 (13: the ring's front half; 14/15: coin).
     static const LaunchSpec& launchSpec(int type);
@@ -115,9 +115,9 @@ public:
     // ---- read access (tests, autoplay bot) ---------------------------------
     struct FlightObject {
         engine::Node* node = nullptr;
-        int tag = 0;          // 1 obstacle / ring front, 100 ring back, 50 coin, 60 key
-        int type = -1;        // launch type 0..16
-        engine::Rect box;     // bounding box in the layer's (= scene's) space
+        int tag = 0;       // 1 obstacle / ring front, 100 ring back, 50 coin, 60 key
+        int type = -1;     // launch type 0..16
+        engine::Rect box;  // bounding box in the layer's (= scene's) space
     };
     std::vector<FlightObject> getObjectsInFlight() const;
 

@@ -35,7 +35,9 @@ GameScene::RevivePanelFactory& revivePanelFactory() {
 
 }  // namespace
 
-void GameScene::setRevivePanelFactory(RevivePanelFactory factory) { revivePanelFactory() = std::move(factory); }
+void GameScene::setRevivePanelFactory(RevivePanelFactory factory) {
+    revivePanelFactory() = std::move(factory);
+}
 
 bool GameScene::hasRevivePanelFactory() { return static_cast<bool>(revivePanelFactory()); }
 
@@ -148,7 +150,8 @@ void GameScene::showCrashBurst() {
     if (!burst) return;
     auto ball = Universal::getCurrentBall();
     if (ball) {
-        if (auto texture = engine::TextureCache::getInstance()->addImage(ball->pictureName)) burst->setTexture(texture);
+        if (auto texture = engine::TextureCache::getInstance()->addImage(ball->pictureName))
+            burst->setTexture(texture);
     }
     // An explosion: every particle at once, in every direction.
     burst->setDuration(1.0f);
@@ -227,13 +230,13 @@ void GameScene::revive() {
         engine::Sequence::create(engine::FadeTo::create(0.2f, 64), engine::FadeTo::create(0.2f, 255)));
     blink->setTag(kBlinkActionTag);
     ballHolder->runAction(blink);
-    ballHolder->runAction(engine::Sequence::create(engine::DelayTime::create(2.0f), engine::CallFunc::create([this] {
-                                                       ballHolder->stopAllActionsByTag(kBlinkActionTag);
-                                                       invulnerable = false;
-                                                       ballHolder->setOpacity(255);
-                                                       scheduleOnce([this](float t) { fireObject(t); }, 0.7f,
-                                                                    kLauncherTimer);
-                                                   })));
+    ballHolder->runAction(
+        engine::Sequence::create(engine::DelayTime::create(2.0f), engine::CallFunc::create([this] {
+                                     ballHolder->stopAllActionsByTag(kBlinkActionTag);
+                                     invulnerable = false;
+                                     ballHolder->setOpacity(255);
+                                     scheduleOnce([this](float t) { fireObject(t); }, 0.7f, kLauncherTimer);
+                                 })));
 }
 
 // ---- key slots --------------------------------------------------------------

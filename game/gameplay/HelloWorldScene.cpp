@@ -33,7 +33,9 @@ void sendEvent(const std::string& event) {
     VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(event, "0", "0", 1);
 }
 
-std::string themed(const char* prefix) { return Universal::getResourceNameSuffixWithoutDevice(prefix, "png"); }
+std::string themed(const char* prefix) {
+    return Universal::getResourceNameSuffixWithoutDevice(prefix, "png");
+}
 
 }  // namespace
 
@@ -50,7 +52,8 @@ int HelloWorldScene::drawTheme() {
 }
 
 RefPtr<Action> HelloWorldScene::blink(float half, uint8_t low) {
-    return RepeatForever::create(Sequence::create(FadeTo::create(half, low), FadeTo::create(half, 255)).get());
+    return RepeatForever::create(
+        Sequence::create(FadeTo::create(half, low), FadeTo::create(half, 255)).get());
 }
 
 float HelloWorldScene::deviceOffset() { return GameScene::groundOffsetForDevice(Universal::DEVICE); }
@@ -81,8 +84,8 @@ void HelloWorldScene::toggleSound(const std::string& screen, MenuItem* on, MenuI
     const bool paused = store->getBoolForKey(kMusicPausedKey, false);
     MenuItem* shown = paused ? on : off;
     MenuItem* hidden = paused ? off : on;
-    VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(screen + (paused ? "_soundOn" : "_soundOff"), "0", "0",
-                                                             1);
+    VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(screen + (paused ? "_soundOn" : "_soundOff"),
+                                                             "0", "0", 1);
     if (shown) {
         shown->stopAllActions();
         shown->setOpacity(255);
@@ -108,8 +111,8 @@ void HelloWorldScene::refreshSoundSwitch(MenuItem* on, MenuItem* off) {
 }
 
 void HelloWorldScene::playMarketSound() {
-    AudioEngine::getInstance()->playEffect(std::string(res::kSoundFolder) + "market-button.mp3", false, 1.0f, 0.0f,
-                                           1.0f);
+    AudioEngine::getInstance()->playEffect(std::string(res::kSoundFolder) + "market-button.mp3", false, 1.0f,
+                                           0.0f, 1.0f);
 }
 
 // ---- the menu --------------------------------------------------------------------
@@ -206,7 +209,8 @@ bool HelloWorldScene::init() {
         _playHint->runAction(blink(0.5f, 64).get());
     }
 
-    _marketButton = MenuItemImage::create(themed("buttonmarket"), "", [this](Ref* s) { menuShopCallback(s); });
+    _marketButton =
+        MenuItemImage::create(themed("buttonmarket"), "", [this](Ref* s) { menuShopCallback(s); });
     if (_marketButton) {
         _marketButton->setPosition(w * 0.5f, 150 * b);
         auto menu = Menu::create(_marketButton);
@@ -254,7 +258,9 @@ void HelloWorldScene::startGameScene() {
 
 void HelloWorldScene::menuPlayCallback(Ref*) { startGameScene(); }
 
-void HelloWorldScene::menuSoundCallback(Ref*) { toggleSound("gaeHelloWorld", _soundOn.get(), _soundOff.get()); }
+void HelloWorldScene::menuSoundCallback(Ref*) {
+    toggleSound("gaeHelloWorld", _soundOn.get(), _soundOff.get());
+}
 
 void HelloWorldScene::menuInfoCallback(Ref*) {
     NativeInterface::playSound(6);

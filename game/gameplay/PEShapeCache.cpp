@@ -138,7 +138,8 @@ bool readFixture(const ValueMap& f, PEShapeCache::FixtureData& fx, std::string& 
 }
 
 // Reads a whole file into `out`; false when it cannot be read or is malformed.
-bool readFile(const std::string& path, std::vector<std::pair<std::string, RefPtr<PEShapeCache::BodyDef>>>& out) {
+bool readFile(const std::string& path,
+              std::vector<std::pair<std::string, RefPtr<PEShapeCache::BodyDef>>>& out) {
     auto* fu = engine::FileUtils::getInstance();
     if (!fu->isFileExist(path)) {
         engine::log::warn(kTag, "%s: no such file", path.c_str());
@@ -164,15 +165,16 @@ bool readFile(const std::string& path, std::vector<std::pair<std::string, RefPtr
         RefPtr<PEShapeCache::BodyDef> def(new PEShapeCache::BodyDef());
         const ValueVector* fixtures = readVector(b, "fixtures");
         if (!readPoint(b, "anchorpoint", def->anchorPoint) || !fixtures) {
-            engine::log::warn(kTag, "%s: body \"%s\" lacks anchorpoint or fixtures", path.c_str(), name.c_str());
+            engine::log::warn(kTag, "%s: body \"%s\" lacks anchorpoint or fixtures", path.c_str(),
+                              name.c_str());
             return false;
         }
         for (const Value& fv : *fixtures) {
             RefPtr<PEShapeCache::FixtureData> fx(new PEShapeCache::FixtureData());
             std::string why = "not a dictionary";
             if (fv.getType() != Value::Type::Map || !readFixture(fv.asValueMap(), *fx, why)) {
-                engine::log::warn(kTag, "%s: body \"%s\": fixture %zu: bad or missing %s", path.c_str(), name.c_str(),
-                                  def->fixtures.size(), why.c_str());
+                engine::log::warn(kTag, "%s: body \"%s\": fixture %zu: bad or missing %s", path.c_str(),
+                                  name.c_str(), def->fixtures.size(), why.c_str());
                 return false;
             }
             def->mass += fx->mass;
@@ -363,7 +365,8 @@ RefPtr<engine::PhysicsBody> PEShapeCache::getPhysicsBodyByName(const std::string
             for (const auto& poly : fx->polygons) {
                 std::vector<Vec2> points(poly->vertices.size());
                 points2cpvs(poly->vertices.data(), points.data(), poly->numVertices);
-                add(engine::PhysicsShapePolygon::create(points.data(), poly->numVertices, material, Vec2()).get());
+                add(engine::PhysicsShapePolygon::create(points.data(), poly->numVertices, material, Vec2())
+                        .get());
             }
         }
     }

@@ -42,17 +42,25 @@ void GameApplication::destroyInstance() {
 
 const std::vector<std::string>& GameApplication::preloadedSounds() {
     static const std::vector<std::string> kSounds = {
-        "background-music.mp3", "jump.mp3", "jump2.mp3", "jump3.mp3",
-        "click.mp3",            "land.mp3", "start.mp3", "pop.mp3",
+        "background-music.mp3",
+        "jump.mp3",
+        "jump2.mp3",
+        "jump3.mp3",
+        "click.mp3",
+        "land.mp3",
+        "start.mp3",
+        "pop.mp3",
     };
     return kSounds;
 }
 
 const std::vector<std::string>& GameApplication::preloadedPictures() {
     static const std::vector<std::string> kPictures = {
-        "menuKey.png", "shadow.png",  "small.png",    "medium.png", "medsmall.png", "large.png", "ball.png",
-        "ball-invisible.png", "tap.png", "234.png",   "ring.png",   "ringback.png", "23.png",    "121.png",
-        "122222.png",  "322.png",     "2223.png",     "34.png",     "22.png",       "33.png",
+        "menuKey.png",  "shadow.png", "small.png",  "medium.png",
+        "medsmall.png", "large.png",  "ball.png",   "ball-invisible.png",
+        "tap.png",      "234.png",    "ring.png",   "ringback.png",
+        "23.png",       "121.png",    "122222.png", "322.png",
+        "2223.png",     "34.png",     "22.png",     "33.png",
     };
     return kPictures;
 }
@@ -123,7 +131,8 @@ void GameApplication::preloadResources() {
     for (const std::string& sound : preloadedSounds()) audio->preloadEffect(sound);
     engine::TextureCache* textures = engine::TextureCache::getInstance();
     for (const std::string& picture : preloadedPictures()) {
-        if (!textures->addImage(picture)) engine::log::warn("app", "picture %s did not load", picture.c_str());
+        if (!textures->addImage(picture))
+            engine::log::warn("app", "picture %s did not load", picture.c_str());
     }
 #ifdef TRIHOP_HAVE_SHAPE_CACHE
     PEShapeCache::getInstance()->addBodysWithFile("multiple.plist");
@@ -148,8 +157,8 @@ float GameApplication::deviceScaleFor(float h, float w) {
         float h, w, scale;
     };
     static constexpr Row kRows[] = {
-        {2048, 1280, 2.0f},  {1792, 1120, 1.75f}, {1536, 960, 1.5f}, {1280, 800, 1.25f}, {1152, 720, 1.125f},
-        {960, 640, 1.0f},    {840, 560, 0.875f},  {720, 480, 0.75f}, {480, 320, 0.5f},
+        {2048, 1280, 2.0f}, {1792, 1120, 1.75f}, {1536, 960, 1.5f}, {1280, 800, 1.25f}, {1152, 720, 1.125f},
+        {960, 640, 1.0f},   {840, 560, 0.875f},  {720, 480, 0.75f}, {480, 320, 0.5f},
     };
     for (const Row& row : kRows) {
         if (h >= row.h && w >= row.w) return row.scale;
@@ -207,7 +216,8 @@ std::string GameApplication::toLowerString(std::string text) const {
     return text;
 }
 
-void GameApplication::find_and_replace(std::string& text, const std::string& from, const std::string& to) const {
+void GameApplication::find_and_replace(std::string& text, const std::string& from,
+                                       const std::string& to) const {
     if (from.empty()) return;  // nothing to find (and no endless loop)
     size_t pos = 0;
     while ((pos = text.find(from, pos)) != std::string::npos) {
@@ -216,8 +226,8 @@ void GameApplication::find_and_replace(std::string& text, const std::string& fro
     }
 }
 
-std::vector<std::string> GameApplication::componentsSeparatedByString(const std::string& text,
-                                                                      const std::string& separatorChars) const {
+std::vector<std::string> GameApplication::componentsSeparatedByString(
+    const std::string& text, const std::string& separatorChars) const {
     std::vector<std::string> pieces;
     std::string piece;
     for (char c : text) {

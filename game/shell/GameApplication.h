@@ -20,11 +20,11 @@ engine::RefPtr<engine::Scene> createFirstScene();
 
 class GameApplication {
 public:
-    static GameApplication* sharedApplication();   // the instance recorded at launch (created on first use)
-    static void destroyInstance();                 // tests
-    bool applicationDidFinishLaunching();          // launch hook: frame interval 1/60, loadGame()
-    void applicationDidEnterBackground();          // stop frame loop, pause music and effects
-    void applicationWillEnterForeground();         // restart frame loop, resume music and effects
+    static GameApplication* sharedApplication();  // the instance recorded at launch (created on first use)
+    static void destroyInstance();                // tests
+    bool applicationDidFinishLaunching();         // launch hook: frame interval 1/60, loadGame()
+    void applicationDidEnterBackground();         // stop frame loop, pause music and effects
+    void applicationWillEnterForeground();        // restart frame loop, resume music and effects
     bool loadGame();
     void setDeviceScale();
     void initializeOthers();
@@ -32,8 +32,10 @@ public:
     bool isFileExists(const std::string& path) const;
     std::string toLowerString(std::string text) const;
     void find_and_replace(std::string& text, const std::string& from, const std::string& to) const;
-    std::vector<std::string> componentsSeparatedByString(const std::string& text, const std::string& separatorChars) const;
-    std::vector<std::string> componentsSeparatedByWord(const std::string& text, const std::string& word) const;
+    std::vector<std::string> componentsSeparatedByString(const std::string& text,
+                                                         const std::string& separatorChars) const;
+    std::vector<std::string> componentsSeparatedByWord(const std::string& text,
+                                                       const std::string& word) const;
     bool isContainObject(engine::Node* parent, engine::Node* child) const;
     bool isTestMode() const;
 

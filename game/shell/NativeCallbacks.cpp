@@ -46,7 +46,9 @@ const Row kRows[] = {
     {host::kFBAudienceNetworkManager, "onRewardedError", Thread::Main,
      [](const Args& a) { FBANManager::sharedManager()->onRewardedError(argText(a, 0), argText(a, 1)); }},
     {host::kFBAudienceNetworkManager, "onRewardedVideoCompleted", Thread::Main,
-     [](const Args& a) { FBANManager::sharedManager()->onRewardedVideoCompleted(argDouble(a, 0), argText(a, 1)); }},
+     [](const Args& a) {
+         FBANManager::sharedManager()->onRewardedVideoCompleted(argDouble(a, 0), argText(a, 1));
+     }},
     {host::kFBAudienceNetworkManager, "onRewardedVideoClosed", Thread::MainAlways,
      [](const Args& a) { FBANManager::sharedManager()->onRewardedVideoClosed(argText(a, 0)); }},
     // Without effect; they do not even create the manager, so a host thread
@@ -69,33 +71,44 @@ const Row kRows[] = {
      [](const Args& a) { VEXOFirebaseManager::sharedManager()->onRemoteFetchCompleted(argBool(a, 0)); }},
     {host::kFirebaseManager, "onFireAdMobRewarded", Thread::Main,
      [](const Args& a) {
-         VEXOFirebaseManager::sharedManager()->onFireAdMobRewarded(argText(a, 0), argText(a, 1), argDouble(a, 2));
+         VEXOFirebaseManager::sharedManager()->onFireAdMobRewarded(argText(a, 0), argText(a, 1),
+                                                                   argDouble(a, 2));
      }},
     {host::kFirebaseManager, "onFireAdmobRewardedVideoAdLoaded", Thread::Main,
-     [](const Args& a) { VEXOFirebaseManager::sharedManager()->onFireAdmobRewardedVideoAdLoaded(argText(a, 0)); }},
+     [](const Args& a) {
+         VEXOFirebaseManager::sharedManager()->onFireAdmobRewardedVideoAdLoaded(argText(a, 0));
+     }},
     {host::kFirebaseManager, "onFireAdmobRewardedVideoAdFailedToLoad", Thread::Main,
      [](const Args& a) {
          VEXOFirebaseManager::sharedManager()->onFireAdmobRewardedVideoAdFailedToLoad(argText(a, 0));
      }},
     {host::kFirebaseManager, "onFireAdmobRewardedVideoAdClosed", Thread::MainAlways,
-     [](const Args& a) { VEXOFirebaseManager::sharedManager()->onFireAdmobRewardedVideoAdClosed(argText(a, 0)); }},
+     [](const Args& a) {
+         VEXOFirebaseManager::sharedManager()->onFireAdmobRewardedVideoAdClosed(argText(a, 0));
+     }},
     {host::kFirebaseManager, "onFireAdmobRewardedVideoAdOpened", Thread::Caller, [](const Args&) {}},
     {host::kFirebaseManager, "onFireAdmobRewardedVideoStarted", Thread::Caller, [](const Args&) {}},
     {host::kFirebaseManager, "onFireAdmobRewardedVideoCompleted", Thread::Caller, [](const Args&) {}},
     {host::kFirebaseManager, "onFireAdmobRewardedVideoAdLeftApplication", Thread::Caller, [](const Args&) {}},
     {host::kFirebaseManager, "onFireAdmobInterstitial2AdClosed", Thread::Main,
-     [](const Args& a) { VEXOFirebaseManager::sharedManager()->onFireAdmobInterstitial2AdClosed(argText(a, 0)); }},
+     [](const Args& a) {
+         VEXOFirebaseManager::sharedManager()->onFireAdmobInterstitial2AdClosed(argText(a, 0));
+     }},
     {host::kFirebaseManager, "onFireAdmobInterstitial2AdLoaded", Thread::Caller, [](const Args&) {}},
     {host::kFirebaseManager, "onFireAdmobInterstitial2AdFailedToLoad", Thread::Caller, [](const Args&) {}},
     {host::kFirebaseManager, "onFireAdmobInterstitial3AdClosed", Thread::Main,
-     [](const Args& a) { VEXOFirebaseManager::sharedManager()->onFireAdmobInterstitial3AdClosed(argText(a, 0)); }},
+     [](const Args& a) {
+         VEXOFirebaseManager::sharedManager()->onFireAdmobInterstitial3AdClosed(argText(a, 0));
+     }},
     {host::kFirebaseManager, "onFireAdmobInterstitial3AdLoaded", Thread::Caller, [](const Args&) {}},
     {host::kFirebaseManager, "onFireAdmobInterstitial3AdFailedToLoad", Thread::Caller, [](const Args&) {}},
     {host::kFirebaseManager, "onFirebaseMessagingParamsReceived", Thread::Caller, [](const Args&) {}},
     {host::kFirebaseManager, "onFirebaseInAppMessagingParamsReceived", Thread::Caller, [](const Args&) {}},
     // ---- AppActivity ----
     {host::kAppActivity, "onNotificationClicked", Thread::Caller,
-     [](const Args& a) { LocalNotificationManager::sharedManager()->onNotificationClicked(int(argInt(a, 0))); }},
+     [](const Args& a) {
+         LocalNotificationManager::sharedManager()->onNotificationClicked(int(argInt(a, 0)));
+     }},
     {host::kAppActivity, "onNotificationReceived", Thread::Caller,
      [](const Args& a) { LocalNotificationManager::sharedManager()->onNotificationReceived(argText(a, 1)); }},
     {host::kAppActivity, "nativeImageDownloaded", Thread::Caller,
@@ -155,10 +168,12 @@ void installNativeHandlers() {
             case Thread::Main:
                 // The arguments are copied into the task (texts included)
                 // before the host's call returns.
-                bridge.setNativeHandler(row.cls, row.method, [run](const Args& a) { runOnMain([run, a] { run(a); }); });
+                bridge.setNativeHandler(row.cls, row.method,
+                                        [run](const Args& a) { runOnMain([run, a] { run(a); }); });
                 break;
             case Thread::MainAlways:
-                bridge.setNativeHandler(row.cls, row.method, [run](const Args& a) { postToMain([run, a] { run(a); }); });
+                bridge.setNativeHandler(row.cls, row.method,
+                                        [run](const Args& a) { postToMain([run, a] { run(a); }); });
                 break;
         }
     }

@@ -27,4 +27,3 @@ void runOnMain(std::function<void()> task);
 void postToMain(std::function<void()> task);
 
 }  // namespace nativecallbacks
-

@@ -47,14 +47,22 @@ void NativeInterface::OpenShareActivityWithScore(float score) {
 
 const char* NativeInterface::soundFile(int id) {
     switch (id) {
-        case 0: return "background-music.mp3";
-        case 1: return "jump.mp3";
-        case 2: return "jump2.mp3";
-        case 3: return "jump3.mp3";
-        case 4: return "land.mp3";
-        case 5: return "pop.mp3";
-        case 6: return "click.mp3";
-        default: return "start.mp3";
+        case 0:
+            return "background-music.mp3";
+        case 1:
+            return "jump.mp3";
+        case 2:
+            return "jump2.mp3";
+        case 3:
+            return "jump3.mp3";
+        case 4:
+            return "land.mp3";
+        case 5:
+            return "pop.mp3";
+        case 6:
+            return "click.mp3";
+        default:
+            return "start.mp3";
     }
 }
 

@@ -56,7 +56,9 @@ void Universal::setHighScore() {
     store()->flush();
 }
 
-bool Universal::getShopUserDefValueForKey(const std::string& key) { return store()->getBoolForKey(key, false); }
+bool Universal::getShopUserDefValueForKey(const std::string& key) {
+    return store()->getBoolForKey(key, false);
+}
 void Universal::setShopUserDefKeyForValue(const std::string& key, bool value) {
     store()->setBoolForKey(key, value);
     store()->flush();
@@ -82,7 +84,8 @@ void Universal::setSelectedBallCharacterId(int id) {
 
 std::unique_ptr<BallProperties> Universal::getCurrentBall() { return BallProperties::create(selectedPngNo); }
 
-std::string Universal::getResourceNameSuffixWithDevice(const std::string& prefix, const std::string& extension) {
+std::string Universal::getResourceNameSuffixWithDevice(const std::string& prefix,
+                                                       const std::string& extension) {
     const char* pattern = DEVICE == 1 ? "%s%d_ipad.%s" : DEVICE == 2 ? "%s%d_4.%s" : "%s%d.%s";
     char buffer[100];
     // snprintf cuts an over-long name at 99 characters instead of overrunning.
@@ -90,7 +93,8 @@ std::string Universal::getResourceNameSuffixWithDevice(const std::string& prefix
     return buffer;
 }
 
-std::string Universal::getResourceNameSuffixWithoutDevice(const std::string& prefix, const std::string& extension) {
+std::string Universal::getResourceNameSuffixWithoutDevice(const std::string& prefix,
+                                                          const std::string& extension) {
     return prefix + std::to_string(BACKGROUND) + "." + extension;
 }
 
@@ -100,16 +104,15 @@ bool Universal::isSoundPaused() { return store()->getBoolForKey("bg_music_paused
 
 void Universal::prepareColors() {
     static constexpr engine::Color3B kPalette[50] = {
-        {255, 255, 0},   {0, 0, 255},     {0, 255, 0},     {255, 0, 0},     {255, 127, 0},
-        {255, 0, 255},   {166, 166, 166}, {220, 20, 60},   {139, 95, 101},  {205, 104, 137},
-        {238, 18, 137},  {139, 28, 98},   {139, 71, 137},  {148, 0, 211},   {75, 0, 130},
-        {106, 90, 205},  {65, 105, 225},  {162, 181, 205}, {28, 134, 238},  {141, 182, 205},
-        {51, 161, 201},  {152, 245, 255}, {83, 134, 139},  {131, 139, 139}, {0, 238, 238},
-        {0, 199, 140},   {118, 238, 198}, {0, 255, 127},   {46, 139, 87},   {144, 238, 144},
-        {0, 139, 0},     {127, 255, 0},   {173, 255, 47},  {110, 139, 61},  {154, 205, 50},
-        {139, 139, 0},   {128, 128, 0},   {205, 198, 115}, {205, 173, 0},   {218, 165, 32},
-        {255, 69, 0},    {255, 106, 106}, {113, 198, 113}, {56, 142, 142},  {113, 113, 198},
-        {142, 56, 142},  {198, 113, 113}, {139, 69, 19},   {255, 165, 0},   {0, 229, 238},
+        {255, 255, 0},   {0, 0, 255},     {0, 255, 0},     {255, 0, 0},     {255, 127, 0},   {255, 0, 255},
+        {166, 166, 166}, {220, 20, 60},   {139, 95, 101},  {205, 104, 137}, {238, 18, 137},  {139, 28, 98},
+        {139, 71, 137},  {148, 0, 211},   {75, 0, 130},    {106, 90, 205},  {65, 105, 225},  {162, 181, 205},
+        {28, 134, 238},  {141, 182, 205}, {51, 161, 201},  {152, 245, 255}, {83, 134, 139},  {131, 139, 139},
+        {0, 238, 238},   {0, 199, 140},   {118, 238, 198}, {0, 255, 127},   {46, 139, 87},   {144, 238, 144},
+        {0, 139, 0},     {127, 255, 0},   {173, 255, 47},  {110, 139, 61},  {154, 205, 50},  {139, 139, 0},
+        {128, 128, 0},   {205, 198, 115}, {205, 173, 0},   {218, 165, 32},  {255, 69, 0},    {255, 106, 106},
+        {113, 198, 113}, {56, 142, 142},  {113, 113, 198}, {142, 56, 142},  {198, 113, 113}, {139, 69, 19},
+        {255, 165, 0},   {0, 229, 238},
     };
     for (int i = 0; i < 50; ++i) colors[i] = kPalette[i];
 }

@@ -13,7 +13,8 @@ class BallProperties;
 
 class Universal {
 public:
-    static int SCORE, COIN_COUNT, HIGH_SCORE, GAMESPLAYED, DEVICE /*2*/, BACKGROUND /*0*/, selectedPngNo /*7809*/;
+    static int SCORE, COIN_COUNT, HIGH_SCORE, GAMESPLAYED, DEVICE /*2*/, BACKGROUND /*0*/,
+        selectedPngNo /*7809*/;
     static engine::Color3B colors[50];
     static engine::Color3B selectedColor;
 
@@ -32,10 +33,12 @@ public:
     static int getSelectedBallCharacterId();
     static void setSelectedBallCharacterId(int id);
     static std::unique_ptr<BallProperties> getCurrentBall();
-    static std::string getResourceNameSuffixWithDevice(const std::string& prefix, const std::string& extension);
-    static std::string getResourceNameSuffixWithoutDevice(const std::string& prefix, const std::string& extension);
+    static std::string getResourceNameSuffixWithDevice(const std::string& prefix,
+                                                       const std::string& extension);
+    static std::string getResourceNameSuffixWithoutDevice(const std::string& prefix,
+                                                          const std::string& extension);
     static void prepareColors();
-    static void resetStatics();   // back to the values at load (tests)
+    static void resetStatics();  // back to the values at load (tests)
 
     // Key of the shop flag of a slot: "SHOP_COLOR_<slot>" (slot = character id - 7709).
     static std::string shopColorKey(int slot);

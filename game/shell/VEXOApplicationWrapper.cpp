@@ -36,8 +36,8 @@ void VEXOApplicationWrapper::startInstalledGameWithPackageName(const std::string
 
 void VEXOApplicationWrapper::startGameFromPlayStoreWithPackageName(const std::string& packageId,
                                                                    const std::string& referrer) {
-    bridge().callVoid(kClass, "startGameFromPlayStoreWithPackageName", "(Ljava/lang/String;Ljava/lang/String;)V",
-                      {packageId, referrer});
+    bridge().callVoid(kClass, "startGameFromPlayStoreWithPackageName",
+                      "(Ljava/lang/String;Ljava/lang/String;)V", {packageId, referrer});
 }
 
 bool VEXOApplicationWrapper::isConnectedToInternet() {

@@ -46,10 +46,11 @@ void VEXOFirebase::loadInterstitialAd3(const std::string& unitId) {
     bridge().callVoid(kFirebase, "loadInterstitialAd3", "(Ljava/lang/String;)V", {unitId});
 }
 std::string VEXOFirebase::getRemoteConfigValue(const std::string& key) {
-    return bridge().callString(kFirebase, "getRemoteConfigValue", "(Ljava/lang/String;)Ljava/lang/String;", {key});
+    return bridge().callString(kFirebase, "getRemoteConfigValue", "(Ljava/lang/String;)Ljava/lang/String;",
+                               {key});
 }
-void VEXOFirebase::sendAnalyticsEvent(const std::string& event, const std::string& value1, const std::string& value2,
-                                      int flag) {
+void VEXOFirebase::sendAnalyticsEvent(const std::string& event, const std::string& value1,
+                                      const std::string& value2, int flag) {
     bridge().callVoid(kFirebase, "logAnalyticEvent", kEventSig, {event, value1, value2, int32_t(flag)});
 }
 

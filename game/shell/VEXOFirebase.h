@@ -26,21 +26,23 @@ public:
     static void loadInterstitialAd3(const std::string& unitId);
     static std::string getRemoteConfigValue(const std::string& key);
     // Host method logAnalyticEvent.
-    static void sendAnalyticsEvent(const std::string& event, const std::string& value1, const std::string& value2, int flag);
+    static void sendAnalyticsEvent(const std::string& event, const std::string& value1,
+                                   const std::string& value2, int flag);
     // ---- VEXOGoogleAnalytics ---------------------------------------------
     static void initGoogleAnalytics();
-    static void sendGoogleAnalyticsEvent(const std::string& event, const std::string& value1, const std::string& value2, int flag);
+    static void sendGoogleAnalyticsEvent(const std::string& event, const std::string& value1,
+                                         const std::string& value2, int flag);
 
     // ---- interstitial pacing ---------------------------------------------
-    static int adViewDelayTimeInSec;        // 15
-    static int64_t lastAdViewTimeInSec;     // 1
-    static bool firstAdViewed;              // false
-    static bool timerAlreadyStarted;        // false
+    static int adViewDelayTimeInSec;     // 15
+    static int64_t lastAdViewTimeInSec;  // 1
+    static bool firstAdViewed;           // false
+    static bool timerAlreadyStarted;     // false
     static void setFirstAdPlayed();
     // Whole wall-clock seconds since 1970 (the engine clock).
     static int64_t timeSinceEpochSec();
     static void rememberAdViewTime();
     static void resetTimer();
     static bool isAdviewTimeDelayExpired();
-    static void resetStatics();   // tests
+    static void resetStatics();  // tests
 };

@@ -32,4 +32,6 @@ void BallProperties::setInitial(int id) {
     if (characterId > 7835) legendary = true;
 }
 
-engine::RefPtr<engine::Sprite> BallProperties::getBallSprite() const { return engine::Sprite::create(pictureName); }
+engine::RefPtr<engine::Sprite> BallProperties::getBallSprite() const {
+    return engine::Sprite::create(pictureName);
+}

@@ -6,7 +6,6 @@
 
 namespace host {
 
-
 Bridge::Bridge() : _backend(std::make_unique<NoneBackend>()) {}
 
 Bridge& Bridge::instance() {
@@ -131,7 +130,8 @@ bool Bridge::dispatchNative(const std::string& cls, const std::string& method, c
     return true;
 }
 
-void Bridge::setNativeObserver(std::function<void(const std::string& method, const std::vector<Arg>& args)> observer) {
+void Bridge::setNativeObserver(
+    std::function<void(const std::string& method, const std::vector<Arg>& args)> observer) {
     std::lock_guard<std::mutex> lock(_mutex);
     _nativeObserver = std::move(observer);
 }

@@ -51,7 +51,8 @@ public:
 // Every class missing.
 class NoneBackend : public Backend {
 public:
-    Answer call(const std::string&, const std::string&, const std::string&, const std::vector<Arg>&) override {
+    Answer call(const std::string&, const std::string&, const std::string&,
+                const std::vector<Arg>&) override {
         return {};
     }
     const char* name() const override { return "none"; }
@@ -76,9 +77,9 @@ public:
     std::string callString(const std::string& cls, const std::string& method, const std::string& sig,
                            const std::vector<Arg>& args = {});
 
-    using CallObserver = std::function<void(const std::string& cls, const std::string& method,
-                                            const std::string& sig, const std::vector<Arg>& args,
-                                            bool found, const Answer& answer)>;
+    using CallObserver =
+        std::function<void(const std::string& cls, const std::string& method, const std::string& sig,
+                           const std::vector<Arg>& args, bool found, const Answer& answer)>;
     void setCallObserver(CallObserver observer);
 
     // Native callbacks: one table of handlers by (class, method).
@@ -91,7 +92,8 @@ public:
     // Runs the handler on the calling thread; false (and a log line) if unknown.
     bool dispatchNative(const std::string& cls, const std::string& method, const std::vector<Arg>& args);
     // Sees every dispatch (known or not), before the handler runs.
-    void setNativeObserver(std::function<void(const std::string& method, const std::vector<Arg>& args)> observer);
+    void setNativeObserver(
+        std::function<void(const std::string& method, const std::vector<Arg>& args)> observer);
 
 private:
     Bridge();

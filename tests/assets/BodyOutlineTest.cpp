@@ -52,9 +52,12 @@ std::pair<double, double> freeBand(const Body& body, double centreY) {
         for (const auto& p : f.polygons) {
             double lo = 1e9, hi = -1e9;
             for (auto v : p) lo = std::min(lo, v.y), hi = std::max(hi, v.y);
-            if (lo >= centreY) above = std::min(above, lo);
-            else if (hi <= centreY) below = std::max(below, hi);
-            else return {centreY, centreY};  // a piece crosses the centre line
+            if (lo >= centreY)
+                above = std::min(above, lo);
+            else if (hi <= centreY)
+                below = std::max(below, hi);
+            else
+                return {centreY, centreY};  // a piece crosses the centre line
         }
     return {below, above};
 }
@@ -104,8 +107,8 @@ TEST_F(BodyOutlines, DefineEveryBodyTheGameAsksFor) {
         EXPECT_EQ(files_[file].format, 1) << file;
         for (auto& [name, body] : files_[file].bodies) effective[name] = &body;
     }
-    for (const char* name : {"small", "medsmall", "medium", "large", "234", "121", "122222", "23", "322", "2223",
-                             "34", "22", "33", "ring", "ringback", "menuCoin", "menuKey"})
+    for (const char* name : {"small", "medsmall", "medium", "large", "234", "121", "122222", "23", "322",
+                             "2223", "34", "22", "33", "ring", "ringback", "menuCoin", "menuKey"})
         EXPECT_TRUE(effective.count(name)) << name;
 
     int shared = 0;

@@ -2,6 +2,7 @@
 // thread and one on several, write byte-identical trees, and both equal the
 // tree the build made.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,8 +10,6 @@
 #include <iterator>
 #include <map>
 #include <string>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -28,10 +27,11 @@ std::map<std::string, std::string> readTree(const fs::path& root) {
 }
 
 fs::path generate(const std::string& name, int jobs) {
-    const fs::path dir = fs::path(::testing::TempDir()) / ("trihop-assets-" + std::to_string(getpid()) + "-" + name);
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("trihop-assets-" + std::to_string(getpid()) + "-" + name);
     fs::remove_all(dir);
-    const std::string command =
-        std::string("\"") + TRIHOP_TEST_ASSETGEN + "\" --out \"" + dir.string() + "\" --jobs " + std::to_string(jobs);
+    const std::string command = std::string("\"") + TRIHOP_TEST_ASSETGEN + "\" --out \"" + dir.string() +
+                                "\" --jobs " + std::to_string(jobs);
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return dir;
 }

@@ -133,7 +133,8 @@ TEST(ResourceTree, EveryResourceTheGameNamesWasMade) {
     if (fs::is_directory(game)) {
         for (const auto& e : fs::recursive_directory_iterator(game)) {
             const auto ext = e.path().extension();
-            if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".hpp" && ext != ".cc")) continue;
+            if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h" && ext != ".hpp" && ext != ".cc"))
+                continue;
             std::ifstream in(e.path());
             std::stringstream code;
             code << in.rdbuf();
@@ -142,7 +143,8 @@ TEST(ResourceTree, EveryResourceTheGameNamesWasMade) {
     }
     if (names.empty()) GTEST_SKIP() << "no resource names in game/ yet";
     const auto files = tree();
-    for (const auto& n : names) EXPECT_TRUE(isMade(n, files)) << "the game names " << n << " but the build did not make it";
+    for (const auto& n : names)
+        EXPECT_TRUE(isMade(n, files)) << "the game names " << n << " but the build did not make it";
 }
 
 TEST(ResourceTree, ManifestListsExactlyTheGeneratedFiles) {
@@ -150,7 +152,8 @@ TEST(ResourceTree, ManifestListsExactlyTheGeneratedFiles) {
     std::set<std::string> listed(manifest.begin(), manifest.end());
     EXPECT_EQ(listed.size(), manifest.size()) << "duplicates in the manifest";
     for (const auto& f : listed) EXPECT_TRUE(fs::is_regular_file(fs::path(kResources) / f)) << f;
-    for (const auto& l : readLines(TRIHOP_TEST_RESOURCE_LIST)) EXPECT_TRUE(listed.count(l)) << l << " not in manifest";
+    for (const auto& l : readLines(TRIHOP_TEST_RESOURCE_LIST))
+        EXPECT_TRUE(listed.count(l)) << l << " not in manifest";
 }
 
 // Sizes the game's layout relies on.
@@ -165,7 +168,8 @@ TEST(ResourceTree, PicturesHaveTheSizesTheLayoutNeeds) {
     EXPECT_TRUE(transparent) << "the character holder must not show";
 
     for (int id = 7809; id <= 7838; ++id) {
-        const std::string p = "SkeletalAnimation/Spine/" + std::to_string(id) + "/ball" + std::to_string(id) + ".png";
+        const std::string p =
+            "SkeletalAnimation/Spine/" + std::to_string(id) + "/ball" + std::to_string(id) + ".png";
         const Image c = Image::load(kResources + "/" + p);
         ASSERT_TRUE(c.valid()) << p;
         EXPECT_EQ(c.width(), holder.width()) << p;

@@ -64,10 +64,10 @@ protected:
 }  // namespace
 
 TEST_F(Sounds, EffectsAreShortAudibleAndUntagged) {
-    for (const char* name : {"jump.mp3", "jump2.mp3", "jump3.mp3", "land.mp3", "pop.mp3", "click.mp3", "start.mp3",
-                             "Sound/market-button.mp3", "Sound/market-cross.mp3", "Sound/suffle-dragon.mp3",
-                             "Sound/unlock-random-dragon.mp3", "Sound/tap-reward.mp3", "Sound/box-open.mp3",
-                             "Sound/jump-reward-open.mp3"}) {
+    for (const char* name : {"jump.mp3", "jump2.mp3", "jump3.mp3", "land.mp3", "pop.mp3", "click.mp3",
+                             "start.mp3", "Sound/market-button.mp3", "Sound/market-cross.mp3",
+                             "Sound/suffle-dragon.mp3", "Sound/unlock-random-dragon.mp3",
+                             "Sound/tap-reward.mp3", "Sound/box-open.mp3", "Sound/jump-reward-open.mp3"}) {
         SCOPED_TRACE(name);
         const Decoded d = decode(kResources + "/" + name);
         ASSERT_GT(d.rate, 0);

@@ -72,13 +72,15 @@ TEST_F(PacingTest, FirstGameOverWithFacebookNotLoadedRequestsOneAndNextTriesAdmo
     NativeInterface::showAllFullScreenAds();
     EXPECT_EQ(fake.callNames(), (std::vector<std::string>{"FBAudienceNetworkManager.isInterstitialAdLoaded2",
                                                           "FBAudienceNetworkManager.initInterstitialAd2"}));
-    EXPECT_EQ(fake.calls[1].args, (std::vector<host::Arg>{Config::sharedManager()->fbanInterstitial2PlacementId}));
+    EXPECT_EQ(fake.calls[1].args,
+              (std::vector<host::Arg>{Config::sharedManager()->fbanInterstitial2PlacementId}));
     EXPECT_FALSE(FBANManager::sharedManager()->facebookTurn);
     EXPECT_FALSE(VEXOFirebase::firstAdViewed);  // nothing shown: still due
 
     fake.calls.clear();
     NativeInterface::showAllFullScreenAds();  // e.g. entering the info screen
-    EXPECT_EQ(fake.callNames(), (std::vector<std::string>{"FirebaseManager.isInterstitialAdsAvailable2", kShowAdmob}));
+    EXPECT_EQ(fake.callNames(),
+              (std::vector<std::string>{"FirebaseManager.isInterstitialAdsAvailable2", kShowAdmob}));
     EXPECT_TRUE(FBANManager::sharedManager()->facebookTurn);
     EXPECT_TRUE(VEXOFirebase::firstAdViewed);
 }

@@ -29,9 +29,16 @@ TEST_F(RemoteConfigTest, AnalyticsRouting) {
     const std::string fire = "FirebaseManager.logAnalyticEvent";
     const std::string google = "VEXOGoogleAnalytics.sendGoogleAnalyticsEvent";
     const std::vector<Case> cases = {
-        {nullptr, {fire, google}}, {"", {fire, google}}, {"0", {fire, google}}, {"1", {fire}},
-        {"2", {google}},          {"3", {}},             {"-1", {}},           {" 2", {google}},
-        {"1x", {fire}},           {"abc", {fire, google}},  // unreadable: the default
+        {nullptr, {fire, google}},
+        {"", {fire, google}},
+        {"0", {fire, google}},
+        {"1", {fire}},
+        {"2", {google}},
+        {"3", {}},
+        {"-1", {}},
+        {" 2", {google}},
+        {"1x", {fire}},
+        {"abc", {fire, google}},  // unreadable: the default
     };
     for (const Case& c : cases) {
         FakeHost& fake = useFakeHost();
@@ -102,9 +109,17 @@ TEST_F(RemoteConfigTest, IntegerAccessors) {
     FakeHost& fake = useFakeHost();
     EXPECT_EQ(TagManager::getAdViewDelayTimeInSec(), 15);
     EXPECT_EQ(TagManager::getAnalyticsService(), 0);
-    for (auto [text, value] : std::vector<std::pair<const char*, int>>{
-             {"30", 30}, {"30s", 30}, {" 45", 45}, {"+7", 7}, {"-5", -5}, {"", 15}, {"soon", 15}, {"-", 15},
-             {"99999999999", 15}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}}) {
+    for (auto [text, value] : std::vector<std::pair<const char*, int>>{{"30", 30},
+                                                                       {"30s", 30},
+                                                                       {" 45", 45},
+                                                                       {"+7", 7},
+                                                                       {"-5", -5},
+                                                                       {"", 15},
+                                                                       {"soon", 15},
+                                                                       {"-", 15},
+                                                                       {"99999999999", 15},
+                                                                       {"2147483647", 2147483647},
+                                                                       {"-2147483648", -2147483647 - 1}}) {
         fake.remote["adViewDelayTimeInSec"] = text;
         EXPECT_EQ(TagManager::getAdViewDelayTimeInSec(), value) << '"' << text << '"';
     }
@@ -153,7 +168,8 @@ TEST_F(RemoteConfigTest, ServerAddressesFromTheEnvironmentOnlyWhenSafe) {
     ::setenv("TRIHOP_PROMO_BASE_URL", "http://promo.example.org/", 1);  // not https: ignored
     Config::destroyInstance();
     EXPECT_EQ(Config::sharedManager()->statsBaseUrl, "https://stats.example.org/game/");
-    EXPECT_EQ(Config::sharedManager()->promoBaseUrl, "https://promo.example.invalid/iphone/images/trihop/plist/");
+    EXPECT_EQ(Config::sharedManager()->promoBaseUrl,
+              "https://promo.example.invalid/iphone/images/trihop/plist/");
     ::unsetenv("TRIHOP_STATS_BASE_URL");
     ::unsetenv("TRIHOP_PROMO_BASE_URL");
     Config::destroyInstance();

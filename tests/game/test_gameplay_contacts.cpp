@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "engine/platform/UserDefault.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ParticleSystem.h"
-#include "engine/platform/UserDefault.h"
 #include "game/gameplay/GameOver.h"
 #include "game/shop/PGBoard.h"
 #include "test_gameplay_support.h"
@@ -210,9 +210,8 @@ TEST_F(GameplayTest, BestScoreStoredOnlyWhenBeaten) {
         ASSERT_NE(start(), nullptr);
         Universal::HIGH_SCORE = 0;  // the crash reads the stored best again
         int writes = 0;
-        engine::UserDefault::setWriteObserver([&](const std::string& key, const engine::Value&) {
-            writes += key == "HIGHSCORE";
-        });
+        engine::UserDefault::setWriteObserver(
+            [&](const std::string& key, const engine::Value&) { writes += key == "HIGHSCORE"; });
         Universal::SCORE = c.score;
         RefPtr<engine::Node> obstacle = place("small.png", "small", 1, Vec2(600, 1000));
         game->handleContact(game->getBallHolder(), obstacle);
@@ -264,8 +263,8 @@ TEST_F(GameplayTest, CrashBurst) {
     EXPECT_EQ(burst->getStartColorVar(), engine::Color4F(0, 0, 0, 0));
     EXPECT_EQ(burst->getEndColor(), engine::Color4F(0, 0, 0, 1));
     EXPECT_EQ(burst->getEndColorVar(), engine::Color4F(0, 0, 0, 1));
-    EXPECT_EQ(burst->getTexture(),
-              engine::TextureCache::getInstance()->getTextureForKey("SkeletalAnimation/Spine/7809/ball7809.png"));
+    EXPECT_EQ(burst->getTexture(), engine::TextureCache::getInstance()->getTextureForKey(
+                                       "SkeletalAnimation/Spine/7809/ball7809.png"));
 
     // All at once, in every direction; the end alpha within 0..1, about half
     // of them fully opaque.

@@ -32,13 +32,13 @@ struct Expected {
 };
 // The launch table, written out again here so that the code's own table is checked.
 const std::map<int, Expected> kTable = {
-    {0, {"small.png", 1, 0, 1.55f, 0.7f, true}},     {1, {"medsmall.png", 1, 0, 1.52f, 0.5f, false}},
-    {2, {"medium.png", 1, 0, 1.43f, 1.2f, false}},   {3, {"large.png", 1, 0, 1.33f, 1.2f, false}},
-    {4, {"234.png", 1, 0, 1.22f, 2.1f, false}},      {5, {"121.png", 1, 0, 1.36f, 1.75f, false}},
-    {6, {"122222.png", 1, 0, 1.24f, 2.6f, false}},   {7, {"23.png", 1, 0, 1.35f, 1.75f, false}},
-    {8, {"322.png", 1, 0, 1.32f, 1.75f, false}},     {9, {"2223.png", 1, 0, 1.2f, 2.5f, false}},
-    {10, {"34.png", 1, 0, 1.275f, 1.75f, false}},    {11, {"22.png", 1, 0, 1.46f, 1.75f, false}},
-    {12, {"33.png", 1, 0, 1.28f, 1.75f, false}},     {13, {"ring.png", 1, 21, 1.28f, 1.25f, false}},
+    {0, {"small.png", 1, 0, 1.55f, 0.7f, true}},       {1, {"medsmall.png", 1, 0, 1.52f, 0.5f, false}},
+    {2, {"medium.png", 1, 0, 1.43f, 1.2f, false}},     {3, {"large.png", 1, 0, 1.33f, 1.2f, false}},
+    {4, {"234.png", 1, 0, 1.22f, 2.1f, false}},        {5, {"121.png", 1, 0, 1.36f, 1.75f, false}},
+    {6, {"122222.png", 1, 0, 1.24f, 2.6f, false}},     {7, {"23.png", 1, 0, 1.35f, 1.75f, false}},
+    {8, {"322.png", 1, 0, 1.32f, 1.75f, false}},       {9, {"2223.png", 1, 0, 1.2f, 2.5f, false}},
+    {10, {"34.png", 1, 0, 1.275f, 1.75f, false}},      {11, {"22.png", 1, 0, 1.46f, 1.75f, false}},
+    {12, {"33.png", 1, 0, 1.28f, 1.75f, false}},       {13, {"ring.png", 1, 21, 1.28f, 1.25f, false}},
     {14, {"menuCoin.png", 50, 0, 1.55f, 0.5f, false}}, {15, {"menuCoin.png", 50, 0, 1.55f, 0.5f, false}},
     {16, {"menuKey.png", 60, 0, 1.55f, 0.5f, false}},
 };
@@ -114,7 +114,7 @@ TEST_F(GameplayTest, EachTypeBuildsItsLaunch) {
 TEST_F(GameplayTest, EachLaunchArmsItsNextTimer) {
     engine::Random::instance().seed(99);
     ASSERT_NE(start(), nullptr);
-    world()->setSpeed(0);  // nothing moves: nothing hits the character
+    world()->setSpeed(0);                       // nothing moves: nothing hits the character
     std::vector<std::pair<int, int>> launches;  // (frame, type)
     size_t before = 0;
     for (int frame = 1; frame <= 60 * 90 && launches.size() < 60; ++frame) {
@@ -132,7 +132,8 @@ TEST_F(GameplayTest, EachLaunchArmsItsNextTimer) {
         const int previous = launches[i - 1].second;
         types.insert(previous);
         const int gap = launches[i].first - launches[i - 1].first;
-        EXPECT_EQ(gap, static_cast<int>(std::lround(kTable.at(previous).next * 60))) << "after type " << previous;
+        EXPECT_EQ(gap, static_cast<int>(std::lround(kTable.at(previous).next * 60)))
+            << "after type " << previous;
     }
     EXPECT_TRUE(types.count(0)) << "no type 0 in the run: pick another seed";
 }

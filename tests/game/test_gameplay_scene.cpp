@@ -47,8 +47,8 @@ TEST_F(GameplayTest, BuildsWorldCharacterAndLabels) {
     ASSERT_EQ(holder->getChildrenCount(), 1u);
     auto* picture = dynamic_cast<engine::Sprite*>(holder->getChildren().front().get());
     ASSERT_NE(picture, nullptr);
-    EXPECT_EQ(picture->getTexture(),
-              engine::TextureCache::getInstance()->getTextureForKey("SkeletalAnimation/Spine/7809/ball7809.png"));
+    EXPECT_EQ(picture->getTexture(), engine::TextureCache::getInstance()->getTextureForKey(
+                                         "SkeletalAnimation/Spine/7809/ball7809.png"));
     auto* body = game->getBallBody();
     EXPECT_EQ(body, holder->getPhysicsBody());
     EXPECT_EQ(body->getTag(), 20);
@@ -261,8 +261,8 @@ TEST_F(GameplayTest, KeySlotsShowTheKeysHeld) {
 
     // Rebuilt, not stacked.
     game->loadUnlockedKeys();
-    auto* panelTexture =
-        engine::TextureCache::getInstance()->getTextureForKey("PuzzleGame/puzzle-game-unlocked-bg-shadow.png");
+    auto* panelTexture = engine::TextureCache::getInstance()->getTextureForKey(
+        "PuzzleGame/puzzle-game-unlocked-bg-shadow.png");
     int panels = 0;
     for (const auto& child : game->getChildren()) {
         auto* s = dynamic_cast<engine::Sprite*>(child.get());

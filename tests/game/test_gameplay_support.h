@@ -66,7 +66,8 @@ protected:
     // Analytics events sent to the host (FirebaseManager.logAnalyticEvent).
     std::vector<std::string> events(const testing_support::FakeHost& host) const {
         std::vector<std::string> out;
-        for (const auto& c : host.callsTo("FirebaseManager.logAnalyticEvent")) out.push_back(host::argText(c.args, 0));
+        for (const auto& c : host.callsTo("FirebaseManager.logAnalyticEvent"))
+            out.push_back(host::argText(c.args, 0));
         return out;
     }
 

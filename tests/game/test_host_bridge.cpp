@@ -26,12 +26,12 @@ class HostBridgeThreaded : public GameTest {};
 TEST_F(HostBridgeTest, NoneBackendAnswersFalseAndEmptyAndObserverSeesMissing) {
     std::vector<std::string> seen;
     int foundCount = 0;
-    host::Bridge::instance().setCallObserver(
-        [&](const std::string&, const std::string& method, const std::string&, const std::vector<host::Arg>&,
-            bool found, const host::Answer&) {
-            seen.push_back(method);
-            foundCount += found;
-        });
+    host::Bridge::instance().setCallObserver([&](const std::string&, const std::string& method,
+                                                 const std::string&, const std::vector<host::Arg>&,
+                                                 bool found, const host::Answer&) {
+        seen.push_back(method);
+        foundCount += found;
+    });
     EXPECT_FALSE(FBAN::isRewardedAdLoaded());
     EXPECT_FALSE(FBAN::isInterstitialAdLoaded());
     EXPECT_FALSE(FBAN::isInterstitialAdLoaded2());
@@ -52,8 +52,10 @@ TEST_F(HostBridgeTest, WrongKindOfAnswerReadsAsDefault) {
                           const std::vector<host::Arg>&) override {
             host::Answer a;
             a.found = true;
-            if (sig.back() == 'Z') a.value = std::string("true");  // a text where a bool is due
-            else a.value = true;
+            if (sig.back() == 'Z')
+                a.value = std::string("true");  // a text where a bool is due
+            else
+                a.value = true;
             return a;
         }
     };
@@ -64,7 +66,8 @@ TEST_F(HostBridgeTest, WrongKindOfAnswerReadsAsDefault) {
 
 TEST_F(HostBridgeTest, FacadesPassClassMethodSignatureAndArgumentsInOrder) {
     FakeHost& fake = useFakeHost();
-    VEXOApplicationWrapper::sharedManager()->startGameFromPlayStoreWithPackageName("com.example.game", "ref=1");
+    VEXOApplicationWrapper::sharedManager()->startGameFromPlayStoreWithPackageName("com.example.game",
+                                                                                   "ref=1");
     FBAN::loadRewardedAd("p1");
     VEXOFirebase::sendAnalyticsEvent("gaeX", "a", "b", 1);
     VEXOFirebase::sendGoogleAnalyticsEvent("gaeY", "c", "d", 0);
@@ -76,7 +79,8 @@ TEST_F(HostBridgeTest, FacadesPassClassMethodSignatureAndArgumentsInOrder) {
     EXPECT_EQ(fake.calls[0].cls, "com/vexo/trihop/ApplicationManager");
     EXPECT_EQ(fake.calls[0].method, "startGameFromPlayStoreWithPackageName");
     EXPECT_EQ(fake.calls[0].sig, "(Ljava/lang/String;Ljava/lang/String;)V");
-    EXPECT_EQ(fake.calls[0].args, (std::vector<host::Arg>{std::string("com.example.game"), std::string("ref=1")}));
+    EXPECT_EQ(fake.calls[0].args,
+              (std::vector<host::Arg>{std::string("com.example.game"), std::string("ref=1")}));
     EXPECT_EQ(fake.calls[1].cls, "com/vexo/trihop/FBAudienceNetworkManager");
     EXPECT_EQ(fake.calls[1].sig, "(Ljava/lang/String;)V");
     EXPECT_EQ(fake.calls[2].name(), "FirebaseManager.logAnalyticEvent");
@@ -95,18 +99,18 @@ TEST_F(HostBridgeTest, EveryNativeMethodOfTheHostHasAHandler) {
     const std::vector<std::pair<const char*, std::vector<const char*>>> expected = {
         {host::kFBAudienceNetworkManager,
          {"onRewardedAdLoaded", "onRewardedError", "onRewardedVideoCompleted", "onRewardedVideoClosed",
-          "onRewardedAdClicked", "onRewardedLoggingImpression", "onInterstitialDismissed", "onInterstitialDisplayed",
-          "onError", "onAdLoaded", "onAdClicked", "onLoggingImpression", "onInterstitialDismissed2", "onError2",
-          "onAdLoaded2"}},
+          "onRewardedAdClicked", "onRewardedLoggingImpression", "onInterstitialDismissed",
+          "onInterstitialDisplayed", "onError", "onAdLoaded", "onAdClicked", "onLoggingImpression",
+          "onInterstitialDismissed2", "onError2", "onAdLoaded2"}},
         {host::kFirebaseManager,
          {"onRemoteFetchComplete", "onFireAdMobRewarded", "onFireAdmobRewardedVideoAdLoaded",
           "onFireAdmobRewardedVideoAdFailedToLoad", "onFireAdmobRewardedVideoAdClosed",
-          "onFireAdmobRewardedVideoAdOpened", "onFireAdmobRewardedVideoStarted", "onFireAdmobRewardedVideoCompleted",
-          "onFireAdmobRewardedVideoAdLeftApplication", "onFireAdmobInterstitial2AdClosed",
-          "onFireAdmobInterstitial2AdLoaded", "onFireAdmobInterstitial2AdFailedToLoad",
-          "onFireAdmobInterstitial3AdClosed", "onFireAdmobInterstitial3AdLoaded",
-          "onFireAdmobInterstitial3AdFailedToLoad", "onFirebaseMessagingParamsReceived",
-          "onFirebaseInAppMessagingParamsReceived"}},
+          "onFireAdmobRewardedVideoAdOpened", "onFireAdmobRewardedVideoStarted",
+          "onFireAdmobRewardedVideoCompleted", "onFireAdmobRewardedVideoAdLeftApplication",
+          "onFireAdmobInterstitial2AdClosed", "onFireAdmobInterstitial2AdLoaded",
+          "onFireAdmobInterstitial2AdFailedToLoad", "onFireAdmobInterstitial3AdClosed",
+          "onFireAdmobInterstitial3AdLoaded", "onFireAdmobInterstitial3AdFailedToLoad",
+          "onFirebaseMessagingParamsReceived", "onFirebaseInAppMessagingParamsReceived"}},
         {host::kAppActivity, {"onNotificationClicked", "onNotificationReceived", "nativeImageDownloaded"}},
     };
     size_t total = 0;
@@ -124,13 +128,15 @@ TEST_F(HostBridgeTest, NativeObserverSeesEveryDispatchAndResetDropsHandlers) {
     std::vector<std::string> seen;
     host::Bridge::instance().setNativeObserver(
         [&](const std::string& method, const std::vector<host::Arg>&) { seen.push_back(method); });
-    EXPECT_TRUE(host::Bridge::instance().dispatchNative(host::kAppActivity, "onNotificationClicked", {int32_t(7)}));
+    EXPECT_TRUE(
+        host::Bridge::instance().dispatchNative(host::kAppActivity, "onNotificationClicked", {int32_t(7)}));
     EXPECT_FALSE(host::Bridge::instance().dispatchNative(host::kAppActivity, "unknown", {}));
     EXPECT_EQ(seen, (std::vector<std::string>{"onNotificationClicked", "unknown"}));
 
     host::Bridge::reset();
     EXPECT_TRUE(host::Bridge::instance().nativeHandlerKeys().empty());
-    EXPECT_FALSE(host::Bridge::instance().dispatchNative(host::kAppActivity, "onNotificationClicked", {int32_t(7)}));
+    EXPECT_FALSE(
+        host::Bridge::instance().dispatchNative(host::kAppActivity, "onNotificationClicked", {int32_t(7)}));
     EXPECT_EQ(seen.size(), 2u);  // the observer went with the reset
     nativecallbacks::installNativeHandlers();
     EXPECT_TRUE(host::Bridge::instance().hasNativeHandler(host::kAppActivity, "onNotificationClicked"));
@@ -143,8 +149,9 @@ TEST_F(HostBridgeTest, CallbacksWithoutEffectLeaveStateAndHostAlone) {
     FBANManager::sharedManager()->facebookTurn = true;
     host::Bridge& b = host::Bridge::instance();
     const std::vector<host::Arg> text{std::string("x")};
-    for (const char* m : {"onRewardedAdClicked", "onRewardedLoggingImpression", "onInterstitialDisplayed", "onError",
-                          "onAdLoaded", "onAdClicked", "onLoggingImpression", "onError2", "onAdLoaded2"}) {
+    for (const char* m :
+         {"onRewardedAdClicked", "onRewardedLoggingImpression", "onInterstitialDisplayed", "onError",
+          "onAdLoaded", "onAdClicked", "onLoggingImpression", "onError2", "onAdLoaded2"}) {
         EXPECT_TRUE(b.dispatchNative(host::kFBAudienceNetworkManager, m, text)) << m;
     }
     for (const char* m : {"onFireAdmobRewardedVideoAdOpened", "onFireAdmobRewardedVideoStarted",
@@ -154,7 +161,8 @@ TEST_F(HostBridgeTest, CallbacksWithoutEffectLeaveStateAndHostAlone) {
                           "onFirebaseMessagingParamsReceived", "onFirebaseInAppMessagingParamsReceived"}) {
         EXPECT_TRUE(b.dispatchNative(host::kFirebaseManager, m, text)) << m;
     }
-    EXPECT_TRUE(b.dispatchNative(host::kAppActivity, "onNotificationReceived", {int32_t(3), std::string("hi")}));
+    EXPECT_TRUE(
+        b.dispatchNative(host::kAppActivity, "onNotificationReceived", {int32_t(3), std::string("hi")}));
     EXPECT_TRUE(b.dispatchNative(host::kAppActivity, "onNotificationClicked", {int32_t(700006)}));
     EXPECT_TRUE(b.dispatchNative(host::kAppActivity, "nativeImageDownloaded", {true}));
     EXPECT_EQ(drainMain(), 0u);
@@ -186,9 +194,10 @@ TEST_F(HostBridgeTest, InterstitialReloadCallbacksAskTheHostAgain) {
     b.dispatchNative(host::kFirebaseManager, "onFireAdmobInterstitial2AdClosed", {std::string("u")});
     b.dispatchNative(host::kFirebaseManager, "onFireAdmobInterstitial3AdClosed", {std::string("u")});
     EXPECT_EQ(fake.callNames(),
-              (std::vector<std::string>{"FBAudienceNetworkManager.initInterstitialAd2", "FirebaseManager.initInterstitialAd2",
-                                        "FirebaseManager.loadInterstitialAd2", "FirebaseManager.initInterstitialAd3",
-                                        "FirebaseManager.loadInterstitialAd3"}));
+              (std::vector<std::string>{
+                  "FBAudienceNetworkManager.initInterstitialAd2", "FirebaseManager.initInterstitialAd2",
+                  "FirebaseManager.loadInterstitialAd2", "FirebaseManager.initInterstitialAd3",
+                  "FirebaseManager.loadInterstitialAd3"}));
     Config* config = Config::sharedManager();
     EXPECT_EQ(fake.calls[0].args, (std::vector<host::Arg>{config->fbanInterstitial2PlacementId}));
     EXPECT_EQ(fake.calls[2].args, (std::vector<host::Arg>{config->interstitial2UnitId}));
@@ -206,7 +215,8 @@ TEST_F(HostBridgeThreaded, OffMainThreadStateChangesWaitForTheMainLoop) {
 
     std::thread hostThread([] {
         host::Bridge::instance().dispatchNative(host::kFirebaseManager, "onRemoteFetchComplete", {true});
-        host::Bridge::instance().dispatchNative(host::kFBAudienceNetworkManager, "onInterstitialDismissed2", {});
+        host::Bridge::instance().dispatchNative(host::kFBAudienceNetworkManager, "onInterstitialDismissed2",
+                                                {});
         host::Bridge::instance().dispatchNative(host::kFBAudienceNetworkManager, "onRewardedVideoClosed",
                                                 {std::string("p")});
         // Callbacks without effect run on the host's thread and touch nothing.
@@ -233,7 +243,8 @@ TEST_F(HostBridgeThreaded, OffMainThreadStateChangesWaitForTheMainLoop) {
 
 TEST_F(HostBridgeTest, CallbackBeforeAnySingletonCreatesIt) {
     // The fixture has dropped every manager: the handler builds the one it needs.
-    EXPECT_TRUE(host::Bridge::instance().dispatchNative(host::kFirebaseManager, "onRemoteFetchComplete", {true}));
+    EXPECT_TRUE(
+        host::Bridge::instance().dispatchNative(host::kFirebaseManager, "onRemoteFetchComplete", {true}));
     EXPECT_EQ(VEXOFirebaseManager::sharedManager()->adSearchOrder.size(), 14u);
 }
 

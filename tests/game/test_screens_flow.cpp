@@ -79,7 +79,9 @@ protected:
         frames(1);
         director->getEventDispatcher()->dispatchTouchEnded(0, p);
     }
-    void tapEmpty() { tapAt(Vec2(director->getVisibleSize().width * 0.5f, director->getVisibleSize().height * 0.5f)); }
+    void tapEmpty() {
+        tapAt(Vec2(director->getVisibleSize().width * 0.5f, director->getVisibleSize().height * 0.5f));
+    }
     void tapButton(Node* item) {
         ASSERT_NE(item, nullptr);
         tapAt(item->getParent()->convertToWorldSpace(item->getPosition()));
@@ -131,7 +133,9 @@ protected:
         game->addChild(RefPtr<Node>(new Sentinel()).get());
     }
 
-    static bool blinking(Node* node) { return node && node->getActionByTag(GameOver::kMarketBlinkTag) != nullptr; }
+    static bool blinking(Node* node) {
+        return node && node->getActionByTag(GameOver::kMarketBlinkTag) != nullptr;
+    }
 
     testing_support::FakeHost* host = nullptr;
 };
@@ -156,7 +160,8 @@ TEST_F(ScreensTest, MenuDrawsAThemeStartsTheMusicAndShowsTheRecord) {
     EXPECT_TRUE(menu()->getSoundOnButton()->isVisible());
     EXPECT_FALSE(menu()->getSoundOffButton()->isVisible());
     frames(20);
-    EXPECT_FLOAT_EQ(menu()->getLogo()->getPositionY(), 1334 - menu()->getLogo()->getContentSize().height / 1.2f);
+    EXPECT_FLOAT_EQ(menu()->getLogo()->getPositionY(),
+                    1334 - menu()->getLogo()->getContentSize().height / 1.2f);
 }
 
 TEST_F(ScreensTest, MenuWithTheSoundOffPlaysTheMusicSilentlyAndShowsTheOffButton) {
@@ -271,7 +276,8 @@ TEST_P(SoundSwitchTest, TogglesTheStoredFlagTheMusicVolumeAndTheButtons) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, SoundSwitchTest,
-                         ::testing::Values(SwitchCase{"menu", "gaeHelloWorld"}, SwitchCase{"gameover", "gaeGameOver"}),
+                         ::testing::Values(SwitchCase{"menu", "gaeHelloWorld"},
+                                           SwitchCase{"gameover", "gaeGameOver"}),
                          [](const auto& info) { return std::string(info.param.screen); });
 
 // ---- the info screen ---------------------------------------------------------------------
@@ -286,7 +292,8 @@ TEST_F(ScreensTest, ATapOnTheInfoScreenStartsARunOverTheMenu) {
     EXPECT_EQ(depth(), 2u);  // the menu and the run: the info screen is not kept
     ASSERT_FALSE(effects().empty());
     EXPECT_EQ(effects().front(), "start.mp3");
-    EXPECT_EQ(HelloWorldScene::layerOf<HelloWorldScene>(director->getSceneStack().front().get()) != nullptr, true);
+    EXPECT_EQ(HelloWorldScene::layerOf<HelloWorldScene>(director->getSceneStack().front().get()) != nullptr,
+              true);
 }
 
 // ---- the game-over screen -------------------------------------------------------------------

@@ -169,9 +169,15 @@ TEST_F(ShapeCacheTest, PointText) {
         engine::Vec2 p;
     };
     const Case cases[] = {
-        {"{12.5,-3}", true, {12.5f, -3}}, {"{ 1 , 2 }", true, {1, 2}}, {"{-0.25,+4e1}", true, {-0.25f, 40}},
-        {"12.5,-3", false, {}},           {"{1,2", false, {}},         {"{1;2}", false, {}},
-        {"{1,2}x", false, {}},            {"{nan,0}", false, {}},      {"{}", false, {}},
+        {"{12.5,-3}", true, {12.5f, -3}},
+        {"{ 1 , 2 }", true, {1, 2}},
+        {"{-0.25,+4e1}", true, {-0.25f, 40}},
+        {"12.5,-3", false, {}},
+        {"{1,2", false, {}},
+        {"{1;2}", false, {}},
+        {"{1,2}x", false, {}},
+        {"{nan,0}", false, {}},
+        {"{}", false, {}},
     };
     for (const auto& c : cases) {
         engine::Vec2 p(99, 99);

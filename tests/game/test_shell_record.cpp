@@ -91,8 +91,8 @@ TEST_F(PlayerRecordTest, PictureNamesByDeviceAndTheme) {
         int device, background;
         const char* with;
     };
-    for (Case c : {Case{0, 3, "background3.png"}, Case{1, 3, "background3_ipad.png"}, Case{2, 2, "background2_4.png"},
-                   Case{7, 1, "background1.png"}}) {
+    for (Case c : {Case{0, 3, "background3.png"}, Case{1, 3, "background3_ipad.png"},
+                   Case{2, 2, "background2_4.png"}, Case{7, 1, "background1.png"}}) {
         Universal::DEVICE = c.device;
         Universal::BACKGROUND = c.background;
         EXPECT_EQ(Universal::getResourceNameSuffixWithDevice("background", "png"), c.with);

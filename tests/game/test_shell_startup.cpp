@@ -35,9 +35,9 @@ TEST_F(StartupTest, DeviceScaleByWindowSize) {
         float width, scale;
     };
     // 19.5:9 phone, 16:9, 16:10, 4:3 tablet; and the row edges.
-    for (Case c : {Case{616, 0.875f}, Case{750, 1.125f}, Case{834, 1.25f}, Case{1000, 1.25f}, Case{800, 1.25f},
-                   Case{799, 1.125f}, Case{720, 1.125f}, Case{719, 1.0f}, Case{640, 1.0f}, Case{560, 0.875f},
-                   Case{480, 0.75f}, Case{320, 0.5f}, Case{300, 0.4f}}) {
+    for (Case c : {Case{616, 0.875f}, Case{750, 1.125f}, Case{834, 1.25f}, Case{1000, 1.25f},
+                   Case{800, 1.25f}, Case{799, 1.125f}, Case{720, 1.125f}, Case{719, 1.0f}, Case{640, 1.0f},
+                   Case{560, 0.875f}, Case{480, 0.75f}, Case{320, 0.5f}, Case{300, 0.4f}}) {
         useWidth(c.width);
         app()->setDeviceScale();
         EXPECT_FLOAT_EQ(app()->deviceScale, c.scale) << c.width;
@@ -66,8 +66,9 @@ TEST_F(StartupTest, DeviceClassByVisibleWidth) {
         float width;
         int device;
     };
-    for (Case c : {Case{600, 0}, Case{616, 0}, Case{750, 0}, Case{800, 0}, Case{825, 2}, Case{925, 2}, Case{950, 1},
-                   Case{1000, 1}, Case{1100, 1}, Case{810, 2}, Case{930, 2}, Case{1200, 2}, Case{599, 2}}) {
+    for (Case c :
+         {Case{600, 0}, Case{616, 0}, Case{750, 0}, Case{800, 0}, Case{825, 2}, Case{925, 2}, Case{950, 1},
+          Case{1000, 1}, Case{1100, 1}, Case{810, 2}, Case{930, 2}, Case{1200, 2}, Case{599, 2}}) {
         Universal::DEVICE = 2;
         useWidth(c.width);
         app()->classifyDevice();
@@ -92,14 +93,14 @@ TEST_F(StartupTest, InitializeOthersOnAFreshInstall) {
     app()->initializeOthers();
 
     EXPECT_EQ(fake.callNames(false),
-              (std::vector<std::string>{"FirebaseManager.initFireAnalytics", "VEXOGoogleAnalytics.initGoogleAnalytics",
-                                        "FirebaseManager.initRemoteConfig", "FirebaseManager.initAdmob",
-                                        "FirebaseManager.logAnalyticEvent",
-                                        "VEXOGoogleAnalytics.sendGoogleAnalyticsEvent"}));
+              (std::vector<std::string>{
+                  "FirebaseManager.initFireAnalytics", "VEXOGoogleAnalytics.initGoogleAnalytics",
+                  "FirebaseManager.initRemoteConfig", "FirebaseManager.initAdmob",
+                  "FirebaseManager.logAnalyticEvent", "VEXOGoogleAnalytics.sendGoogleAnalyticsEvent"}));
     const auto launch = fake.callsTo("FirebaseManager.logAnalyticEvent");
     ASSERT_EQ(launch.size(), 1u);
-    EXPECT_EQ(launch[0].args, (std::vector<host::Arg>{std::string(gameconfig::kLaunchEventName), std::string("0"),
-                                                      std::string("0"), int32_t(1)}));
+    EXPECT_EQ(launch[0].args, (std::vector<host::Arg>{std::string(gameconfig::kLaunchEventName),
+                                                      std::string("0"), std::string("0"), int32_t(1)}));
     EXPECT_EQ(app()->deviceOsVersion, "0");
     EXPECT_EQ(app()->deviceName, "Pixel");
     EXPECT_EQ(app()->deviceUuid, "0");
@@ -192,7 +193,8 @@ TEST_F(StartupTest, BackgroundStopsFramesAndSoundForegroundRestarts) {
     EXPECT_TRUE(director->isAnimating());
     std::vector<K> kinds;
     for (const auto& r : audio()->requests()) kinds.push_back(r.kind);
-    EXPECT_EQ(kinds, (std::vector<K>{K::PauseMusic, K::PauseAllEffects, K::ResumeMusic, K::ResumeAllEffects}));
+    EXPECT_EQ(kinds,
+              (std::vector<K>{K::PauseMusic, K::PauseAllEffects, K::ResumeMusic, K::ResumeAllEffects}));
 }
 
 TEST_F(StartupTest, PreloadsSoundsAndPicturesInOrder) {
@@ -270,8 +272,9 @@ TEST_F(StartupTest, SoundsById) {
     for (int id : {0, 1, 2, 3, 4, 5, 6, 7, 8, -1}) NativeInterface::playSound(id);
     Heard h = heard(audio());
     EXPECT_EQ(h.music, (std::vector<std::string>{"background-music.mp3"}));
-    EXPECT_EQ(h.effects, (std::vector<std::string>{"jump.mp3", "jump2.mp3", "jump3.mp3", "land.mp3", "pop.mp3",
-                                                   "click.mp3", "start.mp3", "start.mp3", "start.mp3"}));
+    EXPECT_EQ(h.effects,
+              (std::vector<std::string>{"jump.mp3", "jump2.mp3", "jump3.mp3", "land.mp3", "pop.mp3",
+                                        "click.mp3", "start.mp3", "start.mp3", "start.mp3"}));
     EXPECT_TRUE(h.volumes.empty());
     EXPECT_TRUE(audio()->isBackgroundMusicPlaying());
 }

@@ -1,11 +1,10 @@
-#include "engine/platform/Audio.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 
 #include "TestSupport.h"
+#include "engine/platform/Audio.h"
 #include "engine/platform/FileUtils.h"
 
 using engine::AudioEngine;
@@ -110,8 +109,8 @@ TEST_F(AudioTest, NullBackendRecordsEveryRequest) {
     EXPECT_FLOAT_EQ(r[6].volume, 0.5f);
 
     // Only what actually started reaches the observer.
-    EXPECT_EQ(played, (std::vector<std::pair<std::string, bool>>{{"jump.wav", false}, {"jump.wav", false},
-                                                                  {"tune.wav", true}}));
+    EXPECT_EQ(played, (std::vector<std::pair<std::string, bool>>{
+                          {"jump.wav", false}, {"jump.wav", false}, {"tune.wav", true}}));
     EXPECT_EQ(volumes, std::vector<float>{0.5f});
     audio()->clearRequests();
     EXPECT_TRUE(audio()->requests().empty());
@@ -139,9 +138,10 @@ TEST_F(AudioTest, PauseAndResumeFollowTheAppGoingToBackground) {
 
     std::vector<Kind> kinds;
     for (auto& r : audio()->requests()) kinds.push_back(r.kind);
-    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::PauseMusic, Kind::ResumeMusic, Kind::PlayMusic, Kind::PauseMusic,
-                                        Kind::PauseAllEffects, Kind::ResumeAllEffects, Kind::ResumeMusic,
-                                        Kind::StopMusic, Kind::ResumeMusic, Kind::PlayMusic}));
+    EXPECT_EQ(kinds,
+              (std::vector<Kind>{Kind::PauseMusic, Kind::ResumeMusic, Kind::PlayMusic, Kind::PauseMusic,
+                                 Kind::PauseAllEffects, Kind::ResumeAllEffects, Kind::ResumeMusic,
+                                 Kind::StopMusic, Kind::ResumeMusic, Kind::PlayMusic}));
 
     for (auto [asked, kept] : {std::pair{1.5f, 1.0f}, {-2.0f, 0.0f}, {NAN, 0.0f}, {0.3f, 0.3f}}) {
         audio()->setBackgroundMusicVolume(asked);

@@ -1,5 +1,3 @@
-#include "engine/platform/FileUtils.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,6 +5,7 @@
 #include <optional>
 
 #include "TestSupport.h"
+#include "engine/platform/FileUtils.h"
 
 using engine::FileUtils;
 using testsupport::LogCapture;

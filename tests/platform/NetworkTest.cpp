@@ -1,8 +1,8 @@
 // HTTP GET and downloads against a real server on loopback. The suites end
 // in "Threaded": the ThreadSanitizer pass runs them.
 
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -46,7 +46,8 @@ public:
             res.status = 404;
             res.set_content("no such thing", "text/plain");
         });
-        server.Get("/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+        server.Get("/moved",
+                   [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
         server.Get("/file", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(kFile, "application/octet-stream");
         });
@@ -71,7 +72,8 @@ public:
         while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // One request served: the listener and its thread pool are up.
         httplib::Client probe("127.0.0.1", port);
-        for (int i = 0; i < 100 && !probe.Get("/hello"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 100 && !probe.Get("/hello"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ~LocalServer() {
         release();
@@ -79,7 +81,9 @@ public:
         _thread.join();
     }
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
     // Waits until `n` requests are held in /hang.
     bool waitForHanging(int n) {
         std::unique_lock lock(_mutex);
@@ -189,7 +193,8 @@ TEST_F(HttpClientThreaded, FailuresComeBackAsValuesWithoutHoldingUpOthers) {
             EXPECT_FALSE(replies.count(r.tag)) << "second reply for " << r.tag;
             replies[r.tag] = r;
             order.push_back(r.tag);
-            seconds[r.tag] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            seconds[r.tag] =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         });
     }
     ASSERT_TRUE(pumpUntil([&] { return replies.size() == cases.size(); }));
@@ -252,7 +257,8 @@ protected:
             EXPECT_FALSE(results[t.identifier].done);
             results[t.identifier] = {true, true, 0, 0, ""};
         };
-        d.onTaskError = [&, main = mainThread](const DownloadTask& t, int code, int internal, const std::string& e) {
+        d.onTaskError = [&, main = mainThread](const DownloadTask& t, int code, int internal,
+                                               const std::string& e) {
             EXPECT_EQ(std::this_thread::get_id(), main);
             EXPECT_FALSE(results[t.identifier].done);
             results[t.identifier] = {true, false, code, internal, e};
@@ -269,7 +275,9 @@ TEST_F(DownloaderThreaded, CompleteFileIsRenamedIntoPlace) {
     std::map<std::string, Result> results;
     watch(*downloader, results);
     int64_t lastProgress = 0;
-    downloader->onTaskProgress = [&](const DownloadTask&, int64_t, int64_t total, int64_t) { lastProgress = total; };
+    downloader->onTaskProgress = [&](const DownloadTask&, int64_t, int64_t total, int64_t) {
+        lastProgress = total;
+    };
     const std::string target = dir.file("cache/promo/file.bin");
     auto task = downloader->createDownloadFileTask(server.url("/file"), target, "file");
     EXPECT_EQ(task->storagePath, target);

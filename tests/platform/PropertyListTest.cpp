@@ -148,7 +148,7 @@ TEST_F(PropertyListTest, LoadsEveryTypeFromXmlAndBinary) {
 
 TEST_F(PropertyListTest, WrittenMapReadsBackTheSame) {
     ValueMap map = everyTypeExpected();
-    map.erase("bytes");  // raw bytes come back as text; covered above
+    map.erase("bytes");        // raw bytes come back as text; covered above
     map["nothing"] = Value();  // nulls are left out
     map["deep"] = Value(ValueMap{{"a", Value(ValueVector{Value(ValueVector{Value(-1.5)})})}});
     ASSERT_TRUE(files()->writeValueMapToFile(map, dir.file("out.plist")));
@@ -185,9 +185,11 @@ TEST_F(PropertyListTest, NestingWithinTheLimitLoads) {
     for (int i = 0; i < 400; ++i) chain.push_back(arrayOf({static_cast<uint16_t>(i + 1)}));
     chain.push_back(kTrue);
     std::string bin = bplist({dictOf(1, 2), kKey, arrayOf({3, 3, 3}), arrayOf({4, 4}), kTrue});
-    EXPECT_EQ(files()->getValueMapFromData(reinterpret_cast<const uint8_t*>(bin.data()), bin.size()).size(), 1u);
+    EXPECT_EQ(files()->getValueMapFromData(reinterpret_cast<const uint8_t*>(bin.data()), bin.size()).size(),
+              1u);
     std::string longChain = bplist(chain);
-    EXPECT_FALSE(PropertyList::parse(reinterpret_cast<const uint8_t*>(longChain.data()), longChain.size()).isNull());
+    EXPECT_FALSE(
+        PropertyList::parse(reinterpret_cast<const uint8_t*>(longChain.data()), longChain.size()).isNull());
 }
 
 TEST_F(PropertyListTest, BrokenOrHostileInputGivesAnEmptyMap) {
@@ -234,8 +236,10 @@ TEST_F(PropertyListTest, BrokenOrHostileInputGivesAnEmptyMap) {
         LogCapture log;
         dir.write("bad.plist", c.bytes);
         EXPECT_TRUE(files()->getValueMapFromFile(dir.file("bad.plist")).empty());
-        EXPECT_TRUE(files()->getValueMapFromData(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size())
-                        .empty());
+        EXPECT_TRUE(
+            files()
+                ->getValueMapFromData(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size())
+                .empty());
         EXPECT_FALSE(log.lines().empty());
         for (auto& line : log.lines()) EXPECT_EQ(line.tag, "fileutils");
     }

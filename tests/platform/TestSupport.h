@@ -50,7 +50,8 @@ public:
     std::vector<std::string> names() const {
         std::vector<std::string> out;
         std::error_code ec;
-        for (auto& e : std::filesystem::directory_iterator(_path, ec)) out.push_back(e.path().filename().string());
+        for (auto& e : std::filesystem::directory_iterator(_path, ec))
+            out.push_back(e.path().filename().string());
         return out;
     }
 
@@ -97,7 +98,8 @@ private:
 
 // Drains the main queue on this thread until `done` answers true or the
 // time runs out; answers `done()`.
-inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+inline bool pumpUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     auto until = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         engine::MainQueue::instance().drain();

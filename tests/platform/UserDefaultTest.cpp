@@ -1,5 +1,3 @@
-#include "engine/platform/UserDefault.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -13,6 +11,7 @@
 
 #include "TestSupport.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
 
 using engine::FileUtils;
 using engine::UserDefault;
@@ -134,7 +133,8 @@ TEST_F(UserDefaultTest, ReadsSeeWritesFromAnotherConnection) {
     settings()->setIntegerForKey("sessions", 1);
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "UPDATE settings SET value = 2 WHERE key = 'sessions'", nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(other, "UPDATE settings SET value = 2 WHERE key = 'sessions'", nullptr, nullptr,
+                           nullptr),
               SQLITE_OK);
     sqlite3_close(other);
     EXPECT_EQ(settings()->getIntegerForKey("sessions"), 2);
@@ -165,7 +165,8 @@ TEST_F(UserDefaultTest, LayoutOfEarlierAndLaterBuildsReads) {
             "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);"
             "INSERT INTO settings VALUES('music', 1, 0), ('best', 2, 77), ('name', 3, 'tri'),"
             "('ratio', 9, 2.5), ('future', 9, 'later'), ('count', 9, 12);"
-            "PRAGMA user_version = " + std::to_string(version) + ";";
+            "PRAGMA user_version = " +
+            std::to_string(version) + ";";
         ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
 
@@ -185,7 +186,8 @@ TEST_F(UserDefaultTest, LayoutOfEarlierAndLaterBuildsReads) {
 TEST_F(UserDefaultTest, BrokenFileIsMovedAsideAndPlayGoesOn) {
     // A real settings file with its table pages overwritten.
     auto damagedDatabase = [&]() {
-        for (int i = 0; i < 200; ++i) settings()->setStringForKey("k" + std::to_string(i), std::string(100, 'x'));
+        for (int i = 0; i < 200; ++i)
+            settings()->setStringForKey("k" + std::to_string(i), std::string(100, 'x'));
         UserDefault::destroyInstance();
         std::string bytes = testsupport::readFile(file);
         EXPECT_GT(bytes.size(), 8192u);

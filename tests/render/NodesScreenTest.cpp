@@ -152,9 +152,12 @@ TEST_F(NodesScreenTest, LabelsAreDrawnAtTheFramebuffersResolution) {
         for (int x = 0; x < p.width; ++x) {
             if (!white(p.atDesign(x, y))) continue;
             const float ux = x / 2.0f, uy = y / 2.0f;
-            if (!box.containsPoint(Vec2(ux, uy))) ++outside;
-            else if (ux < box.getMidX()) ++left;
-            else ++right;
+            if (!box.containsPoint(Vec2(ux, uy)))
+                ++outside;
+            else if (ux < box.getMidX())
+                ++left;
+            else
+                ++right;
         }
     EXPECT_EQ(outside, 0);
     EXPECT_GT(left, 400);

@@ -149,7 +149,8 @@ TEST_F(NoneModeTest, LabelMeasuresTextWithoutGL) {
     ASSERT_TRUE(wrapped);
     EXPECT_GE(wrapped->getStringNumLines(), 3);
     EXPECT_FLOAT_EQ(wrapped->getContentSize().width, 160);
-    EXPECT_NEAR(wrapped->getContentSize().height, wrapped->getStringNumLines() * wrapped->getLineHeight(), 0.5f);
+    EXPECT_NEAR(wrapped->getContentSize().height, wrapped->getStringNumLines() * wrapped->getLineHeight(),
+                0.5f);
     for (const auto& line : wrapped->getLines()) EXPECT_FALSE(line.empty());
     wrapped->setDimensions(160, 300);
     EXPECT_EQ(wrapped->getContentSize(), Size(160, 300));
@@ -205,13 +206,15 @@ TEST_F(NoneModeTest, ProgressTimerOutlineAndActions) {
     timer->setPercentage(25);
     std::vector<Vec2> quarter = {{50, 30}, {50, 60}, {100, 60}, {100, 30}};
     ASSERT_EQ(timer->outline().size(), quarter.size());
-    for (size_t i = 0; i < quarter.size(); ++i) EXPECT_TRUE(timer->outline()[i].fuzzyEquals(quarter[i], 1e-3f)) << i;
+    for (size_t i = 0; i < quarter.size(); ++i)
+        EXPECT_TRUE(timer->outline()[i].fuzzyEquals(quarter[i], 1e-3f)) << i;
 
     // Reversed: the same quarter on the left.
     timer->setReverseDirection(true);
     std::vector<Vec2> left = {{50, 30}, {50, 60}, {0, 60}, {0, 30}};
     ASSERT_EQ(timer->outline().size(), left.size());
-    for (size_t i = 0; i < left.size(); ++i) EXPECT_TRUE(timer->outline()[i].fuzzyEquals(left[i], 1e-3f)) << i;
+    for (size_t i = 0; i < left.size(); ++i)
+        EXPECT_TRUE(timer->outline()[i].fuzzyEquals(left[i], 1e-3f)) << i;
 
     // Full: every corner, ending where it began.
     timer->setReverseDirection(false);

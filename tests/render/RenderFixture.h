@@ -3,10 +3,9 @@
 // pictures written by SDL_image, and an offscreen display whose screenshots
 // can be read back pixel by pixel.
 
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +41,8 @@ public:
 };
 
 // Writes a w x h PNG whose pixel (x, y) (y from the top) is fill(x, y).
-inline bool writePng(const std::string& path, int w, int h, const std::function<engine::Color4B(int, int)>& fill) {
+inline bool writePng(const std::string& path, int w, int h,
+                     const std::function<engine::Color4B(int, int)>& fill) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
     for (int y = 0; y < h; ++y) {

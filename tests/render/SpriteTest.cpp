@@ -46,7 +46,8 @@ TEST_F(SpriteScreenTest, DrawsAtItsPlaceAndLeavesTheBackgroundElsewhere) {
     EXPECT_TRUE(near(p.atDesign(41, 91), Color4B(255, 0, 0, 255)));
     EXPECT_TRUE(near(p.atDesign(78, 108), Color4B(255, 0, 0, 255)));
     for (auto [x, y] : {std::pair{38, 100}, {82, 100}, {60, 88}, {60, 112}, {150, 250}})
-        EXPECT_TRUE(near(p.atDesign(x, y), Color4B(0, 0, 0, 255))) << x << "," << y << " " << describe(p.atDesign(x, y));
+        EXPECT_TRUE(near(p.atDesign(x, y), Color4B(0, 0, 0, 255)))
+            << x << "," << y << " " << describe(p.atDesign(x, y));
 }
 
 TEST_F(SpriteScreenTest, TintOpacityVisibilityScaleAndRotation) {
@@ -122,7 +123,8 @@ TEST_F(SpriteScreenTest, GreyProgramAndBackToDefault) {
     s->setGLProgramState(GLProgramState::create(program));
     auto grey = shot("grey.png");
     // 0.2126 of full red.
-    EXPECT_TRUE(near(grey.atDesign(100, 150), Color4B(54, 54, 54, 255), 2)) << describe(grey.atDesign(100, 150));
+    EXPECT_TRUE(near(grey.atDesign(100, 150), Color4B(54, 54, 54, 255), 2))
+        << describe(grey.atDesign(100, 150));
 
     s->setDefaultProgram();
     auto back = shot("back.png");

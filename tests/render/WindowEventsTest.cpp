@@ -110,10 +110,17 @@ TEST_F(WindowEventsTest, SdlEventsBecomeGameInput) {
         float x, y;
     };
     const std::vector<Want> want = {
-        {Type::TouchBegan, 10, 20},        {Type::TouchMoved, 30, 40},         {Type::TouchEnded, 50, 60},
-        {Type::TouchBegan, w / 2, h / 4},  {Type::TouchMoved, w / 2, h / 2},   {Type::TouchEnded, w / 2, h * 0.75f},
-        {Type::BackKey, 0, 0},             {Type::BackKey, 0, 0},              {Type::EnterBackground, 0, 0},
-        {Type::EnterForeground, 0, 0},     {Type::Quit, 0, 0},
+        {Type::TouchBegan, 10, 20},
+        {Type::TouchMoved, 30, 40},
+        {Type::TouchEnded, 50, 60},
+        {Type::TouchBegan, w / 2, h / 4},
+        {Type::TouchMoved, w / 2, h / 2},
+        {Type::TouchEnded, w / 2, h * 0.75f},
+        {Type::BackKey, 0, 0},
+        {Type::BackKey, 0, 0},
+        {Type::EnterBackground, 0, 0},
+        {Type::EnterForeground, 0, 0},
+        {Type::Quit, 0, 0},
     };
     ASSERT_EQ(events.size(), want.size());
     for (size_t i = 0; i < want.size(); ++i) {

@@ -50,13 +50,14 @@ protected:
     // Runs the scenario on a fresh data folder; answers the trace's text.
     std::string play(const std::string& scenario, const std::string& run, const std::string& seed = "1") {
         const fs::path data = dir / ("data-" + run), trace = dir / ("trace-" + run + ".jsonl");
-        const std::string command = shellQuoted(g_trihop) + " --headless --render none --seed " + seed +
-                                    " --clock 1700000000 --data " + shellQuoted(data.string()) + " --scenario " +
-                                    shellQuoted((fs::path(g_scenarios) / scenario).string()) + " --trace " +
-                                    shellQuoted(trace.string()) + " 2>" + shellQuoted((dir / ("err-" + run)).string());
+        const std::string command =
+            shellQuoted(g_trihop) + " --headless --render none --seed " + seed +
+            " --clock 1700000000 --data " + shellQuoted(data.string()) + " --scenario " +
+            shellQuoted((fs::path(g_scenarios) / scenario).string()) + " --trace " +
+            shellQuoted(trace.string()) + " 2>" + shellQuoted((dir / ("err-" + run)).string());
         const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            << command << "\n" << readFile(dir / ("err-" + run));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n"
+                                                                   << readFile(dir / ("err-" + run));
         return readFile(trace);
     }
 
@@ -82,7 +83,8 @@ std::vector<std::string> flow(const std::vector<json>& trace) {
             out.push_back("scene " + e["op"].get<std::string>() + " " + e["name"].get<std::string>() + " " +
                           std::to_string(e["depth"].get<int>()));
         } else if (kind == "sound") {
-            out.push_back(std::string(e["music"].get<bool>() ? "music " : "sound ") + e["file"].get<std::string>());
+            out.push_back(std::string(e["music"].get<bool>() ? "music " : "sound ") +
+                          e["file"].get<std::string>());
         } else if (kind == "store") {
             const std::string key = e["key"];
             if (key == "GAMESPLAYED" || key == "HIGHSCORE" || key == "COIN_COUNT" || key == "bg_music_paused")
@@ -172,7 +174,8 @@ TEST_F(GameScenario, TheSameRunGivesTheSameTraceByteForByte) {
 
 TEST_F(GameScenario, TheAttractModePlaysRunAfterRunOnAFlatStack) {
     const fs::path data = dir / "data", trace = dir / "trace.jsonl";
-    const std::string command = shellQuoted(g_trihop) + " --headless --render none --seed 3 --clock 1700000000 --data " +
+    const std::string command = shellQuoted(g_trihop) +
+                                " --headless --render none --seed 3 --clock 1700000000 --data " +
                                 shellQuoted(data.string()) + " --autoplay --frames 10800 --trace " +
                                 shellQuoted(trace.string()) + " 2>" + shellQuoted((dir / "err").string());
     const int status = std::system(command.c_str());
@@ -217,17 +220,18 @@ TEST_F(GameScenario, TheScreenshotWalkWritesEveryScreen) {
                              Walk{"game_shots_theme2_4x3.scenario", "9", "4x3", 1536, 2048}}) {
         SCOPED_TRACE(walk.scenario);
         const fs::path shots = dir / (std::string("shots-") + walk.aspect);
-        const std::string command = shellQuoted(g_trihop) + " --headless --render offscreen --seed " + walk.seed +
-                                    " --clock 1700000000 --data " + shellQuoted((dir / walk.aspect).string()) +
-                                    " --scenario " + shellQuoted((fs::path(g_scenarios) / walk.scenario).string()) +
-                                    " --shots " + shellQuoted(shots.string()) + " 2>" +
-                                    shellQuoted((dir / "err").string());
+        const std::string command =
+            shellQuoted(g_trihop) + " --headless --render offscreen --seed " + walk.seed +
+            " --clock 1700000000 --data " + shellQuoted((dir / walk.aspect).string()) + " --scenario " +
+            shellQuoted((fs::path(g_scenarios) / walk.scenario).string()) + " --shots " +
+            shellQuoted(shots.string()) + " 2>" + shellQuoted((dir / "err").string());
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "err");
         std::vector<std::string> seen;
         for (const char* screen : {"menu", "info", "run", "crash", "gameover"}) {
             const std::string theme = walk.aspect == std::string("16x9") ? "1" : "2";
-            const fs::path png = shots / (std::string(screen) + "-theme" + theme + "-" + walk.aspect + ".png");
+            const fs::path png =
+                shots / (std::string(screen) + "-theme" + theme + "-" + walk.aspect + ".png");
             uint32_t w = 0, h = 0;
             ASSERT_TRUE(pngSize(png, &w, &h)) << png;
             EXPECT_EQ(w, walk.width);

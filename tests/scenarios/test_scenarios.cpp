@@ -76,7 +76,8 @@ Result runProgram(const std::string& program, const std::vector<std::string>& ar
 
     std::vector<char*> envp;
     for (char** e = environ; *e; ++e) {
-        if (withoutDisplay && (std::strncmp(*e, "DISPLAY=", 8) == 0 || std::strncmp(*e, "WAYLAND_DISPLAY=", 16) == 0))
+        if (withoutDisplay &&
+            (std::strncmp(*e, "DISPLAY=", 8) == 0 || std::strncmp(*e, "WAYLAND_DISPLAY=", 16) == 0))
             continue;
         envp.push_back(*e);
     }
@@ -260,9 +261,9 @@ class ProgramErrors : public ProgramTest {};
 
 TEST_F(ProgramErrors, ABadScenarioLineStopsWithTheFileAndLine) {
     const char* bad[] = {
-        "jump",          "wait",          "wait -1",       "wait soon",         "tap 10",
-        "tap 1 2 3",     "drag 1 2 3 4",  "drag 1 2 3 4 x", "size 10",          "size 0x100",
-        "shot",          "shot ../up",    "back now",      "quit please",       "host",
+        "jump",      "wait",         "wait -1",        "wait soon",   "tap 10",
+        "tap 1 2 3", "drag 1 2 3 4", "drag 1 2 3 4 x", "size 10",     "size 0x100",
+        "shot",      "shot ../up",   "back now",       "quit please", "host",
     };
     for (const char* line : bad) {
         SCOPED_TRACE(line);
@@ -314,9 +315,9 @@ TEST_F(ProgramErrors, WindowModeWithoutADisplaySaysSoAndStops) {
 TEST_F(ProgramErrors, HelpListsEveryOption) {
     Result r = runTrihop({"--help"}, dir);
     EXPECT_EQ(r.code, 0);
-    for (const char* option : {"--headless", "--render", "--size", "--seed", "--clock", "--data", "--resources",
-                               "--host", "--host-config", "--scenario", "--shots", "--trace", "--autoplay",
-                               "--frames"})
+    for (const char* option :
+         {"--headless", "--render", "--size", "--seed", "--clock", "--data", "--resources", "--host",
+          "--host-config", "--scenario", "--shots", "--trace", "--autoplay", "--frames"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -331,7 +332,8 @@ TEST_F(ProgramInAWindow, PlaysTheScenarioInRealTime) {
                           {"-a", "-s", "-screen 0 1280x1100x24", g_trihop, "--resources", path("resources"),
                            "--data", path("data"), "--scenario", scenario("demo.scenario"), "--shots",
                            path("shots"), "--trace", path("t.jsonl")},
-                          dir, false, {"LSAN_OPTIONS=suppressions=" + (fs::path(g_scenarios) / "lsan.supp").string()});
+                          dir, false,
+                          {"LSAN_OPTIONS=suppressions=" + (fs::path(g_scenarios) / "lsan.supp").string()});
     ASSERT_EQ(r.code, 0) << r.err;
     // Real time: the moments vary, what happens does not.
     std::vector<std::string> scenes;
@@ -340,7 +342,8 @@ TEST_F(ProgramInAWindow, PlaysTheScenarioInRealTime) {
         if (j.is_object() && j["kind"] == "scene")
             scenes.push_back(j["op"].get<std::string>() + " " + j["name"].get<std::string>());
     }
-    EXPECT_EQ(scenes, (std::vector<std::string>{"run DemoMenuLayer", "push DemoDetailLayer", "pop DemoDetailLayer"}));
+    EXPECT_EQ(scenes,
+              (std::vector<std::string>{"run DemoMenuLayer", "push DemoDetailLayer", "pop DemoDetailLayer"}));
     uint32_t w = 0, h = 0;
     ASSERT_TRUE(pngSize(dir / "shots" / "detail.png", &w, &h));
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(600u, 1000u));
@@ -355,10 +358,11 @@ class ProgramWithBuildResources : public ProgramTest {};
 TEST_F(ProgramWithBuildResources, RunsRepeatablyOnTheRealResources) {
     if (!fs::is_directory(g_buildResources)) GTEST_SKIP() << "no resource tree at " << g_buildResources;
     auto play = [&](const std::string& run) {
-        return runTrihop({"--headless", "--seed", "11", "--clock", "1700000000", "--resources", g_buildResources,
-                          "--data", path(run + "-data"), "--scenario", scenario("startup.scenario"), "--shots",
-                          path(run + "-shots"), "--trace", path(run + ".jsonl")},
-                         dir);
+        return runTrihop(
+            {"--headless", "--seed", "11", "--clock", "1700000000", "--resources", g_buildResources, "--data",
+             path(run + "-data"), "--scenario", scenario("startup.scenario"), "--shots", path(run + "-shots"),
+             "--trace", path(run + ".jsonl")},
+            dir);
     };
     Result a = play("a");
     ASSERT_EQ(a.code, 0) << a.err;

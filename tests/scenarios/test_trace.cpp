@@ -2,8 +2,6 @@
 // format of every kind, the scene names, and the observers that feed it
 // (scene stack, stored settings, audio, host bridge).
 
-#include "app/Trace.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <thread>
 
 #include "app/Host.h"
+#include "app/Trace.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
@@ -33,8 +32,9 @@ class TraceTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        dir = fs::path(::testing::TempDir()) /
-              ("trihop_trace_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir =
+            fs::path(::testing::TempDir()) /
+            ("trihop_trace_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         ASSERT_TRUE(app::Trace::open((dir / "t.jsonl").string()));
@@ -68,18 +68,19 @@ TEST_F(TraceTest, WriterFormatsEveryKind) {
                          {engine::Value("x"), engine::Value(3)}, true, engine::Value(false));
     app::Trace::nativeCall("onVideoEnded", {engine::Value(1)});
     app::Trace::http("https://example.org/a?b=1");
-    EXPECT_EQ(lines(), (std::vector<std::string>{
-                           R"({"t":0.05,"kind":"sound","file":"jump.mp3","music":false})",
-                           R"({"t":0.05,"kind":"volume","music":0.3})",
-                           R"({"t":0.05,"kind":"store","key":"coins","value":12})",
-                           R"({"t":0.05,"kind":"store","key":"name","value":"Ann"})",
-                           R"({"t":0.05,"kind":"store","key":"sound","value":true})",
-                           R"({"t":0.05,"kind":"store","key":"gone","value":null})",
-                           R"({"t":0.05,"kind":"host","class":"com/vexo/trihop/AppActivity","method":"isOnline",)"
-                           R"("sig":"(Ljava/lang/String;I)Z","args":["x",3],"found":true,"answer":false})",
-                           R"({"t":0.05,"kind":"native","method":"onVideoEnded","args":[1]})",
-                           R"({"t":0.05,"kind":"http","url":"https://example.org/a?b=1"})",
-                       }));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{
+                  R"({"t":0.05,"kind":"sound","file":"jump.mp3","music":false})",
+                  R"({"t":0.05,"kind":"volume","music":0.3})",
+                  R"({"t":0.05,"kind":"store","key":"coins","value":12})",
+                  R"({"t":0.05,"kind":"store","key":"name","value":"Ann"})",
+                  R"({"t":0.05,"kind":"store","key":"sound","value":true})",
+                  R"({"t":0.05,"kind":"store","key":"gone","value":null})",
+                  R"({"t":0.05,"kind":"host","class":"com/vexo/trihop/AppActivity","method":"isOnline",)"
+                  R"("sig":"(Ljava/lang/String;I)Z","args":["x",3],"found":true,"answer":false})",
+                  R"({"t":0.05,"kind":"native","method":"onVideoEnded","args":[1]})",
+                  R"({"t":0.05,"kind":"http","url":"https://example.org/a?b=1"})",
+              }));
 }
 
 TEST_F(TraceTest, ScenesAreNamedAfterTheirMainLayer) {
@@ -117,13 +118,14 @@ TEST_F(TraceTest, HooksReportSettingsSoundsAndHostCalls) {
     host::Bridge::instance().dispatchNative(host::kAppActivity, "onResume", {std::string("now")});
     app::stopHost();
 
-    EXPECT_EQ(lines(), (std::vector<std::string>{
-                           R"({"t":0.0,"kind":"store","key":"best","value":40})",
-                           R"({"t":0.0,"kind":"sound","file":"pop.mp3","music":false})",
-                           R"({"t":0.0,"kind":"host","class":"com/vexo/trihop/AppActivity","method":"isOnline",)"
-                           R"("sig":"()Z","args":[],"found":false,"answer":null})",
-                           R"({"t":0.0,"kind":"native","method":"onResume","args":["now"]})",
-                       }));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{
+                  R"({"t":0.0,"kind":"store","key":"best","value":40})",
+                  R"({"t":0.0,"kind":"sound","file":"pop.mp3","music":false})",
+                  R"({"t":0.0,"kind":"host","class":"com/vexo/trihop/AppActivity","method":"isOnline",)"
+                  R"("sig":"()Z","args":[],"found":false,"answer":null})",
+                  R"({"t":0.0,"kind":"native","method":"onResume","args":["now"]})",
+              }));
 }
 
 TEST_F(TraceTest, NothingIsWrittenWhenClosed) {
@@ -141,7 +143,8 @@ TEST_F(TraceThreaded, OtherThreadsLinesWaitForTheNextFrame) {
     worker.join();
     EXPECT_TRUE(lines().empty());
     frames(2);
-    EXPECT_EQ(lines(), (std::vector<std::string>{R"({"t":0.0167,"kind":"http","url":"https://example.org/ping"})"}));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{R"({"t":0.0167,"kind":"http","url":"https://example.org/ping"})"}));
 }
 
 }  // namespace

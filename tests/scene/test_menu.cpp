@@ -1,12 +1,11 @@
 // Menus: which touches a menu takes, press feedback, activation on release,
 // and callbacks that tear the menu down.
 
-#include "engine/ui/Menu.h"
-
 #include <gtest/gtest.h>
 
 #include "Input.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/ui/Menu.h"
 #include "engine/ui/ScrollView.h"
 
 using engine::Menu;

@@ -1,12 +1,11 @@
 // Scroll views: dragging, the glide after release and its notifications,
 // bounce, animated offsets. Everything runs on the virtual clock.
 
-#include "engine/ui/ScrollView.h"
-
 #include <gtest/gtest.h>
 
 #include "Input.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/ScrollView.h"
 
 using engine::RefPtr;
 using engine::ScrollDirection;

@@ -1,11 +1,10 @@
 // Table views: which cells exist, recycling and reuse while scrolling, and
 // cell touches.
 
-#include "engine/ui/TableView.h"
-
 #include <gtest/gtest.h>
 
 #include "Input.h"
+#include "engine/ui/TableView.h"
 
 using engine::RefPtr;
 using engine::ScrollDirection;
@@ -135,11 +134,23 @@ TEST_F(TableViewTest, LayoutFollowsDirectionAndFillOrder) {
         Vec2 cell0;  // lower-left of cell 0 in the container
         std::vector<size_t> visible;
     } cases[] = {
-        {"top-down", ScrollDirection::Vertical, TableView::VerticalFillOrder::TopDown, {300, 50}, {0, 4950},
+        {"top-down",
+         ScrollDirection::Vertical,
+         TableView::VerticalFillOrder::TopDown,
+         {300, 50},
+         {0, 4950},
          range(0, 7)},
-        {"bottom-up", ScrollDirection::Vertical, TableView::VerticalFillOrder::BottomUp, {300, 50}, {0, 0},
+        {"bottom-up",
+         ScrollDirection::Vertical,
+         TableView::VerticalFillOrder::BottomUp,
+         {300, 50},
+         {0, 0},
          range(0, 7)},
-        {"horizontal", ScrollDirection::Horizontal, TableView::VerticalFillOrder::TopDown, {70, 400}, {0, 0},
+        {"horizontal",
+         ScrollDirection::Horizontal,
+         TableView::VerticalFillOrder::TopDown,
+         {70, 400},
+         {0, 0},
          range(0, 4)},
     };
     for (const auto& c : cases) {

@@ -25,9 +25,9 @@ protected:
 
 struct ActionCase {
     const char* name;
-    std::function<RefPtr<Action>()> make;               // lasts 1 s
-    std::function<void(Node*)> prepare;                 // state before the run
-    std::function<void(Node*, const char* when)> check; // checked at 0.5 s and at the end
+    std::function<RefPtr<Action>()> make;                // lasts 1 s
+    std::function<void(Node*)> prepare;                  // state before the run
+    std::function<void(Node*, const char* when)> check;  // checked at 0.5 s and at the end
 };
 
 // Positions and scales to a twentieth; opacity and colour bytes to one step
@@ -54,13 +54,19 @@ TEST_F(ActionTest, EachActionReachesItsMidAndEndStateOnTime) {
              near(n->getPositionY(), end ? 120 : 110, "y", w);
          }},
         {"BezierTo",
-         [] { return BezierTo::create(1, BezierConfig{Vec2(300, 100), Vec2(100, 300), Vec2(300, 300)}); }, nothing,
+         [] {
+             return BezierTo::create(1, BezierConfig{Vec2(300, 100), Vec2(100, 300), Vec2(300, 300)});
+         },
+         nothing,
          [](Node* n, const char* w) {
              bool end = std::string(w) == "end";
              near(n->getPositionX(), end ? 300 : 200, "x", w);
              near(n->getPositionY(), end ? 100 : 250, "y", w);
          }},
-        {"BezierBy", [] { return BezierBy::create(1, BezierConfig{Vec2(100, 0), Vec2(0, 100), Vec2(100, 100)}); },
+        {"BezierBy",
+         [] {
+             return BezierBy::create(1, BezierConfig{Vec2(100, 0), Vec2(0, 100), Vec2(100, 100)});
+         },
          nothing,
          [](Node* n, const char* w) {
              bool end = std::string(w) == "end";
@@ -89,24 +95,37 @@ TEST_F(ActionTest, EachActionReachesItsMidAndEndStateOnTime) {
          [](Node* n, const char* w) { near(n->getScaleX(), std::string(w) == "end" ? 3 : 2.25f, "s", w); }},
         {"RotateTo short way", [] { return RotateTo::create(1, 350); }, [](Node* n) { n->setRotation(10); },
          [](Node* n, const char* w) { near(n->getRotation(), std::string(w) == "end" ? -10 : 0, "r", w); }},
-        {"RotateTo from a full turn", [] { return RotateTo::create(1, 180); }, [](Node* n) { n->setRotation(360); },
+        {"RotateTo from a full turn", [] { return RotateTo::create(1, 180); },
+         [](Node* n) { n->setRotation(360); },
          [](Node* n, const char* w) { near(n->getRotation(), std::string(w) == "end" ? 180 : 90, "r", w); }},
         {"RotateBy", [] { return RotateBy::create(1, 720); }, nothing,
          [](Node* n, const char* w) { near(n->getRotation(), std::string(w) == "end" ? 720 : 360, "r", w); }},
         {"FadeOut", [] { return FadeOut::create(1); }, nothing,
-         [](Node* n, const char* w) { near(n->getOpacity(), std::string(w) == "end" ? 0 : 128, "alpha", w); }},
+         [](Node* n, const char* w) {
+             near(n->getOpacity(), std::string(w) == "end" ? 0 : 128, "alpha", w);
+         }},
         {"FadeIn", [] { return FadeIn::create(1); }, [](Node* n) { n->setOpacity(0); },
-         [](Node* n, const char* w) { near(n->getOpacity(), std::string(w) == "end" ? 255 : 128, "alpha", w); }},
+         [](Node* n, const char* w) {
+             near(n->getOpacity(), std::string(w) == "end" ? 255 : 128, "alpha", w);
+         }},
         {"FadeTo", [] { return FadeTo::create(1, 64); }, nothing,
-         [](Node* n, const char* w) { near(n->getOpacity(), std::string(w) == "end" ? 64 : 160, "alpha", w); }},
-        {"TintTo", [] { return TintTo::create(1, 255, 0, 100); }, [](Node* n) { n->setColor({55, 200, 0}); },
+         [](Node* n, const char* w) {
+             near(n->getOpacity(), std::string(w) == "end" ? 64 : 160, "alpha", w);
+         }},
+        {"TintTo", [] { return TintTo::create(1, 255, 0, 100); },
+         [](Node* n) {
+             n->setColor({55, 200, 0});
+         },
          [](Node* n, const char* w) {
              bool end = std::string(w) == "end";
              near(n->getColor().r, end ? 255 : 155, "red", w);
              near(n->getColor().g, end ? 0 : 100, "green", w);
              near(n->getColor().b, end ? 100 : 50, "blue", w);
          }},
-        {"TintBy clamps", [] { return TintBy::create(1, -100, 100, 0); }, [](Node* n) { n->setColor({50, 200, 7}); },
+        {"TintBy clamps", [] { return TintBy::create(1, -100, 100, 0); },
+         [](Node* n) {
+             n->setColor({50, 200, 7});
+         },
          [](Node* n, const char* w) {
              bool end = std::string(w) == "end";
              near(n->getColor().r, 0, "red", w);
@@ -227,11 +246,10 @@ TEST_F(ActionTest, ActionStartedDuringAFrameWaitsForTheNext) {
 TEST_F(ActionTest, CallFuncStoppingItsOwnNodeIsSafe) {
     auto n = node();
     int calls = 0;
-    n->runAction(RepeatForever::create(
-        Sequence::create(DelayTime::create(0.1f), CallFunc::create([&] {
-                             ++calls;
-                             n->stopAllActions();
-                         }))));
+    n->runAction(RepeatForever::create(Sequence::create(DelayTime::create(0.1f), CallFunc::create([&] {
+                                                            ++calls;
+                                                            n->stopAllActions();
+                                                        }))));
     frames(30);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(n->getNumberOfRunningActions(), 0u);

@@ -178,8 +178,9 @@ TEST(MainQueueThreaded, DirectorFrameDrainsPostsBeforeTimers) {
     d->runWithScene(scene);
     std::vector<std::string> order;
     scene->schedule([&](float) { order.push_back("timer"); }, 0.0f, "t");
-    std::thread([&] { d->getScheduler()->performFunctionInMainThread([&] { order.push_back("posted"); }); })
-        .join();
+    std::thread([&] {
+        d->getScheduler()->performFunctionInMainThread([&] { order.push_back("posted"); });
+    }).join();
     d->stepFrame(1.0 / 60);
     EXPECT_EQ(order, (std::vector<std::string>{"posted", "timer"}));
     scene.reset();

@@ -97,9 +97,15 @@ TEST_F(EventTest, FixedPrioritiesWrapTheSceneGraph) {
     auto n = child(scene, 0);
     listen(n, "graph", false, false);
     auto first = EventListenerTouchOneByOne::create();
-    first->onTouchBegan = [&](Touch*, Event*) { log.push_back("fixed-1"); return false; };
+    first->onTouchBegan = [&](Touch*, Event*) {
+        log.push_back("fixed-1");
+        return false;
+    };
     auto last = EventListenerTouchOneByOne::create();
-    last->onTouchBegan = [&](Touch*, Event*) { log.push_back("fixed+1"); return false; };
+    last->onTouchBegan = [&](Touch*, Event*) {
+        log.push_back("fixed+1");
+        return false;
+    };
     events()->addEventListenerWithFixedPriority(last, 1);
     events()->addEventListenerWithFixedPriority(first, -1);
     events()->dispatchTouchBegan(0, Vec2());

@@ -78,9 +78,11 @@ TEST_F(SchedulerTest, TimerCanReArmItsOwnKeyFromItsCallback) {
 TEST_F(SchedulerTest, UnscheduleInsideCallbackStopsIt) {
     auto n = addNode();
     int count = 0;
-    n->schedule([&](float) {
-        if (++count == 2) n->unschedule("t");
-    }, 0.0f, "t");
+    n->schedule(
+        [&](float) {
+            if (++count == 2) n->unschedule("t");
+        },
+        0.0f, "t");
     frames(10);
     EXPECT_EQ(count, 2);
 }
