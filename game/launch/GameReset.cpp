@@ -15,12 +15,17 @@
 #include "game/shell/Universal.h"
 #include "game/shell/VEXOApplicationWrapper.h"
 #include "game/shell/VEXOFirebase.h"
+#include "game/shop/ScrollableButton.h"
+#include "game/shop/StorePanel.h"
 
 void resetGameState() {
     // Top floors first, so nothing reset later is reached from a stale object.
     // ---- gameplay ----
     GameScene::resetStatics();
     PEShapeCache::destroyInstance();
+    // ---- shop ----
+    ScrollableButton::resetStatics();
+    StorePanel::resetStatics();
     // ---- notifications ----
     LocalNotificationManager::destroyInstance();
     // ---- ads ----

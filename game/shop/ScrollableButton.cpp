@@ -4,16 +4,11 @@
 #include "engine/core/Director.h"
 #include "engine/render/Texture.h"
 #include "game/shell/GameApplication.h"
-#include "game/shell/GameReset.h"
 #include "game/shop/StorePanel.h"
 
 using namespace engine;
 
 bool ScrollableButton::pressLock = false;
-
-namespace {
-const bool kResetRegistered = registerGameReset("ScrollableButton", &ScrollableButton::resetStatics);
-}
 
 RefPtr<ScrollableButton> ScrollableButton::create(const std::string& normal) {
     return create(normal, normal);

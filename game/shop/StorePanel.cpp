@@ -12,7 +12,6 @@
 #include "engine/platform/Audio.h"
 #include "engine/render/GLProgram.h"
 #include "game/shell/GameApplication.h"
-#include "game/shell/GameReset.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/VEXOApplicationWrapper.h"
 
@@ -28,7 +27,6 @@ std::map<std::string, RefPtr<GLProgramState>>& programStates() {
     return states;
 }
 
-const bool kResetRegistered = registerGameReset("StorePanel", &StorePanel::resetStatics);
 
 }  // namespace
 
