@@ -15,8 +15,11 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/render/Texture.h"
+#include "game/ads/Config.h"
 #include "game/ads/TagManager.h"
 #include "game/ads/VEXOFirebaseManager.h"
+#include "game/ads/VideoAdsManager.h"
+#include "game/shell/FBAN.h"
 #include "game/shell/NativeCallbacks.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
@@ -101,11 +104,12 @@ bool GameApplication::loadGame() {
     setDeviceScale();
     initializeOthers();
 
-    // The video-ad orchestrator (VideoAdsManager with its AdMob adapter and
-    // first loads, then adsReady = true) and the paced Facebook interstitial
-    // (FBAN::initInterstitialAd2(Config::sharedManager()->fbanInterstitial2PlacementId))
-    // start here once the rewarded-video flow is in. Until then adsReady stays
-    // false and no video is ever offered.
+    // The video-ad orchestrator with its AdMob adapter and first loads; only
+    // then may a screen offer a video.
+    VideoAdsManager::sharedManager();
+    adsReady = true;
+    // The paced Facebook interstitial starts loading.
+    FBAN::initInterstitialAd2(Config::sharedManager()->fbanInterstitial2PlacementId);
 
     Universal::prepareColors();
     preloadResources();

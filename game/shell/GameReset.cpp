@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/ads/AdMobController.h"
 #include "game/ads/Config.h"
 #include "game/ads/FBANManager.h"
 #include "game/ads/VEXOFirebaseManager.h"
@@ -16,6 +17,7 @@
 #include "game/shell/Universal.h"
 #include "game/shell/VEXOApplicationWrapper.h"
 #include "game/shell/VEXOFirebase.h"
+#include "game/telemetry/VEXONetworking.h"
 
 namespace {
 
@@ -45,6 +47,8 @@ void resetGameState() {
     VEXOFirebaseManager::destroyInstance();
     FBANManager::destroyInstance();
     VideoAdsManager::destroyInstance();
+    AdMobController::destroyInstance();
+    VEXONetworking::destroyInstance();
     Config::destroyInstance();
 
     // Every other game class that registered a reset.

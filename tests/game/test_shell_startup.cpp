@@ -6,6 +6,7 @@
 #include "engine/core/Scene.h"
 #include "engine/render/Texture.h"
 #include "game/ads/VEXOFirebaseManager.h"
+#include "game/ads/VideoAdsManager.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/LocalizationManager.h"
 #include "game/shell/NativeInterface.h"
@@ -225,8 +226,11 @@ TEST_F(StartupTest, LaunchRunsTheStartUpSteps) {
     EXPECT_EQ(Universal::colors[1], engine::Color3B(0, 0, 255));
     EXPECT_TRUE(store()->getBoolForKey("keynik", false));
     EXPECT_EQ(VEXOFirebase::adViewDelayTimeInSec, 30);
-    EXPECT_FALSE(a->adsReady);  // no video orchestrator yet
-    EXPECT_EQ(fake.callsTo("FirebaseManager.initAdmob").size(), 1u);
+    // The orchestrator is made (it asks AdMob up once more), then videos may be offered.
+    EXPECT_TRUE(a->adsReady);
+    EXPECT_NE(VideoAdsManager::existingManager(), nullptr);
+    EXPECT_EQ(fake.callsTo("FirebaseManager.initAdmob").size(), 2u);
+    EXPECT_EQ(fake.callsTo("FBAudienceNetworkManager.initInterstitialAd2").size(), 1u);
     EXPECT_TRUE(host::Bridge::instance().hasNativeHandler(host::kFirebaseManager, "onRemoteFetchComplete"));
     // The main menu runs as the first scene.
     EXPECT_EQ(director->getSceneCount(), 1u);
