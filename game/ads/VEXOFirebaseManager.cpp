@@ -2,8 +2,8 @@
 
 #include "engine/base/Log.h"
 #include "game/ads/AdMobController.h"
-#include "game/ads/Config.h"
 #include "game/ads/TagManager.h"
+#include "game/shell/Config.h"
 #include "game/shell/VEXOFirebase.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "engine/platform/UserDefault.h"
 #include "game/ads/AdMobController.h"
-#include "game/ads/Config.h"
 #include "game/ads/VEXOFirebaseManager.h"
+#include "game/shell/Config.h"
 #include "game/shell/FBAN.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"
@@ -29,6 +29,12 @@ void report(int flag, const std::string& source) {
     int f[7] = {0, 0, 0, 0, 0, 0, 0};
     f[flag] = 1;
     VEXONetworking::getInstance()->sendUserAdStatus(f[0], f[1], f[2], f[3], f[4], f[5], f[6], source);
+}
+
+// The code at the search position, where the reports read it too.
+void setCurrentAdCode(int code) {
+    VEXOFirebaseManager::sharedManager()->currentAdCode = code;
+    VEXONetworking::getInstance()->currentAdCode = code;
 }
 
 std::string videoAdSource() { return GameApplication::sharedApplication()->videoAdSource; }
@@ -109,7 +115,7 @@ std::string VideoAdsManager::getAdsUnitId() const {
 void VideoAdsManager::loadAds() {
     if (adSearchIndex >= orderLength()) return;
     setRunningAdType();
-    VEXOFirebaseManager::sharedManager()->currentAdCode = codeAt(adSearchIndex);
+    setCurrentAdCode(codeAt(adSearchIndex));
     const std::string id = getAdsUnitId();
     if (id == "0") {
         adLoadFailed();
@@ -151,7 +157,7 @@ void VideoAdsManager::adLoadFailed() {
     }
     // Exhausted: nothing more is tried until a late load complete or a close
     // brings the position back inside the order.
-    VEXOFirebaseManager::sharedManager()->currentAdCode = 0;
+    setCurrentAdCode(0);
 }
 
 // ---- showing ----------------------------------------------------------------------

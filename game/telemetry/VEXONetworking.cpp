@@ -5,8 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/platform/HttpClient.h"
 #include "engine/platform/UserDefault.h"
-#include "game/ads/Config.h"
-#include "game/ads/VEXOFirebaseManager.h"
+#include "game/shell/Config.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"
 
@@ -63,7 +62,7 @@ VEXONetworking::Inputs VEXONetworking::currentInputs() const {
     in.sessionsPlayed = store->getIntegerForKey(res::kNumberOfSessionPlayed, 0);
     in.sessionAge = app->getTime() - store->getIntegerForKey(res::kSessionStartTimeStamp, 0);
     in.appVersion = app->appVersion;
-    in.currentAdCode = VEXOFirebaseManager::sharedManager()->currentAdCode;
+    in.currentAdCode = currentAdCode;
     return in;
 }
 

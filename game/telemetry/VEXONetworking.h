@@ -60,6 +60,9 @@ public:
     int adRequestCount = 0;
     // Full-screen promotion ads shown (the game shows none).
     int crossPromoShowCount = 0;
+    // The ad code at the search position (sent as "c1"): the orchestrator
+    // keeps it equal to VEXOFirebaseManager's currentAdCode.
+    int currentAdCode = 0;
 
     // Seconds a report may take before the HTTP client drops it.
     static constexpr long kConnectTimeoutSeconds = 5;

@@ -8,9 +8,9 @@
 
 #include "engine/platform/HttpClient.h"
 #include "game/ads/AdMobController.h"
-#include "game/ads/Config.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/ads/VideoAdsManager.h"
+#include "game/shell/Config.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/telemetry/VEXONetworking.h"
