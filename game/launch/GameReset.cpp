@@ -16,6 +16,8 @@
 #include "game/shell/Universal.h"
 #include "game/shell/VEXOApplicationWrapper.h"
 #include "game/shell/VEXOFirebase.h"
+#include "game/shop/ScrollableButton.h"
+#include "game/shop/StorePanel.h"
 #include "game/telemetry/VEXONetworking.h"
 
 void resetGameState() {
@@ -23,6 +25,9 @@ void resetGameState() {
     // ---- gameplay ----
     GameScene::resetStatics();
     PEShapeCache::destroyInstance();
+    // ---- shop ----
+    ScrollableButton::resetStatics();
+    StorePanel::resetStatics();
     // ---- notifications ----
     LocalNotificationManager::destroyInstance();
     // ---- ads ----
