@@ -1,8 +1,8 @@
 #include "app/Runner.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -267,8 +267,9 @@ private:
         if (_temporaryData.empty()) return;
         std::error_code ec;
         fs::remove_all(_temporaryData, ec);
-        if (ec) say("warning: cannot remove the temporary data folder %s: %s", _temporaryData.c_str(),
-                    ec.message().c_str());
+        if (ec)
+            say("warning: cannot remove the temporary data folder %s: %s", _temporaryData.c_str(),
+                ec.message().c_str());
         _temporaryData.clear();
     }
 

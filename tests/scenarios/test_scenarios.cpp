@@ -319,7 +319,10 @@ TEST_F(ProgramErrors, BadOptionsStopWithOneLineAndCode2) {
         {"--seed", "minus"},
         {"--seed", "-3"},
         {"--frames", "-1"},
+        {"--frames", "abc"},
+        {"--frames", "1.5"},
         {"--clock", "-5"},
+        {"--clock", "soon"},
         {"--host", "phone"},
         {"--scenario", path("missing.scenario")},
         {"--host-config", path("missing.json")},
@@ -332,6 +335,10 @@ TEST_F(ProgramErrors, BadOptionsStopWithOneLineAndCode2) {
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
         EXPECT_EQ(r.err.rfind("trihop: ", 0), 0u) << r.err;
+        // A line a person reads: the option and what was given, not a
+        // number type's range written out in full.
+        EXPECT_NE(r.err.find(args.back()), std::string::npos) << r.err;
+        EXPECT_LT(r.err.size(), 200u) << r.err;
     }
 }
 
@@ -349,6 +356,9 @@ TEST_F(ProgramErrors, HelpListsEveryOption) {
          {"--headless", "--render", "--size", "--seed", "--clock", "--data", "--resources", "--host",
           "--host-config", "--scenario", "--shots", "--trace", "--autoplay", "--frames"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    // The defaults that matter to a user are named.
+    EXPECT_NE(r.out.find("headless: a temporary folder removed at exit"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("default 750x1334"), std::string::npos) << r.out;
 }
 
 // ---- in a window, on a virtual X display -------------------------------------------------
