@@ -144,11 +144,16 @@ protected:
         std::string name = std::string(info->test_suite_name()) + "_" + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        dir = fs::path(::testing::TempDir()) / ("trihop_" + name);
+        // The process id too: the same test may run at the same time from
+        // another build tree on the machine.
+        dir = fs::path(::testing::TempDir()) / ("trihop_" + name + "_" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "resources");
         for (const char* sound : {"background-music.mp3", "jump.mp3", "click.mp3"})
             writeFile(dir / "resources" / sound, "");
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir);
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
     std::string scenario(const std::string& name) const { return (fs::path(g_scenarios) / name).string(); }
