@@ -231,6 +231,8 @@ TEST_F(HostBridgeThreaded, OffMainThreadStateChangesWaitForTheMainLoop) {
     frames(1);
     EXPECT_EQ(manager->adSearchOrder, (std::vector<int>{101}));
     EXPECT_EQ(fake.callsTo("FBAudienceNetworkManager.initInterstitialAd2").size(), 1u);
+    // The close reached the adapter, which hands it to the orchestrator through the queue again.
+    EXPECT_EQ(engine::MainQueue::instance().pending(), 1u);
 
     // On the main thread: at once, except the close, which waits for the queue.
     fake.remote["adSearchOrder2"] = "201";
@@ -238,7 +240,7 @@ TEST_F(HostBridgeThreaded, OffMainThreadStateChangesWaitForTheMainLoop) {
     EXPECT_EQ(manager->adSearchOrder, (std::vector<int>{201}));
     host::Bridge::instance().dispatchNative(host::kFirebaseManager, "onFireAdmobRewardedVideoAdClosed",
                                             {std::string("u")});
-    EXPECT_EQ(engine::MainQueue::instance().pending(), 1u);
+    EXPECT_EQ(engine::MainQueue::instance().pending(), 2u);
 }
 
 TEST_F(HostBridgeTest, CallbackBeforeAnySingletonCreatesIt) {
