@@ -1,7 +1,7 @@
 #include "game/ads/FBANManager.h"
 
 #include "engine/base/Log.h"
-#include "game/ads/Config.h"
+#include "game/shell/Config.h"
 #include "game/shell/FBAN.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "game/ads/VEXOFirebaseManager.h"
 
 #include "engine/base/Log.h"
-#include "game/ads/Config.h"
 #include "game/ads/TagManager.h"
+#include "game/shell/Config.h"
 #include "game/shell/VEXOFirebase.h"
 
 namespace {

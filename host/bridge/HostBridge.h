@@ -16,7 +16,7 @@
 //
 // reset(): back to the `none` backend, call and native observers cleared AND
 // the handler table emptied. The game installs its handlers again
-// (installNativeHandlers in game/shell/NativeCallbacks.h; the game's test
+// (installNativeHandlers in game/launch/NativeCallbacks.h; the game's test
 // reset does it).
 
 #include <cstdint>

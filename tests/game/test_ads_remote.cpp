@@ -4,10 +4,10 @@
 #include <regex>
 #include <set>
 
-#include "game/ads/Config.h"
 #include "game/ads/TagManager.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/ads/VideoAdsManager.h"
+#include "game/shell/Config.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"
 #include "tests/support/GameFixture.h"

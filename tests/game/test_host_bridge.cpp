@@ -4,12 +4,12 @@
 #include <atomic>
 #include <thread>
 
-#include "game/ads/Config.h"
 #include "game/ads/FBANManager.h"
+#include "game/ads/NativeInterface.h"
 #include "game/ads/VEXOFirebaseManager.h"
+#include "game/launch/NativeCallbacks.h"
+#include "game/shell/Config.h"
 #include "game/shell/FBAN.h"
-#include "game/shell/NativeCallbacks.h"
-#include "game/shell/NativeInterface.h"
 #include "game/shell/VEXOApplicationWrapper.h"
 #include "game/shell/VEXOFirebase.h"
 #include "tests/support/GameFixture.h"

@@ -1,4 +1,4 @@
-#include "game/ads/Config.h"
+#include "game/shell/Config.h"
 
 #include <cstdio>
 #include <cstdlib>

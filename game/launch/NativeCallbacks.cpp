@@ -1,4 +1,4 @@
-#include "game/shell/NativeCallbacks.h"
+#include "game/launch/NativeCallbacks.h"
 
 #include <atomic>
 #include <mutex>
@@ -9,7 +9,7 @@
 #include "engine/base/MainQueue.h"
 #include "game/ads/FBANManager.h"
 #include "game/ads/VEXOFirebaseManager.h"
-#include "game/shell/LocalNotificationManager.h"
+#include "game/notifications/LocalNotificationManager.h"
 #include "host/bridge/HostBridge.h"
 
 namespace nativecallbacks {
