@@ -44,7 +44,7 @@ endif()
 # tests that start a VM in-process. The JDK is the one javac belongs to
 # (Debian's OpenJDK 17), unless JAVA_HOME says otherwise.
 if(TRIHOP_JNI)
-  find_package(Java 17 REQUIRED COMPONENTS Development)
+  find_package(Java 17 REQUIRED COMPONENTS Runtime Development)
   if(NOT JAVA_HOME AND NOT DEFINED ENV{JAVA_HOME})
     get_filename_component(_trihop_javac "${Java_JAVAC_EXECUTABLE}" REALPATH)
     get_filename_component(_trihop_jdk_bin "${_trihop_javac}" DIRECTORY)

@@ -87,7 +87,7 @@ NATIVE_TTD(FirebaseManager, onFireAdMobRewarded);
 NATIVE_T(FirebaseManager, onFireAdmobRewardedVideoAdLoaded);
 NATIVE_T(FirebaseManager, onFireAdmobRewardedVideoAdFailedToLoad);
 NATIVE_T(FirebaseManager, onFireAdmobRewardedVideoAdClosed);
-NATIVE_T(FirebaseManager, onFireAdmobRewardedVideoAdOpened);
+NATIVE_NONE(FirebaseManager, onFireAdmobRewardedVideoAdOpened);
 NATIVE_T(FirebaseManager, onFireAdmobRewardedVideoStarted);
 NATIVE_T(FirebaseManager, onFireAdmobRewardedVideoCompleted);
 NATIVE_T(FirebaseManager, onFireAdmobRewardedVideoAdLeftApplication);

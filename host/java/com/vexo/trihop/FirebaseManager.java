@@ -92,7 +92,7 @@ public final class FirebaseManager {
 
     public static native void onFireAdmobRewardedVideoAdClosed(String unitId);
 
-    public static native void onFireAdmobRewardedVideoAdOpened(String unitId);
+    public static native void onFireAdmobRewardedVideoAdOpened();
 
     public static native void onFireAdmobRewardedVideoStarted(String unitId);
 

@@ -106,6 +106,15 @@ public final class NativeCalls {
         return out.toArray(new String[0]);
     }
 
+    /** How many live threads carry this name. */
+    public static int threadsNamed(String name) {
+        int n = 0;
+        for (Thread t : Thread.getAllStackTraces().keySet()) {
+            if (t.getName().equals(name)) n++;
+        }
+        return n;
+    }
+
     static String describe(Method m) {
         StringBuilder b = new StringBuilder(m.getDeclaringClass().getSimpleName()).append('.')
                 .append(m.getName()).append('(');
