@@ -42,7 +42,8 @@ bool startHost(const Options& options, std::string* error) {
     }
     if (options.host == "jni") {
         if (!g_jniFactory) {
-            *error = "--host jni: the Java host classes answer only when the game runs from the Java launcher";
+            *error =
+                "--host jni: the Java host classes answer only when the game runs from the Java launcher";
             return false;
         }
         bridge.setBackend(g_jniFactory());

@@ -2,10 +2,10 @@
 // in libtrihop.so. It runs the trihop program with the given options on the
 // calling Java thread, with the host calls answered by the Java host classes
 // (the JNI backend) unless --host names another host.
+#include <dlfcn.h>
 #include <jni.h>
 
 #include <cstdio>
-#include <dlfcn.h>
 #include <exception>
 #include <memory>
 #include <string>

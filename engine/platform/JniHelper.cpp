@@ -99,9 +99,9 @@ bool JniHelper::setClassLoaderFrom(JNIEnv* env, jclass anchor) {
     jclass loaderClass = env->FindClass("java/lang/ClassLoader");
     jmethodID getLoader =
         classClass ? env->GetMethodID(classClass, "getClassLoader", "()Ljava/lang/ClassLoader;") : nullptr;
-    jmethodID loadClass = loaderClass ? env->GetMethodID(loaderClass, "loadClass",
-                                                         "(Ljava/lang/String;)Ljava/lang/Class;")
-                                      : nullptr;
+    jmethodID loadClass =
+        loaderClass ? env->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;")
+                    : nullptr;
     jobject loader = getLoader ? env->CallObjectMethod(anchor, getLoader) : nullptr;
     bool failed = clearException(env, "reading the application's class loader");
     bool ok = !failed && loader && loadClass;
@@ -193,7 +193,8 @@ bool JniHelper::clearException(JNIEnv* env, const std::string& what) {
 jstring JniHelper::newString(JNIEnv* env, const std::string& utf8) {
     if (!env) return nullptr;
     std::u16string units = utf8ToUtf16(utf8);
-    jstring s = env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
+    jstring s =
+        env->NewString(reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
     if (!s) clearException(env, "making a Java string");
     return s;
 }

@@ -35,32 +35,31 @@ const std::vector<ExportedNative>& exportedNatives() { return table(); }
 // One exported function per native method. CLASS is the simple class name;
 // the parameter list, the arguments handed on and the JNI signature are
 // written once each per kind of parameter list.
-#define TRIHOP_NATIVE(CLASS, METHOD, SIG, PARAMS, ARGS)                                              \
-    extern "C" JNIEXPORT void JNICALL Java_com_vexo_trihop_##CLASS##_##METHOD(JNIEnv* env,          \
-                                                                               jclass PARAMS) {     \
-        (void)env;                                                                                   \
-        host::dispatch("com/vexo/trihop/" #CLASS, #METHOD, ARGS);                                    \
-    }                                                                                                \
-    static const host::Registrar kRegistrar_##CLASS##_##METHOD(                                      \
-        "com/vexo/trihop/" #CLASS, #METHOD, SIG,                                                     \
+#define TRIHOP_NATIVE(CLASS, METHOD, SIG, PARAMS, ARGS)                                                     \
+    extern "C" JNIEXPORT void JNICALL Java_com_vexo_trihop_##CLASS##_##METHOD(JNIEnv* env, jclass PARAMS) { \
+        (void)env;                                                                                          \
+        host::dispatch("com/vexo/trihop/" #CLASS, #METHOD, ARGS);                                           \
+    }                                                                                                       \
+    static const host::Registrar kRegistrar_##CLASS##_##METHOD(                                             \
+        "com/vexo/trihop/" #CLASS, #METHOD, SIG,                                                            \
         reinterpret_cast<void*>(&Java_com_vexo_trihop_##CLASS##_##METHOD))
 
 #define COMMA ,
 #define NATIVE_NONE(C, M) TRIHOP_NATIVE(C, M, "()V", , {})
 #define NATIVE_T(C, M) TRIHOP_NATIVE(C, M, "(Ljava/lang/String;)V", COMMA jstring a, {host::text(env, a)})
-#define NATIVE_TT(C, M)                                                                          \
+#define NATIVE_TT(C, M)                                                                             \
     TRIHOP_NATIVE(C, M, "(Ljava/lang/String;Ljava/lang/String;)V", COMMA jstring a COMMA jstring b, \
                   (std::vector<host::Arg>{host::text(env, a), host::text(env, b)}))
-#define NATIVE_DT(C, M)                                                                     \
-    TRIHOP_NATIVE(C, M, "(DLjava/lang/String;)V", COMMA jdouble a COMMA jstring b,          \
+#define NATIVE_DT(C, M)                                                            \
+    TRIHOP_NATIVE(C, M, "(DLjava/lang/String;)V", COMMA jdouble a COMMA jstring b, \
                   (std::vector<host::Arg>{static_cast<double>(a), host::text(env, b)}))
-#define NATIVE_TTD(C, M)                                                                                \
-    TRIHOP_NATIVE(C, M, "(Ljava/lang/String;Ljava/lang/String;D)V",                                     \
-                  COMMA jstring a COMMA jstring b COMMA jdouble d,                                      \
+#define NATIVE_TTD(C, M)                                            \
+    TRIHOP_NATIVE(C, M, "(Ljava/lang/String;Ljava/lang/String;D)V", \
+                  COMMA jstring a COMMA jstring b COMMA jdouble d,  \
                   (std::vector<host::Arg>{host::text(env, a), host::text(env, b), static_cast<double>(d)}))
 #define NATIVE_Z(C, M) TRIHOP_NATIVE(C, M, "(Z)V", COMMA jboolean a, {a == JNI_TRUE})
 #define NATIVE_I(C, M) TRIHOP_NATIVE(C, M, "(I)V", COMMA jint a, {static_cast<int32_t>(a)})
-#define NATIVE_IT(C, M)                                                       \
+#define NATIVE_IT(C, M)                                                         \
     TRIHOP_NATIVE(C, M, "(ILjava/lang/String;)V", COMMA jint a COMMA jstring b, \
                   (std::vector<host::Arg>{static_cast<int32_t>(a), host::text(env, b)}))
 

@@ -53,8 +53,11 @@ jobject makeLoader(JNIEnv* e) {
     for (int i = 0; i < 2; ++i) {
         jstring path = e->NewStringUTF(jars[i]);
         jobject file = e->NewObject(fileClass, fileNew, path);
+        failOnException(e, "new File");
         jobject uri = e->CallObjectMethod(file, toUri);
+        failOnException(e, "File.toURI");
         jobject url = e->CallObjectMethod(uri, toUrl);
+        failOnException(e, "URI.toURL");
         e->SetObjectArrayElement(urls, i, url);
     }
     jobject loader = e->NewObject(loaderClass, loaderNew, urls);
@@ -114,7 +117,8 @@ std::string output() {
 
 jclass appClass(const char* dottedName) {
     Vm& v = theVm();
-    JNIEnv* e = v.env;
+    // The calling thread's (before the library is loaded, only the main thread asks).
+    JNIEnv* e = engine::JniHelper::getJavaVM() ? engine::JniHelper::getEnv() : v.env;
     jclass loaderClass = e->FindClass("java/lang/ClassLoader");
     jmethodID loadClass = e->GetMethodID(loaderClass, "loadClass", "(Ljava/lang/String;)Ljava/lang/Class;");
     jstring name = e->NewStringUTF(dottedName);
@@ -189,8 +193,8 @@ void JniTest::TearDown() {
     EXPECT_EQ(printed.find("WARNING"), std::string::npos) << "the VM warned:\n" << printed;
     jvm::env()->PushLocalFrame(8);
     jclass hostCalls = jvm::appClass("com.vexo.trihop.HostCalls");
-    jmethodID set = jvm::env()->GetStaticMethodID(hostCalls, "setRecorder",
-                                                  "(Lcom/vexo/trihop/HostCalls$Recorder;)V");
+    jmethodID set =
+        jvm::env()->GetStaticMethodID(hostCalls, "setRecorder", "(Lcom/vexo/trihop/HostCalls$Recorder;)V");
     jvm::env()->CallStaticVoidMethod(hostCalls, set, nullptr);
     jvm::env()->PopLocalFrame(nullptr);
     GameTest::TearDown();

@@ -26,7 +26,8 @@ namespace jvm {
 JNIEnv* env();
 // Everything the VM printed so far.
 std::string output();
-// A class of the app's loader, "com.vexo.trihop.test.RecordingHost" (a local reference).
+// A class of the app's loader (on the calling thread, attached when needed),
+// "com.vexo.trihop.test.RecordingHost" (a local reference).
 jclass appClass(const char* dottedName);
 // Calls a static method of an app class; fails the test when it throws (the
 // exception is cleared). Answers the object (local) for object answers.

@@ -13,9 +13,9 @@
 #include <thread>
 
 #include "engine/base/MainQueue.h"
+#include "game/ads/NativeInterface.h"
 #include "game/launch/NativeCallbacks.h"
 #include "game/shell/FBAN.h"
-#include "game/shell/NativeInterface.h"
 #include "game/shell/VEXOApplicationWrapper.h"
 #include "game/shell/VEXOFirebase.h"
 #include "host/bridge/HostContract.h"
@@ -125,8 +125,8 @@ TEST_F(JniTest, TextsRoundTripAsRealUtf8) {
         SCOPED_TRACE(escaped(c.java));
         answer("FirebaseManager.getRemoteConfigValue", "T", escaped(c.java));
         EXPECT_EQ(bridge.callString(cls, "getRemoteConfigValue", sig, {c.utf8}), c.utf8);
-        EXPECT_EQ(takeCalls(),
-                  std::vector<std::string>{"FirebaseManager.getRemoteConfigValue(T:" + escaped(c.java) + ")"});
+        EXPECT_EQ(takeCalls(), std::vector<std::string>{
+                                   "FirebaseManager.getRemoteConfigValue(T:" + escaped(c.java) + ")"});
         takeThreads();
     }
     // A null answer is the empty text; bytes that are not UTF-8 reach Java as U+FFFD.
@@ -155,7 +155,9 @@ TEST(JniHelperText, MalformedInputBecomesReplacementCharacters) {
         EXPECT_EQ(engine::JniHelper::utf8ToUtf16(c.utf8), c.units);
     }
     const char16_t lone[] = {u'a', 0xD83C, u'b', 0xDFAE};
-    EXPECT_EQ(engine::JniHelper::utf16ToUtf8(lone, 4), "a\xef\xbf\xbd" "b\xef\xbf\xbd");
+    EXPECT_EQ(engine::JniHelper::utf16ToUtf8(lone, 4),
+              "a\xef\xbf\xbd"
+              "b\xef\xbf\xbd");
 }
 
 TEST_F(JniTest, AThrowingHostMethodAnswersTheDefaultWithOneLogLine) {
@@ -200,8 +202,7 @@ TEST_F(JniTest, AClassOrMethodMissingFromTheVmIsANoOp) {
         {"class of another package", "com/example/FirebaseManager", "isAdsAvailable", "()Z"},
         {"method not in the class", host::kFirebaseManager, "isAdsAvailable3", "()Z"},
         {"method with another signature", host::kFirebaseManager, "isAdsAvailable", "(I)Z"},
-        {"text method not there", host::kFBAudienceNetworkManager, "getPlacement",
-         "()Ljava/lang/String;"},
+        {"text method not there", host::kFBAudienceNetworkManager, "getPlacement", "()Ljava/lang/String;"},
         {"void method not there", host::kAppActivity, "vibrate", "()V"},
     };
     for (const Case& c : cases) {
@@ -290,12 +291,14 @@ class JniNatives : public JniTest {
 protected:
     void SetUp() override {
         JniTest::SetUp();
-        host::Bridge::instance().setNativeObserver([this](const std::string& method, const std::vector<Arg>& a) {
-            std::lock_guard<std::mutex> lock(mutex);
-            arrivals.push_back({method, a, std::this_thread::get_id()});
-        });
+        host::Bridge::instance().setNativeObserver(
+            [this](const std::string& method, const std::vector<Arg>& a) {
+                std::lock_guard<std::mutex> lock(mutex);
+                arrivals.push_back({method, a, std::this_thread::get_id()});
+            });
         // NativeCalls' order: the classes in its order, methods by name.
-        const std::vector<std::string> order = jvm::callStrings("com.vexo.trihop.test.NativeCalls", "describeNatives");
+        const std::vector<std::string> order =
+            jvm::callStrings("com.vexo.trihop.test.NativeCalls", "describeNatives");
         for (const std::string& d : order) {
             const std::string cls = std::string(host::kHostPackage) + "/" + d.substr(0, d.find('.'));
             const std::string method = d.substr(d.find('.') + 1, d.find('(') - d.find('.') - 1);
@@ -333,11 +336,12 @@ protected:
         const std::vector<std::string> threads = takeThreads();
         ASSERT_EQ(calls.size(), threads.size());
         for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(threads[i], "main") << calls[i];
-        for (const char* reload : {"FBAudienceNetworkManager.initInterstitialAd2(", "FirebaseManager.loadInterstitialAd2(",
-                                   "FirebaseManager.loadInterstitialAd3(", "FirebaseManager.getRemoteConfigValue("}) {
-            EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
-                                    [&](const std::string& c) { return c.starts_with(reload); }))
-                << reload;
+        for (const char* reload :
+             {"FBAudienceNetworkManager.initInterstitialAd2(", "FirebaseManager.loadInterstitialAd2(",
+              "FirebaseManager.loadInterstitialAd3(", "FirebaseManager.getRemoteConfigValue("}) {
+            EXPECT_TRUE(std::any_of(calls.begin(), calls.end(), [&](const std::string& c) {
+                return c.starts_with(reload);
+            })) << reload;
         }
     }
 
@@ -385,8 +389,10 @@ std::string described(const char* cls, const char* method, const char* sig) {
 TEST_F(JniTest, TheContractTheJavaClassesTheExportsAndTheFacadesAgree) {
     // The Java classes: their public static methods and their natives.
     std::set<std::string> tableHost, tableNative;
-    for (const auto& c : host::contract::hostCalls()) tableHost.insert(described(c.cls, c.method, c.signature));
-    for (const auto& n : host::contract::nativeCallbacks()) tableNative.insert(described(n.cls, n.method, n.signature));
+    for (const auto& c : host::contract::hostCalls())
+        tableHost.insert(described(c.cls, c.method, c.signature));
+    for (const auto& n : host::contract::nativeCallbacks())
+        tableNative.insert(described(n.cls, n.method, n.signature));
     const auto javaHost = jvm::callStrings("com.vexo.trihop.test.NativeCalls", "describeHostMethods");
     const auto javaNative = jvm::callStrings("com.vexo.trihop.test.NativeCalls", "describeNatives");
     EXPECT_EQ(std::set<std::string>(javaHost.begin(), javaHost.end()), tableHost);
@@ -418,13 +424,15 @@ TEST_F(JniTest, TheContractTheJavaClassesTheExportsAndTheFacadesAgree) {
     const std::map<std::string, std::function<void()>> facades = {
         {"VEXOApplicationWrapper::getBundleId", [&] { app->getBundleId(); }},
         {"VEXOApplicationWrapper::getDeviceOSVersion", [&] { app->getDeviceOSVersion(); }},
-        {"VEXOApplicationWrapper::isGameInstalledWithPackageName", [&] { app->isGameInstalledWithPackageName("p"); }},
+        {"VEXOApplicationWrapper::isGameInstalledWithPackageName",
+         [&] { app->isGameInstalledWithPackageName("p"); }},
         {"VEXOApplicationWrapper::startInstalledGameWithPackageName",
          [&] { app->startInstalledGameWithPackageName("p"); }},
         {"VEXOApplicationWrapper::startGameFromPlayStoreWithPackageName",
          [&] { app->startGameFromPlayStoreWithPackageName("p", "r"); }},
         {"VEXOApplicationWrapper::isConnectedToInternet", [&] { app->isConnectedToInternet(); }},
-        {"NativeInterface::OpenShareActivityWithScore", [] { NativeInterface::OpenShareActivityWithScore(3.5f); }},
+        {"NativeInterface::OpenShareActivityWithScore",
+         [] { NativeInterface::OpenShareActivityWithScore(3.5f); }},
         {"FBAN::initRewardedAd", [] { FBAN::initRewardedAd(); }},
         {"FBAN::loadRewardedAd", [] { FBAN::loadRewardedAd("p"); }},
         {"FBAN::isRewardedAdLoaded", [] { FBAN::isRewardedAdLoaded(); }},
