@@ -202,6 +202,10 @@ private:
             files->setWritablePath(_temporaryData);
         }
 
+        // Downloads and whole-file writes cut short by a kill leave
+        // temporary files behind.
+        engine::FileUtils::removeOrphanPartFiles(files->getWritablePath());
+
         // Chance and time.
         if (_o.seed)
             engine::Random::instance().seed(*_o.seed);
