@@ -1,8 +1,9 @@
 #include "app/GameContent.h"
 
+#include "app/bot/AutoPlayer.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
-#include "game/gameplay/AutoPlayer.h"
+#include "game/launch/GameLaunch.h"
 #include "game/shell/GameApplication.h"
 
 namespace app {
@@ -35,7 +36,7 @@ bool g_gameStarted = false;
 void startGame(const Options& options) {
     (void)options;
     g_gameStarted = true;
-    GameApplication::sharedApplication()->applicationDidFinishLaunching();
+    GameLaunch::applicationDidFinishLaunching();
 }
 
 bool gameDidEnterBackground() {

@@ -310,6 +310,8 @@ private:
                 break;
             case T::EnterBackground:
                 if (!director->isAnimating()) break;
+                // The app may never come back: committed values to the disk now.
+                engine::UserDefault::getInstance()->sync();
                 events()->cancelAllTouches();
                 if (gameDidEnterBackground()) break;  // the game's own hook when it runs
                 director->stopAnimation();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "app/bot/AutoPlayer.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainQueue.h"
@@ -27,11 +28,11 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Label.h"
-#include "game/gameplay/AutoPlayer.h"
 #include "game/gameplay/GameScene.h"
 #include "game/gameplay/HelloWorldScene.h"
+#include "game/launch/GameLaunch.h"
+#include "game/launch/GameReset.h"
 #include "game/shell/GameApplication.h"
-#include "game/shell/GameReset.h"
 #include "host/bridge/HostBridge.h"
 
 #ifndef TRIHOP_BENCH_RESOURCES
@@ -103,7 +104,7 @@ public:
         fs::remove_all(_data, ec);
     }
 
-    bool launch() { return GameApplication::sharedApplication()->applicationDidFinishLaunching(); }
+    bool launch() { return GameLaunch::applicationDidFinishLaunching(); }
 
     // One frame as the headless program runs it: the bot's tap, then the frame.
     void frame(AutoPlayer& bot) {

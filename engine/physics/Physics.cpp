@@ -47,6 +47,23 @@ constexpr float kPiF = 3.14159265f;
 
 }  // namespace
 
+// Notes where each body stands before a sub-step moves it: a contact
+// callback in that sub-step shows the pair's nodes there, as they stood
+// after the previous sub-step.
+struct PhysicsStepHooks {
+    static void positionUpdate(cpBody* body, cpFloat dt) {
+        auto* owner = static_cast<PhysicsBody*>(cpBodyGetUserData(body));
+        if (owner && owner->_world) {
+            const cpVect p = cpBodyGetPosition(body);
+            owner->_startX = p.x;
+            owner->_startY = p.y;
+            owner->_startAngle = cpBodyGetAngle(body);
+            owner->_startStamp = owner->_world->_stamp;
+        }
+        cpBodyUpdatePosition(body, dt);
+    }
+};
+
 // ---- shapes -------------------------------------------------------------------
 
 PhysicsShape::~PhysicsShape() {
@@ -142,6 +159,7 @@ RefPtr<PhysicsBody> PhysicsBody::create() {
     cpBody* body = cpBodyNew(1, 1);
     cpBodySetUserData(body, b.get());
     cpBodySetVelocityUpdateFunc(body, velocityUpdate);
+    cpBodySetPositionUpdateFunc(body, PhysicsStepHooks::positionUpdate);
     b->_native = body;
     return b;
 }
@@ -336,6 +354,30 @@ void PhysicsBody::syncFromNode() {
         cpSpaceReindexShapesForBody(nativeSpace(_world->_space), body);
 }
 
+void PhysicsBody::syncNodeTo(double x, double y, double angle, const AffineTransform* parentInverse) {
+    Node* node = _node;
+    const Vec2 world = Vec2(static_cast<float>(x), static_cast<float>(y)) - _positionOffset;
+    Node* parent = node->getParent();
+    _syncingToNode = true;
+    if (parentInverse)
+        node->setPosition(parentInverse->apply(world));
+    else
+        node->setPosition(parent ? parent->convertToNodeSpace(world) : world);
+    if (_rotationEnabled) node->setRotation(-radiansToDegrees(static_cast<float>(angle)));
+    _syncingToNode = false;
+}
+
+void PhysicsBody::syncNodeToStepStart() {
+    if (!_dynamic || !_node || !_world) return;
+    if (_startStamp == _world->_stamp) {
+        syncNodeTo(_startX, _startY, _startAngle);
+    } else {  // not moved in this sub-step (just added)
+        cpBody* body = nativeBody(_native);
+        const cpVect p = cpBodyGetPosition(body);
+        syncNodeTo(p.x, p.y, cpBodyGetAngle(body));
+    }
+}
+
 // ---- contact listener ------------------------------------------------------------
 
 RefPtr<EventListenerPhysicsContact> EventListenerPhysicsContact::create() {
@@ -418,6 +460,8 @@ void PhysicsWorld::removeBody(PhysicsBody* body) {
     if (!body || body->_world != this) return;
     if (_stepping) {
         if (!body->_removed) {
+            // Its node keeps the place it had before this sub-step.
+            if (body->_node && body->_node->getParent()) body->syncNodeToStepStart();
             body->_removed = true;
             _toRemove.emplace_back(body);
         }
@@ -457,6 +501,9 @@ bool PhysicsWorld::onBegin(PhysicsShape* a, PhysicsShape* b) {
     c._b = b;
     RefPtr<PhysicsBody> keepA = ba, keepB = bb;
     RefPtr<PhysicsShape> keepSa = a, keepSb = b;
+    // The listeners look at the pair's nodes: bring those two up to date.
+    ba->syncNodeToStepStart();
+    if (bb != ba) bb->syncNodeToStepStart();
     for (auto& l : d->getEventDispatcher()->orderedListeners()) {
         auto* pl = dynamic_cast<EventListenerPhysicsContact*>(l.get());
         if (!pl || !pl->onContactBegin || !pl->isRegistered()) continue;
@@ -468,16 +515,29 @@ bool PhysicsWorld::onBegin(PhysicsShape* a, PhysicsShape* b) {
 }
 
 void PhysicsWorld::syncNodes() {
+    // Most bodies share a parent: invert its transform once, unless a body
+    // further up moves it in this pass.
+    const Node* cachedParent = nullptr;
+    AffineTransform parentInverse;
     for (auto& b : _bodies) {
         if (!b->_dynamic || !b->_node || b->_removed) continue;
-        Node* node = b->_node;
-        Vec2 world = b->getPosition() - b->_positionOffset;
-        Node* parent = node->getParent();
-        b->_syncingToNode = true;
-        node->setPosition(parent ? parent->convertToNodeSpace(world) : world);
-        if (b->_rotationEnabled)
-            node->setRotation(-radiansToDegrees(static_cast<float>(cpBodyGetAngle(nativeBody(b->_native)))));
-        b->_syncingToNode = false;
+        const Node* parent = b->_node->getParent();
+        const AffineTransform* inverse = nullptr;
+        if (parent && parent == cachedParent) {
+            inverse = &parentInverse;
+        } else if (parent) {
+            bool moving = false;
+            for (const Node* n = parent; n && !moving; n = n->getParent())
+                moving = n->getPhysicsBody() != nullptr;
+            if (!moving) {
+                cachedParent = parent;
+                parentInverse = parent->getWorldToNodeTransform();
+                inverse = &parentInverse;
+            }
+        }
+        cpBody* body = nativeBody(b->_native);
+        const cpVect p = cpBodyGetPosition(body);
+        b->syncNodeTo(p.x, p.y, cpBodyGetAngle(body), inverse);
     }
 }
 
@@ -490,18 +550,21 @@ void PhysicsWorld::step(float dt) {
     const double h = _subStep;
     // A stall must not turn into minutes of catch-up.
     _pending = std::min(_pending, h * 240);
+    bool stepped = false;
     while (_pending + 1e-9 >= h) {
         _pending -= h;
+        ++_stamp;
         _stepping = true;
         cpSpaceStep(nativeSpace(_space), h);
         _stepping = false;
         flushRemovals();
-        syncNodes();
+        stepped = true;
         if (_speed <= 0) {  // frozen by a contact callback
             _pending = 0;
             break;
         }
     }
+    if (stepped) syncNodes();
 }
 
 }  // namespace engine

@@ -181,9 +181,14 @@ public:
 private:
     friend class PhysicsWorld;
     friend class PhysicsShape;
+    friend struct PhysicsStepHooks;
     PhysicsBody() = default;
     void recomputeMass();
     void pushMassToNative();
+    // Moves the node to where the body was at the start of the sub-step in
+    // progress (where the node stood after the previous sub-step).
+    void syncNodeToStepStart();
+    void syncNodeTo(double x, double y, double angle, const AffineTransform* parentInverse = nullptr);
 
     std::vector<RefPtr<PhysicsShape>> _shapes;
     std::vector<bool> _shapeAddsMass;
@@ -201,6 +206,9 @@ private:
     Vec2 _positionOffset;
     uint32_t _category = 0xFFFFFFFFu, _collision = 0xFFFFFFFFu, _contactTest = 0;
     int _tag = 0;
+    // Position and angle at the start of sub-step `_startStamp` of the world.
+    double _startX = 0, _startY = 0, _startAngle = 0;
+    uint64_t _startStamp = 0;
 };
 
 class PhysicsContact {
@@ -256,8 +264,11 @@ public:
 
 private:
     friend class PhysicsBody;
+    friend struct PhysicsStepHooks;
     void addToNative(PhysicsBody* body);
     void removeFromNative(PhysicsBody* body);
+    // Nodes follow their bodies once per frame; the two bodies of a contact
+    // are brought up to date before its callback.
     void syncNodes();
     void flushRemovals();
 
@@ -266,6 +277,7 @@ private:
     float _speed = 1.0f;
     float _subStep = 1.0f / 60.0f;
     double _pending = 0;  // simulated time not yet stepped
+    uint64_t _stamp = 0;  // sub-steps taken so far
     int _debugDrawMask = 0;
     bool _stepping = false;
     std::vector<RefPtr<PhysicsBody>> _bodies;

@@ -12,13 +12,12 @@
 #include "engine/physics/Physics.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Sprite.h"
+#include "game/ads/NativeInterface.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/gameplay/PEShapeCache.h"
-#include "game/shell/GameReset.h"
-#include "game/shell/NativeInterface.h"
+#include "game/shell/BallProperties.h"
 #include "game/shell/Universal.h"
 #include "game/shell/VEXOFirebase.h"
-#include "game/shop/BallProperties.h"
 
 using engine::RefPtr;
 using engine::Vec2;
@@ -39,9 +38,6 @@ void ensureBodies() {
     cache->addBodysWithFile("multiple.plist");
     cache->addBodysWithFile("multiple2.plist");
 }
-
-// The revive panel factory is process state: resetGameState() clears it.
-const bool kResetRegistered = registerGameReset("GameScene", &GameScene::resetStatics);
 
 }  // namespace
 
@@ -72,7 +68,6 @@ RefPtr<GameScene> GameScene::create() {
 }
 
 bool GameScene::init() {
-    (void)kResetRegistered;
     if (!Layer::init()) return false;
     ensureBodies();
 

@@ -109,7 +109,7 @@ public:
     using RevivePanelFactory = std::function<engine::RefPtr<engine::Node>(GameScene*)>;
     static void setRevivePanelFactory(RevivePanelFactory factory);
     static bool hasRevivePanelFactory();
-    // Forgets the factory (registered with resetGameState).
+    // Forgets the factory (resetGameState runs it).
     static void resetStatics();
 
     // ---- read access (tests, autoplay bot) ---------------------------------

@@ -10,14 +10,14 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/ParticleSystem.h"
 #include "engine/ui/Sprite.h"
+#include "game/ads/NativeInterface.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/ads/VideoAdsManager.h"
 #include "game/gameplay/GameOver.h"
 #include "game/gameplay/GameScene.h"
-#include "game/shell/NativeInterface.h"
+#include "game/shell/BallProperties.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
-#include "game/shop/BallProperties.h"
 #include "game/shop/PGBoard.h"
 
 using engine::RefPtr;

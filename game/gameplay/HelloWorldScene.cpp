@@ -13,14 +13,14 @@
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItem.h"
 #include "engine/ui/Sprite.h"
+#include "game/ads/NativeInterface.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/gameplay/GameScene.h"
 #include "game/gameplay/InfoScene.h"
 #include "game/gameplay/SceneFactory.h"
-#include "game/shell/NativeInterface.h"
+#include "game/shell/BallProperties.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
-#include "game/shop/BallProperties.h"
 
 using namespace engine;
 
@@ -38,9 +38,6 @@ std::string themed(const char* prefix) {
 }
 
 }  // namespace
-
-// The start-up runs this as the first scene.
-RefPtr<Scene> createFirstScene() { return HelloWorldScene::createScene(); }
 
 // ---- shared helpers -------------------------------------------------------------
 

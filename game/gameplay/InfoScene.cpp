@@ -4,9 +4,9 @@
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/ui/Sprite.h"
+#include "game/ads/NativeInterface.h"
 #include "game/gameplay/HelloWorldScene.h"
 #include "game/gameplay/SceneFactory.h"
-#include "game/shell/NativeInterface.h"
 
 using namespace engine;
 

@@ -7,7 +7,6 @@
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
 #include "engine/platform/FileUtils.h"
-#include "game/shell/GameReset.h"
 
 using engine::RefPtr;
 using engine::Value;
@@ -21,9 +20,6 @@ constexpr const char* kTag = "shapecache";
 constexpr float kPiF = 3.1415927f;
 
 PEShapeCache* s_instance = nullptr;
-
-// The cache is process state: resetGameState() empties it with the rest.
-const bool kResetRegistered = registerGameReset("PEShapeCache", &PEShapeCache::destroyInstance);
 
 // ---- typed reads; each answers false when the key is missing or of the wrong kind ----
 
@@ -189,7 +185,6 @@ bool readFile(const std::string& path,
 }  // namespace
 
 PEShapeCache* PEShapeCache::getInstance() {
-    (void)kResetRegistered;
     if (!s_instance) s_instance = new PEShapeCache();
     return s_instance;
 }

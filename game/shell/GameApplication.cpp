@@ -3,28 +3,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <thread>
 
 #include "engine/base/Clock.h"
-#include "engine/base/Log.h"
-#include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
-#include "engine/core/Scene.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
-#include "engine/render/Texture.h"
-#include "game/ads/TagManager.h"
-#include "game/ads/VEXOFirebaseManager.h"
-#include "game/shell/NativeCallbacks.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
-#include "game/shell/VEXOFirebase.h"
-#if __has_include("game/gameplay/PEShapeCache.h")
-#include "game/gameplay/PEShapeCache.h"
-#define TRIHOP_HAVE_SHAPE_CACHE 1
-#endif
 
 namespace {
 GameApplication* gApplication = nullptr;
@@ -67,18 +54,6 @@ const std::vector<std::string>& GameApplication::preloadedPictures() {
 
 // ---- engine hooks ----------------------------------------------------------------
 
-bool GameApplication::applicationDidFinishLaunching() {
-    gApplication = this;
-    // The host's callbacks may arrive from its own threads from now on; the
-    // launching thread is the game's main thread.
-    nativecallbacks::setMainThread(std::this_thread::get_id());
-    nativecallbacks::installNativeHandlers();
-    // The window (the "VEXO" view) belongs to the program that hosts the
-    // engine: it is made before launch, or the run is headless.
-    engine::Director::getInstance()->setAnimationInterval(gameconfig::kFrameInterval);
-    return loadGame();
-}
-
 void GameApplication::applicationDidEnterBackground() {
     engine::Director::getInstance()->stopAnimation();
     engine::AudioEngine* audio = engine::AudioEngine::getInstance();
@@ -93,52 +68,7 @@ void GameApplication::applicationWillEnterForeground() {
     audio->resumeAllEffects();
 }
 
-// ---- start-up -------------------------------------------------------------------
-
-bool GameApplication::loadGame() {
-    engine::Director* director = engine::Director::getInstance();
-    director->setDesignResolutionSize(gameconfig::kDesignWidth, gameconfig::kDesignHeight);
-    setDeviceScale();
-    initializeOthers();
-
-    // The video-ad orchestrator (VideoAdsManager with its AdMob adapter and
-    // first loads, then adsReady = true) and the paced Facebook interstitial
-    // (FBAN::initInterstitialAd2(Config::sharedManager()->fbanInterstitial2PlacementId))
-    // start here once the rewarded-video flow is in. Until then adsReady stays
-    // false and no video is ever offered.
-
-    Universal::prepareColors();
-    preloadResources();
-    classifyDevice();
-
-    engine::UserDefault* store = engine::UserDefault::getInstance();
-    store->setBoolForKey("keynik", true);
-    store->flush();
-
-    VEXOFirebase::adViewDelayTimeInSec = TagManager::getAdViewDelayTimeInSec();
-
-    engine::RefPtr<engine::Scene> first = createFirstScene();
-    if (first) {
-        director->runWithScene(first);
-    } else {
-        engine::log::warn("app", "no first scene to run");
-    }
-    return true;
-}
-
-void GameApplication::preloadResources() {
-    engine::AudioEngine* audio = engine::AudioEngine::getInstance();
-    for (const std::string& sound : preloadedSounds()) audio->preloadEffect(sound);
-    engine::TextureCache* textures = engine::TextureCache::getInstance();
-    for (const std::string& picture : preloadedPictures()) {
-        if (!textures->addImage(picture))
-            engine::log::warn("app", "picture %s did not load", picture.c_str());
-    }
-#ifdef TRIHOP_HAVE_SHAPE_CACHE
-    PEShapeCache::getInstance()->addBodysWithFile("multiple.plist");
-    PEShapeCache::getInstance()->addBodysWithFile("multiple2.plist");
-#endif
-}
+// ---- device profile ------------------------------------------------------------
 
 int GameApplication::deviceClassForWidth(float w, int current) {
     if (w >= 600 && w <= 800) return 0;
@@ -170,36 +100,6 @@ void GameApplication::setDeviceScale() {
     const engine::Size size = engine::Director::getInstance()->getWinSize();
     appVersion = std::strtof(versionText.c_str(), nullptr);
     deviceScale = deviceScaleFor(size.height, size.width);
-}
-
-void GameApplication::initializeOthers() {
-    VEXOFirebase::initFireAnalytics();
-    VEXOFirebase::initGoogleAnalytics();
-    VEXOFirebase::initRemoteConfig();
-    VEXOFirebase::initAdmob();
-
-    engine::UserDefault* store = engine::UserDefault::getInstance();
-    auto orZero = [](std::string text) { return text.empty() ? std::string("0") : text; };
-    deviceOsVersion = orZero(store->getStringForKey("deviceOsVersion", ""));
-    deviceName = orZero(store->getStringForKey("deviceName", ""));
-    deviceUuid = orZero(store->getStringForKey("deviceUuid", ""));
-    videoAdSource = "0";
-
-    adsReady = false;
-    videosWatched = 0;
-
-    VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(gameconfig::kLaunchEventName, "0", "0", 1);
-
-    store->setBoolForKey(res::kIsAdWatchCompleted, false);
-    store->flush();
-    store->setIntegerForKey(res::kWatchAdRewardAmountKey, 0);
-    store->flush();
-
-    if (store->getIntegerForKey(res::kUserDomainIdKey, 0) == 0) {
-        const uint32_t r = engine::Random::instance().next32();
-        store->setIntegerForKey(res::kUserDomainIdKey, static_cast<int>((r % 40) / 10 + 1));
-        store->flush();
-    }
 }
 
 // ---- helpers ----------------------------------------------------------------------

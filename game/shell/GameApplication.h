@@ -1,6 +1,8 @@
 #pragma once
-// The application object: launch, background and foreground hooks, the start-up
-// sequence, the device profile and a few small helpers other screens use.
+// The application object: the per-launch values other screens read, the
+// device profile, the background and foreground hooks and a few small
+// helpers. The start-up sequence that fills it is GameLaunch
+// (game/launch/GameLaunch.h), the one game file that sees every other folder.
 
 #include <string>
 #include <vector>
@@ -10,24 +12,15 @@
 
 namespace engine {
 class Node;
-class Scene;
 }  // namespace engine
-
-// The first scene run by loadGame: the main menu, HelloWorldScene::createScene().
-// Defined beside it (game/gameplay/HelloWorldScene.cpp), so the shell needs
-// no gameplay header. A null answer runs no scene and logs it.
-engine::RefPtr<engine::Scene> createFirstScene();
 
 class GameApplication {
 public:
-    static GameApplication* sharedApplication();  // the instance recorded at launch (created on first use)
+    static GameApplication* sharedApplication();  // the one instance (created on first use)
     static void destroyInstance();                // tests
-    bool applicationDidFinishLaunching();         // launch hook: frame interval 1/60, loadGame()
     void applicationDidEnterBackground();         // stop frame loop, pause music and effects
     void applicationWillEnterForeground();        // restart frame loop, resume music and effects
-    bool loadGame();
     void setDeviceScale();
-    void initializeOthers();
     long getTime() const;
     bool isFileExists(const std::string& path) const;
     std::string toLowerString(std::string text) const;
@@ -39,12 +32,11 @@ public:
     bool isContainObject(engine::Node* parent, engine::Node* child) const;
     bool isTestMode() const;
 
-    // ---- loadGame's steps, callable one by one (tests) ----------------------
-    // Step 10: Universal::DEVICE from the visible width (unchanged outside the bands).
+    // ---- the device profile (start-up steps) ---------------------------------
+    // Universal::DEVICE from the visible width (unchanged outside the bands).
     void classifyDevice();
     static int deviceClassForWidth(float width, int current);
     static float deviceScaleFor(float height, float width);
-    void preloadResources();
 
     float deviceScale = 1.0f;
     float appVersion = 0;

@@ -1,6 +1,6 @@
 #pragma once
 // Settings of this build that are not ad ids or server addresses (those are in
-// game/ads/Config.h).
+// game/shell/Config.h).
 
 namespace gameconfig {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "engine/platform/UserDefault.h"
+#include "game/shell/BallProperties.h"
 #include "game/shell/ResourcePaths.h"
-#include "game/shop/BallProperties.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The paced full-screen interstitial: due checks on the engine's clock and
 // the alternation between Facebook and AdMob.
 
-#include "game/ads/Config.h"
 #include "game/ads/FBANManager.h"
-#include "game/shell/NativeInterface.h"
+#include "game/ads/NativeInterface.h"
+#include "game/shell/Config.h"
 #include "game/shell/VEXOFirebase.h"
 #include "tests/support/GameFixture.h"
 

@@ -211,7 +211,7 @@ TEST_F(GameplayTest, BestScoreStoredOnlyWhenBeaten) {
         Universal::HIGH_SCORE = 0;  // the crash reads the stored best again
         int writes = 0;
         engine::UserDefault::setWriteObserver(
-            [&](const std::string& key, const engine::Value&) { writes += key == "HIGHSCORE"; });
+            [&](const std::string& key, const engine::Value&, bool) { writes += key == "HIGHSCORE"; });
         Universal::SCORE = c.score;
         RefPtr<engine::Node> obstacle = place("small.png", "small", 1, Vec2(600, 1000));
         game->handleContact(game->getBallHolder(), obstacle);

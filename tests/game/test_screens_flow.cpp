@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bot/AutoPlayer.h"
 #include "engine/action/Action.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
@@ -15,11 +16,11 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/MenuItem.h"
 #include "engine/ui/Sprite.h"
-#include "game/gameplay/AutoPlayer.h"
 #include "game/gameplay/GameOver.h"
 #include "game/gameplay/GameScene.h"
 #include "game/gameplay/HelloWorldScene.h"
 #include "game/gameplay/InfoScene.h"
+#include "game/launch/GameLaunch.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/Universal.h"
 #include "game/shop/PGBoard.h"
@@ -62,7 +63,7 @@ protected:
 
     // The game's own start-up: the menu is the first scene.
     void launch() {
-        ASSERT_TRUE(GameApplication::sharedApplication()->applicationDidFinishLaunching());
+        ASSERT_TRUE(GameLaunch::applicationDidFinishLaunching());
         ASSERT_NE(menu(), nullptr);
         frames(2);
     }

@@ -3,10 +3,10 @@
 
 #include "engine/core/Node.h"
 #include "engine/ui/Sprite.h"
+#include "game/shell/BallProperties.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
-#include "game/shop/BallProperties.h"
 #include "game/shop/BallShope.h"
 #include "game/shop/PGBoard.h"
 #include "tests/support/GameFixture.h"

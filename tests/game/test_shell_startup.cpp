@@ -5,10 +5,14 @@
 #include "engine/core/Node.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Texture.h"
+#include "game/ads/NativeInterface.h"
 #include "game/ads/VEXOFirebaseManager.h"
+#include "game/ads/VideoAdsManager.h"
+#include "game/gameplay/PEShapeCache.h"
+#include "game/launch/GameLaunch.h"
+#include "game/shell/Config.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/LocalizationManager.h"
-#include "game/shell/NativeInterface.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
 #include "game/shell/VEXOFirebase.h"
@@ -90,7 +94,7 @@ TEST_F(StartupTest, InitializeOthersOnAFreshInstall) {
     app()->videosWatched = 4;
     app()->adsReady = true;
 
-    app()->initializeOthers();
+    GameLaunch::initializeOthers();
 
     EXPECT_EQ(fake.callNames(false),
               (std::vector<std::string>{
@@ -117,20 +121,20 @@ TEST_F(StartupTest, InitializeOthersOnAFreshInstall) {
     EXPECT_LE(domain, 4);
     // A second launch keeps it.
     engine::Random::instance().seed(99);
-    app()->initializeOthers();
+    GameLaunch::initializeOthers();
     EXPECT_EQ(store()->getIntegerForKey(res::kUserDomainIdKey, 0), domain);
 }
 
 TEST_F(StartupTest, UserDomainIdIsDrawnOnlyWhenZeroAndSpreadsOverOneToFour) {
     store()->setIntegerForKey(res::kUserDomainIdKey, 3);
-    app()->initializeOthers();
+    GameLaunch::initializeOthers();
     EXPECT_EQ(store()->getIntegerForKey(res::kUserDomainIdKey, 0), 3);
 
     std::set<int> seen;
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         store()->setIntegerForKey(res::kUserDomainIdKey, 0);
         engine::Random::instance().seed(seed);
-        app()->initializeOthers();
+        GameLaunch::initializeOthers();
         seen.insert(store()->getIntegerForKey(res::kUserDomainIdKey, 0));
     }
     EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4}));
@@ -199,7 +203,7 @@ TEST_F(StartupTest, BackgroundStopsFramesAndSoundForegroundRestarts) {
 
 TEST_F(StartupTest, PreloadsSoundsAndPicturesInOrder) {
     audio()->clearRequests();
-    app()->preloadResources();
+    GameLaunch::preloadResources();
     std::vector<std::string> preloaded;
     for (const auto& r : audio()->requests()) {
         if (r.kind == engine::AudioRequest::Kind::PreloadEffect) preloaded.push_back(r.file);
@@ -215,7 +219,7 @@ TEST_F(StartupTest, LaunchRunsTheStartUpSteps) {
     fake.remote["adViewDelayTimeInSec"] = "30";
     useWidth(1000);
     GameApplication* a = app();
-    EXPECT_TRUE(a->applicationDidFinishLaunching());
+    EXPECT_TRUE(GameLaunch::applicationDidFinishLaunching());
     EXPECT_EQ(GameApplication::sharedApplication(), a);
     EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60.0);
     EXPECT_EQ(director->getDesignResolutionSize().width, 750);
@@ -225,8 +229,19 @@ TEST_F(StartupTest, LaunchRunsTheStartUpSteps) {
     EXPECT_EQ(Universal::colors[1], engine::Color3B(0, 0, 255));
     EXPECT_TRUE(store()->getBoolForKey("keynik", false));
     EXPECT_EQ(VEXOFirebase::adViewDelayTimeInSec, 30);
-    EXPECT_FALSE(a->adsReady);  // no video orchestrator yet
-    EXPECT_EQ(fake.callsTo("FirebaseManager.initAdmob").size(), 1u);
+    // The orchestrator is made (it asks AdMob up once more), then videos may be offered.
+    EXPECT_TRUE(a->adsReady);
+    EXPECT_NE(VideoAdsManager::existingManager(), nullptr);
+    EXPECT_EQ(fake.callsTo("FirebaseManager.initAdmob").size(), 2u);
+    // The paced Facebook interstitial starts loading at launch, after the
+    // launch event and before the preloads.
+    const auto fbLoads = fake.callsTo("FBAudienceNetworkManager.initInterstitialAd2");
+    ASSERT_EQ(fbLoads.size(), 1u);
+    EXPECT_EQ(host::argText(fbLoads[0].args, 0), Config::sharedManager()->fbanInterstitial2PlacementId);
+    EXPECT_FALSE(Config::sharedManager()->fbanInterstitial2PlacementId.empty());
+    // The body files are loaded by start-up.
+    EXPECT_NE(PEShapeCache::getInstance()->getBodyDef("small"), nullptr);
+    EXPECT_NE(PEShapeCache::getInstance()->getBodyDef("menuKey"), nullptr);
     EXPECT_TRUE(host::Bridge::instance().hasNativeHandler(host::kFirebaseManager, "onRemoteFetchComplete"));
     // The main menu runs as the first scene.
     EXPECT_EQ(director->getSceneCount(), 1u);
@@ -234,7 +249,7 @@ TEST_F(StartupTest, LaunchRunsTheStartUpSteps) {
 }
 
 TEST_F(StartupTest, LaunchOnTheNoneHostKeepsTheDefaults) {
-    EXPECT_TRUE(app()->applicationDidFinishLaunching());
+    EXPECT_TRUE(GameLaunch::applicationDidFinishLaunching());
     EXPECT_EQ(VEXOFirebase::adViewDelayTimeInSec, 15);
     EXPECT_EQ(Universal::DEVICE, 0);  // 750 wide
     EXPECT_FLOAT_EQ(app()->deviceScale, 1.125f);

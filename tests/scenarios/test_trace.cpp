@@ -98,6 +98,7 @@ TEST_F(TraceTest, ScenesAreNamedAfterTheirMainLayer) {
 }
 
 TEST_F(TraceTest, HooksReportSettingsSoundsAndHostCalls) {
+    std::filesystem::create_directories(dir / "data");
     engine::FileUtils::getInstance()->setWritablePath((dir / "data").string());
     engine::UserDefault::setStoragePath((dir / "data" / "settings.sqlite").string());
     engine::UserDefault::getInstance()->setIntegerForKey("best", 40);

@@ -4,7 +4,7 @@
 // resources as the resource root, a fresh writable folder with its own
 // settings file, the null audio backend, an empty texture cache, the host
 // bridge on its `none` backend, and every game singleton and static back to
-// its start (resetGameState, game/shell/GameReset.h).
+// its start (resetGameState, game/launch/GameReset.h).
 //
 // FakeHost is a host backend for tests: it answers remote values, bool and
 // text queries from tables, treats listed classes as missing, and records
@@ -30,7 +30,7 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Label.h"
-#include "game/shell/GameReset.h"
+#include "game/launch/GameReset.h"
 #include "host/bridge/HostBridge.h"
 
 namespace testing_support {

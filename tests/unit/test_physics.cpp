@@ -191,6 +191,44 @@ TEST_F(PhysicsTest, BodyRemovedInACallbackLeavesAfterTheStepAndReportsNoMore) {
     EXPECT_EQ(physics->getAllBodies().size(), 1u);  // the ground
 }
 
+// Nodes follow their bodies once a frame; a contact callback, which runs in
+// the middle of a frame's sub-steps, still finds the pair's nodes where they
+// stood after the previous sub-step, and a node taken out there keeps that
+// place.
+TEST_F(PhysicsTest, ContactCallbackSeesThePairWhereThePreviousSubStepLeftIt) {
+    physics->setGravity(Vec2(0, 0));
+    physics->setSpeed(12);  // 12 sub-steps a frame
+    ground();
+    auto b = ball(Vec2(100, 400));
+    auto passer = ball(Vec2(600, 400));  // no contact: only its frame-end place matters
+    const float h = physics->getSubStep();
+    b->getPhysicsBody()->setVelocity(Vec2(0, -50));
+    passer->getPhysicsBody()->setVelocity(Vec2(0, -7));
+    b->getPhysicsBody()->setContactTestBitmask(1);
+    Vec2 seen, body, atFrameStart;
+    int contacts = 0;
+    listenContacts([&](PhysicsContact& c) {
+        Node* n = c.getShapeA()->getBody()->getNode();
+        if (n != b.get()) n = c.getShapeB()->getBody()->getNode();
+        seen = n->getPosition();
+        body = n->getPhysicsBody()->getPosition();
+        ++contacts;
+        n->removeFromParent();
+        return true;
+    });
+    for (int i = 0; i < 60 && contacts == 0; ++i) {
+        atFrameStart = b->getPosition();
+        frames(1);
+        // Between frames every moving node is at its body.
+        EXPECT_EQ(passer->getPosition(), passer->getPhysicsBody()->getPosition());
+    }
+    ASSERT_EQ(contacts, 1);
+    // One sub-step of travel behind its body, and not the frame's start.
+    EXPECT_NEAR(seen.y, body.y + 50 * h, 1e-3);
+    EXPECT_NE(seen.y, atFrameStart.y);
+    EXPECT_EQ(b->getPosition(), seen);
+}
+
 TEST_F(PhysicsTest, ShapeAddedInsideACallbackJoinsAfterTheStep) {
     ground()->getPhysicsBody()->setContactTestBitmask(1);
     auto b = ball(Vec2(100, 150));

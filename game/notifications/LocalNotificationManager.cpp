@@ -1,4 +1,4 @@
-#include "game/shell/LocalNotificationManager.h"
+#include "game/notifications/LocalNotificationManager.h"
 
 #include <mutex>
 

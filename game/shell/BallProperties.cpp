@@ -1,4 +1,4 @@
-#include "game/shop/BallProperties.h"
+#include "game/shell/BallProperties.h"
 
 #include "engine/ui/Sprite.h"
 #include "game/shell/GameApplication.h"

@@ -1,4 +1,4 @@
-#include "game/gameplay/AutoPlayer.h"
+#include "app/bot/AutoPlayer.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,12 +1,12 @@
-#include "game/shell/NativeInterface.h"
+#include "game/ads/NativeInterface.h"
 
 #include <cmath>
 #include <cstdint>
 
 #include "engine/base/Log.h"
 #include "engine/platform/Audio.h"
-#include "game/ads/Config.h"
 #include "game/ads/FBANManager.h"
+#include "game/shell/Config.h"
 #include "game/shell/FBAN.h"
 #include "game/shell/Universal.h"
 #include "game/shell/VEXOFirebase.h"

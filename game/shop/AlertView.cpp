@@ -1,0 +1,154 @@
+#include "game/shop/AlertView.h"
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Audio.h"
+#include "game/shell/GameApplication.h"
+#include "game/shell/ResourcePaths.h"
+#include "game/shop/StorePanel.h"
+
+using namespace engine;
+
+namespace {
+constexpr const char* kTag = "alert";
+}
+
+RefPtr<AlertView> AlertView::create(const std::string& title, const std::string& message,
+                                    AlertViewDelegate* delegate) {
+    return makeInit<AlertView>(title, message, delegate);
+}
+
+float AlertView::scale() const { return GameApplication::sharedApplication()->deviceScale; }
+
+bool AlertView::init(const std::string& title, const std::string& message, AlertViewDelegate* delegate) {
+    if (!Node::init()) return false;
+    auto* director = Director::getInstance();
+    const Rect safe = director->getSafeAreaRect();
+    const Size win = director->getWinSize();
+    const float s = scale();
+    _size = safe.size;
+    const float W = _size.width, H = _size.height;
+    _title = title;
+    _message = message;
+    _delegate = delegate;
+    alertTag = -1;
+    _buttonTitles.clear();
+    setContentSize(_size);
+    setAnchorPoint(Vec2(0.5f, 0.5f));
+    setPosition(W / 2, H / 2);
+
+    // 2. The dimmed screen.
+    if (auto dim = LayerColor::create(Color4B(0, 0, 0, 127), win.width, win.height)) {
+        dim->setPosition(-safe.origin.x, -safe.origin.y);
+        addChild(dim.get());
+    }
+    // 3. The window.
+    _window = Sprite::create(std::string(res::kStoreImagesFolder) + "bg-sub-window-back.png");
+    if (!_window) {
+        log::warn(kTag, "no window picture; the alert cannot be shown");
+        return false;
+    }
+    _window->setScale(s);
+    _window->setPosition(W / 2, H / 2);
+    addChild(_window.get());
+    const float winW = _window->getContentSize().width * s, winH = _window->getContentSize().height * s;
+
+    // 4. Title and 5. message.
+    if (auto label = StorePanel::createLabel(title, 30 * s)) {
+        label->setDimensions(winW, 40 * s);
+        label->setPosition(_window->getPositionX(), H / 2 + winH / 2 - 40 * s);
+        label->setTextColor(Color4B(255, 255, 255, 255));
+        label->setName(kTitleName);
+        label->setAlignment(TextHAlignment::Center, TextVAlignment::Center);
+        label->enableOutline(Color4B(0, 0, 0, 255), 2);
+        addChild(label.get());
+    }
+    if (auto label = StorePanel::createLabel(message, 30 * s)) {
+        label->setDimensions(winW - 100, 200 * s);
+        label->setPosition(_window->getPositionX(), H / 2 + 20 * s);
+        label->setTextColor(Color4B(255, 255, 255, 255));
+        label->setName(kMessageName);
+        label->setAlignment(TextHAlignment::Center, TextVAlignment::Center);
+        addChild(label.get(), 1);
+    }
+    // 6. The buttons, added later; with one button it sits at the menu's position.
+    _buttonsMenu = Menu::create();
+    _buttonsMenu->setPosition(W / 2, H / 2 - 140 * s);
+    addChild(_buttonsMenu.get());
+
+    // 7.
+    loadCrossButton();
+    setTouchEnable();
+    return true;
+}
+
+void AlertView::addButtonWithTitle(const std::string& title) {
+    auto button = StorePanel::createButton(std::string(res::kButtonImagesFolder) + "btn-alert-view.png");
+    if (!button) {
+        log::warn(kTag, "no button picture; button \"%s\" left out", title.c_str());
+        return;
+    }
+    button->setScale(scale());
+    button->setTag(static_cast<int>(_buttonTitles.size()));
+    button->setCallback([this](Ref* sender) { buttonCallBack(sender); });
+    const Size b = button->getContentSize();
+    if (auto label = StorePanel::createLabel(title, 34)) {
+        label->setDimensions(b);
+        label->setAlignment(TextHAlignment::Center, TextVAlignment::Center);
+        label->setPosition(b.width / 2, b.height / 2 + 10);
+        label->setTextColor(Color4B(255, 255, 255, 255));
+        label->enableOutline(Color4B(0, 0, 0, 255), 1);
+        button->addChild(label.get());
+    }
+    _buttonTitles.push_back(title);
+    _buttonsMenu->addChild(button.get());
+}
+
+void AlertView::buttonCallBack(Ref* sender) {
+    if (_closed) return;
+    RefPtr<AlertView> keep(this);
+    auto* node = dynamic_cast<Node*>(sender);
+    if (_delegate) _delegate->alertViewCallBack(alertTag, node ? node->getTag() : 0);
+    _closed = true;
+    removeFromParent();
+}
+
+void AlertView::crossCallBack(Ref*) {
+    if (_closed) return;
+    _closed = true;
+    AudioEngine::getInstance()->playEffect(std::string(res::kSoundFolder) + StorePanel::kCrossSound);
+    removeFromParent();
+}
+
+void AlertView::loadCrossButton() {
+    if (!_window) return;
+    auto button = StorePanel::createButton(std::string(res::kButtonImagesFolder) + "btn-cross-normal.png");
+    if (!button) return;
+    const float s = scale();
+    button->setScale(s);
+    button->setTag(0);
+    button->setCallback([this](Ref* sender) { crossCallBack(sender); });
+    _crossButton = button;
+    auto menu = Menu::create(button);
+    const float W = _size.width, H = _size.height;
+    const float winW = _window->getContentSize().width * s, winH = _window->getContentSize().height * s;
+    const float bw = button->getContentSize().width * s, bh = button->getContentSize().height * s;
+    menu->setPosition(W / 2 - winW / 2 + bw / 2 + 5 * s, H / 2 + winH / 2 - bh / 2 - 5 * s);
+    addChild(menu.get(), 2);
+}
+
+void AlertView::setTouchEnable() {
+    auto* dispatcher = Director::getInstance()->getEventDispatcher();
+    if (_listener) dispatcher->removeEventListener(_listener.get());
+    _listener = EventListenerTouchOneByOne::create();
+    _listener->setSwallowTouches(true);
+    _listener->onTouchBegan = [](Touch*, Event*) { return true; };
+    _listener->onTouchEnded = [this](Touch* touch, Event*) {
+        if (!_window) return;
+        const Vec2 p = _window->convertToNodeSpace(touch->getLocation());
+        const Size s = _window->getContentSize();
+        if (p.x < 0 || p.y < 0 || p.x > s.width || p.y > s.height) crossCallBack(this);
+    };
+    dispatcher->addEventListenerWithSceneGraphPriority(_listener.get(), this);
+}
