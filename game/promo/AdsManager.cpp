@@ -4,13 +4,12 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
-#include "game/ads/Config.h"
 #include "game/ads/VEXOFirebaseManager.h"
-#include "game/promo/PromoReports.h"
+#include "game/shell/Config.h"
 #include "game/shell/GameApplication.h"
-#include "game/shell/GameReset.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/VEXOApplicationWrapper.h"
+#include "game/telemetry/VEXONetworking.h"
 
 using namespace engine;
 
@@ -20,14 +19,6 @@ constexpr const char* kTag = "promo";
 
 AdsManager* g_instance = nullptr;
 std::function<uint32_t()> g_random;
-
-void resetPromo() {
-    ResourceDownloader::destroyAll();
-    AdsManager::destroyInstance();
-    AdsManager::setRandomSource(nullptr);
-}
-
-[[maybe_unused]] const bool kResetRegistered = registerGameReset("AdsManager", &resetPromo);
 
 uint32_t randomDraw() { return g_random ? g_random() : arc4random(); }
 
@@ -140,12 +131,12 @@ void AdsManager::openURLAds(const std::string& packageId, const std::string& fro
     if (host->isGameInstalledWithPackageName(packageId)) {
         VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent("gaeOpenGame_" + from + "_" + packageId, "0",
                                                                  "0", 1);
-        promo::sendCrossPromoReport(0, 0, 0, 1, 0, 1, "0");
+        VEXONetworking::getInstance()->sendUserCrossPromoAdStatus(0, 0, 0, 1, 0, 1, "0");
         host->startInstalledGameWithPackageName(packageId);
         return;
     }
     VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent("gaeOpenURL_" + from + "_" + packageId, "0", "0",
                                                              1);
-    promo::sendCrossPromoReport(0, 0, 0, 1, 1, 0, "0");
+    VEXONetworking::getInstance()->sendUserCrossPromoAdStatus(0, 0, 0, 1, 1, 0, "0");
     host->startGameFromPlayStoreWithPackageName(packageId, referrerFor(host->getBundleId(), from));
 }

@@ -8,12 +8,14 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "engine/platform/Archive.h"
 #include "game/promo/AdsManager.h"
-#include "game/promo/PromoReports.h"
+#include "engine/platform/HttpClient.h"
 #include "game/promo/ResourceDownloader.h"
+#include "game/shell/Config.h"
 #include "game/shell/GameApplication.h"
 #include "support/GameFixture.h"
 #include "support/ZipWriter.h"
@@ -28,11 +30,6 @@ std::string slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-struct Report {
-    int flags[6];
-    std::string source;
-};
-
 class PromoTest : public GameTest {
 protected:
     void SetUp() override {
@@ -40,14 +37,31 @@ protected:
         resources = dataDir + "res/";
         fs::create_directories(resources + "Images/Plist");
         engine::FileUtils::getInstance()->setResourceRoot(resources);
-        promo::setCrossPromoSink([this](int a, int b, int c, int d, int e, int f, const std::string& s) {
-            reports.push_back({{a, b, c, d, e, f}, s});
+        // The catalogue download and the reports go nowhere: a closed port.
+        Config::sharedManager()->promoBaseUrl = "http://127.0.0.1:1/plist/";
+        Config::sharedManager()->statsBaseUrl = "http://127.0.0.1:1/trihop/";
+        GameApplication::sharedApplication()->deviceUuid = "dev-1";
+        engine::HttpClient::setRequestObserver([this](const std::string& url) {
+            std::lock_guard<std::mutex> lock(urlsMutex);
+            if (url.find("cross_promo_ad_status") != std::string::npos) reports.push_back(url);
         });
     }
     void TearDown() override {
-        promo::setCrossPromoSink(nullptr);
-        AdsManager::setRandomSource(nullptr);
+        engine::HttpClient::setRequestObserver(nullptr);
+        engine::HttpClient::destroyInstance();
         GameTest::TearDown();
+    }
+    // The promotion reports started so far, once `n` of them have.
+    std::vector<std::string> reportsSent(size_t n) {
+        for (int i = 0; i < 500; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(urlsMutex);
+                if (reports.size() >= n) return reports;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::lock_guard<std::mutex> lock(urlsMutex);
+        return reports;
     }
 
     void writeCatalogue(const engine::ValueMap& ads, const engine::ValueMap& reward) {
@@ -67,7 +81,8 @@ protected:
     }
 
     std::string resources;
-    std::vector<Report> reports;
+    std::mutex urlsMutex;
+    std::vector<std::string> reports;
 };
 
 TEST_F(PromoTest, EntriesKeepEveryFieldAndLoadingFallsBack) {
@@ -149,8 +164,9 @@ TEST_F(PromoTest, OpenURLAdsStartsAnInstalledGameOrOpensTheStore) {
     EXPECT_EQ(host::argText(starts[0].args, 0), "com.other");
     EXPECT_TRUE(host.callsTo("ApplicationManager.getApplicationPackageName").empty());  // no referrer built
     EXPECT_EQ(analytics(), (std::vector<std::string>{"gaeOpenGame_QuitPromoPanel_com.other"}));
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(std::vector<int>(reports[0].flags, reports[0].flags + 6), (std::vector<int>{0, 0, 0, 1, 0, 1}));
+    auto sent = reportsSent(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("&install_clicked=1&store_open=0&game_open=1&"), std::string::npos) << sent[0];
 
     host.bools["ApplicationManager.isGameInstalledWithPackageName"] = false;
     ads->openURLAds("com.other", "QuitPromoPanel");
@@ -159,9 +175,10 @@ TEST_F(PromoTest, OpenURLAdsStartsAnInstalledGameOrOpensTheStore) {
     EXPECT_EQ(host::argText(store[0].args, 0), "com.other");
     EXPECT_EQ(host::argText(store[0].args, 1), "com.own.game_QuitPromoPanel%26utm_medium%3DQuitPromoPanel");
     EXPECT_EQ(analytics().back(), "gaeOpenURL_QuitPromoPanel_com.other");
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_EQ(std::vector<int>(reports[1].flags, reports[1].flags + 6), (std::vector<int>{0, 0, 0, 1, 1, 0}));
-    EXPECT_EQ(reports[1].source, "0");
+    sent = reportsSent(2);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_NE(sent[1].find("&install_clicked=1&store_open=1&game_open=0&"), std::string::npos) << sent[1];
+    EXPECT_NE(sent[1].find("&0=0&"), std::string::npos) << sent[1];  // source "0"
     EXPECT_EQ(host.callsTo("ApplicationManager.startInstalledGameWithPackageName").size(), 1u);
 }
 
