@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -327,6 +328,16 @@ TEST_F(ScreensTest, GameOverCountsTheRunKeepsTheBalancesAndShowsBothScores) {
     EXPECT_FLOAT_EQ(over->getScoreLabel()->getPositionX(), 375.0f);
     EXPECT_FLOAT_EQ(over->getScoreLabel()->getPositionY(), 1334 / 1.48f);
     EXPECT_FLOAT_EQ(over->getBestScoreLabel()->getPositionY(), 667.0f);
+}
+
+TEST_F(ScreensTest, GameOverAtTheLimitOfRunsKeepsTheLimit) {
+    store()->setIntegerForKey("GAMESPLAYED", INT_MAX);
+    launch();
+    auto scene = GameOver::createScene();
+    ASSERT_NE(scene, nullptr);
+    director->pushScene(scene.get());
+    EXPECT_EQ(Universal::GAMESPLAYED, INT_MAX);
+    EXPECT_EQ(store()->getIntegerForKey("GAMESPLAYED", 0), INT_MAX);
 }
 
 TEST_F(ScreensTest, TheBestScoreShownIsTheStoredOneIncludingANewBestFromThisRun) {
