@@ -47,7 +47,13 @@ engine::Value answerValue(const host::Answer& answer) {
     return engine::Value();
 }
 
+std::function<std::unique_ptr<host::Backend>()> g_jniFactory;
+
 }  // namespace
+
+void setJniBackendFactory(std::function<std::unique_ptr<host::Backend>()> factory) {
+    g_jniFactory = std::move(factory);
+}
 
 bool startHost(const Options& options, std::string* error) {
     auto& bridge = host::Bridge::instance();
@@ -73,6 +79,13 @@ bool startHost(const Options& options, std::string* error) {
         g_desktop = desktop.get();
         bridge.setBackend(std::move(desktop));
         g_overlay = std::make_unique<host::desktop::AdOverlay>(g_desktop);
+    } else if (options.host == "jni") {
+        if (!g_jniFactory) {
+            *error =
+                "--host jni: the Java host classes answer only when the game runs from the Java launcher";
+            return false;
+        }
+        bridge.setBackend(g_jniFactory());
     } else {
         bridge.setBackend(nullptr);  // none
     }

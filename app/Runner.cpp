@@ -1,10 +1,12 @@
 #include "app/Runner.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -31,6 +33,9 @@
 
 #ifndef TRIHOP_BUILD_RESOURCES
 #define TRIHOP_BUILD_RESOURCES ""
+#endif
+#ifndef TRIHOP_INSTALLED_RESOURCES
+#define TRIHOP_INSTALLED_RESOURCES "../share/games/trihop/resources"
 #endif
 
 namespace app {
@@ -65,6 +70,16 @@ std::string absolute(const std::string& path) {
     return ec ? path : p.lexically_normal().string();
 }
 
+// An installed program's resources: <prefix>/share/games/trihop/resources
+// beside <prefix>/games/trihop. "" when that folder is not there.
+std::string installedResources(const std::string& executablePath) {
+    if (executablePath.empty()) return {};
+    std::error_code ec;
+    fs::path dir = fs::absolute(executablePath, ec).parent_path() / TRIHOP_INSTALLED_RESOURCES;
+    if (ec || !fs::is_directory(dir, ec)) return {};
+    return dir.lexically_normal().string();
+}
+
 bool hasDisplayEnvironment() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -74,7 +89,10 @@ bool hasDisplayEnvironment() {
 class Session final : public Controls {
 public:
     explicit Session(const Options& options) : _o(options) {}
-    ~Session() override { tearDown(); }
+    ~Session() override {
+        tearDown();
+        removeTemporaryData();
+    }
 
     int run(const std::string& executablePath) {
         if (int rc = setUp(executablePath); rc != 0) return rc;
@@ -101,7 +119,8 @@ public:
         if (_display) _display->resize(width, height);
         int w = _display && _display->pixelWidth() > 0 ? _display->pixelWidth() : width;
         int h = _display && _display->pixelHeight() > 0 ? _display->pixelHeight() : height;
-        engine::Director::getInstance()->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+        // The screens stay as laid out at start-up, letterboxed in the new size.
+        engine::Director::getInstance()->resizeFrame(static_cast<float>(w), static_cast<float>(h));
     }
     void shot(const std::string& name, const Step& step) override {
         const char* file = _player ? _player->file().c_str() : "";
@@ -157,6 +176,7 @@ private:
             }
         } else {
             root = engine::FileUtils::findDefaultResourceRoot(executablePath);
+            if (root.empty()) root = installedResources(executablePath);
             if (root.empty() && isDirectory(TRIHOP_BUILD_RESOURCES)) root = TRIHOP_BUILD_RESOURCES;
             if (root.empty()) {
                 say("no resource folder found (looked next to %s and at %s); build the resources or give "
@@ -175,6 +195,11 @@ private:
                 return 2;
             }
             files->setWritablePath(absolute(_o.dataDir));
+        } else if (_o.render != engine::RenderMode::Window) {
+            // Headless runs never touch the player's save: a fresh folder,
+            // removed at exit.
+            if (!makeTemporaryData()) return 1;
+            files->setWritablePath(_temporaryData);
         }
 
         // Chance and time.
@@ -239,6 +264,30 @@ private:
         return 0;
     }
 
+    bool makeTemporaryData() {
+        std::error_code ec;
+        fs::path base = fs::temp_directory_path(ec);
+        if (ec) base = "/tmp";
+        std::string pattern = (base / "trihop-data-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            say("cannot make a temporary data folder in %s: %s; give --data DIR", base.c_str(),
+                std::strerror(errno));
+            return false;
+        }
+        _temporaryData = pattern;
+        return true;
+    }
+
+    void removeTemporaryData() {
+        if (_temporaryData.empty()) return;
+        std::error_code ec;
+        fs::remove_all(_temporaryData, ec);
+        if (ec)
+            say("warning: cannot remove the temporary data folder %s: %s", _temporaryData.c_str(),
+                ec.message().c_str());
+        _temporaryData.clear();
+    }
+
     bool capReached() const { return _o.frames && _frames >= *_o.frames; }
 
     // The scenario's and the bot's input for the coming frame; false: the run ends.
@@ -263,10 +312,21 @@ private:
         }
     }
 
+    // Frames are paced at the director's frame interval (1/60 s) by the
+    // loop itself: a swap that waits for vsync makes the wait short, one that
+    // does not (software GL, virtual machines, Xvfb) would otherwise let the
+    // loop spin at hundreds of frames a second.
     void loopWindow() {
+        using Steady = std::chrono::steady_clock;
         auto* director = engine::Director::getInstance();
         auto& clock = engine::Clock::instance();
+        const auto interval = std::chrono::duration_cast<Steady::duration>(
+            std::chrono::duration<double>(director->getAnimationInterval()));
+        engine::log::info("window", "frames paced at %.4g s by the program's timer (vsync %s)",
+                          director->getAnimationInterval(),
+                          _display->vsyncRequested() ? "asked for too" : "not available");
         double last = clock.elapsed();
+        auto deadline = Steady::now();
         while (!_stop && !capReached()) {
             for (const engine::InputEvent& e : _display->pollEvents()) handle(e);
             if (_stop) break;
@@ -275,6 +335,7 @@ private:
                 // In the background: no frames, no input; wait for the window to come back.
                 std::this_thread::sleep_for(std::chrono::milliseconds(16));
                 last = now;
+                deadline = Steady::now();
                 continue;
             }
             if (!inputForFrame()) break;
@@ -284,6 +345,13 @@ private:
             _display->present();
             ++_frames;
             if (director->isEnding()) break;
+            // The next frame starts one interval after this one did; a late
+            // frame starts the next at once, without a burst to catch up.
+            deadline += interval;
+            if (Steady::time_point at = Steady::now(); deadline < at)
+                deadline = at;
+            else
+                std::this_thread::sleep_until(deadline);
         }
     }
 
@@ -310,6 +378,8 @@ private:
                 break;
             case T::EnterBackground:
                 if (!director->isAnimating()) break;
+                // The app may never come back: committed values to the disk now.
+                engine::UserDefault::getInstance()->sync();
                 events()->cancelAllTouches();
                 if (gameDidEnterBackground()) break;  // the game's own hook when it runs
                 director->stopAnimation();
@@ -326,7 +396,7 @@ private:
                 break;
             case T::Resized:
                 if (e.width > 0 && e.height > 0)
-                    director->setFrameSize(static_cast<float>(e.width), static_cast<float>(e.height));
+                    director->resizeFrame(static_cast<float>(e.width), static_cast<float>(e.height));
                 break;
             case T::Quit:
                 _stop = true;
@@ -362,6 +432,7 @@ private:
     bool _hostStarted = false;
     bool _tornDown = false;
     bool _musicWasPlaying = false;
+    std::string _temporaryData;  // headless without --data: removed at exit
 };
 
 }  // namespace

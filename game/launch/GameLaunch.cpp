@@ -35,7 +35,6 @@ bool GameLaunch::applicationDidFinishLaunching() {
     // The host's callbacks may arrive from its own threads from now on; the
     // launching thread is the game's main thread.
     nativecallbacks::setMainThread(std::this_thread::get_id());
-    nativecallbacks::installNativeHandlers();
     // The window (the "VEXO" view) belongs to the program that hosts the
     // engine: it is made before launch, or the run is headless.
     engine::Director::getInstance()->setAnimationInterval(gameconfig::kFrameInterval);
