@@ -203,10 +203,6 @@ private:
             engineOptions.writablePath = _temporaryData;
         }
 
-        // Downloads and whole-file writes cut short by a kill leave
-        // temporary files behind.
-        engine::FileUtils::removeOrphanPartFiles(files->getWritablePath());
-
         // Chance and time.
         engineOptions.seed = _o.seed;
         engineOptions.clockMode = _o.render == engine::RenderMode::Window ? engine::Clock::Mode::Real
@@ -241,6 +237,9 @@ private:
         }
         _display = engine::Engine::display();
         Trace::installHooks();
+        // Downloads and whole-file writes cut short by a kill leave
+        // temporary files behind.
+        engine::FileUtils::removeOrphanPartFiles(engine::FileUtils::getInstance()->getWritablePath());
         // Nothing is drawn in `none` mode: pictures are read to their size
         // and decoded only if something asks for their pixels. A display
         // that draws takes the dense pictures where its pixels are finer
