@@ -236,6 +236,9 @@ private:
             return 1;
         }
         _display = engine::Engine::display();
+        // Downloads and whole-file writes cut short by a kill leave
+        // temporary files behind.
+        engine::FileUtils::removeOrphanPartFiles(engine::FileUtils::getInstance()->getWritablePath());
         Trace::installHooks();
         // Downloads and whole-file writes cut short by a kill leave
         // temporary files behind.
