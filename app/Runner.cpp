@@ -26,6 +26,7 @@
 #include "engine/platform/Display.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/HttpClient.h"
+#include "engine/platform/OpenURL.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Texture.h"
@@ -219,6 +220,15 @@ private:
             return 2;
         }
         Trace::installHooks();
+        // Addresses the game opens: printed and traced; in the window also
+        // handed to xdg-open (http and https only; the engine refuses the rest).
+        const bool window = _o.render == engine::RenderMode::Window;
+        engine::UrlOpener::setHandler([window](const std::string& url) {
+            std::printf("open-url: %s\n", url.c_str());
+            std::fflush(stdout);
+            Trace::openURL(url);
+            return window ? engine::UrlOpener::openWithSystem(url) : true;
+        });
 
         // The display.
         if (_o.render == engine::RenderMode::Window && !hasDisplayEnvironment()) {
@@ -424,6 +434,7 @@ private:
         engine::AudioEngine::destroyInstance();
         engine::HttpClient::destroyInstance();
         engine::UserDefault::destroyInstance();
+        engine::UrlOpener::reset();
         Trace::removeHooks();
         Trace::close();
         _display.reset();

@@ -125,9 +125,11 @@ bool QuitPromoPanel::initQuitPanel() {
     addChild(_table.get(), 1);
     _table->reloadData();
 
-    // 9: the bottom bar; taps on it do nothing.
+    // 9: the bottom bar, as wide as the window like the top bar (so a wider
+    // window shows no gaps beside it); taps on it do nothing.
     if (auto bottom = StorePanel::createButton(quitPicture("black-bar.png"))) {
-        bottom->setScale(s);
+        const Size pic = bottom->getContentSize();
+        bottom->setScale(pic.width > 0 ? win.width / pic.width : 1, s);
         bottom->setCallback(blank);
         auto menu = Menu::create(bottom.get());
         menu->alignItemsVerticallyWithPadding(10 * s);
@@ -140,7 +142,9 @@ bool QuitPromoPanel::initQuitPanel() {
     _question = StorePanel::createLabel(localized("DO YOU WANT TO QUIT THIS GAME?"), 35);
     if (_question) {
         _question->setPosition(W / 2, 100 * s);
-        _question->setScale(s);
+        // The question at its size, made smaller only where it would not fit.
+        const float width = _question->getContentSize().width;
+        _question->setScale(width * s > W - 40 * s && width > 0 ? (W - 40 * s) / width : s);
         _question->setTextColor(Color4B(255, 255, 255, 255));
         addChild(_question.get(), 2);
     }
