@@ -1,8 +1,11 @@
 #include "app/GameContent.h"
 
+#include <chrono>
+
 #include "app/bot/AutoPlayer.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/physics/Physics.h"
 #include "game/launch/GameLaunch.h"
 #include "game/shell/GameApplication.h"
 
@@ -11,15 +14,41 @@ namespace app {
 namespace {
 
 // Taps where the game's bot says, as a finger would: down, then up.
+// It also times itself and the physics: at the end it says how much game
+// time passed per second of wall time, what the physics alone would allow
+// (game time per second of stepping, in frames where a world stepped), and
+// the bot's share of the wall time.
 class GameAutoplay final : public Autoplay {
 public:
-    explicit GameAutoplay(const AutoPlayer::Options& options) : _bot(options) {}
+    using Clock = std::chrono::steady_clock;
+    explicit GameAutoplay(const AutoPlayer::Options& options) : _bot(options) {
+        engine::PhysicsWorld::setTimingEnabled(true);
+    }
     ~GameAutoplay() override {
         engine::log::info("autoplay", "%d runs started, %d ended, %ld taps", _bot.runsStarted(),
                           _bot.runsEnded(), _bot.taps());
+        if (_frames > 1) {
+            const double wall = std::chrono::duration<double>(Clock::now() - _first).count();
+            const double physics = engine::PhysicsWorld::getSteppingSeconds();
+            const long physicsFrames = engine::PhysicsWorld::getSteppingFrames();
+            engine::log::info("autoplay",
+                              "%ld frames in %.3f s: game time %.0fx wall time; physics alone %.0fx; "
+                              "bot %.1f%%, physics %.1f%% of the wall time",
+                              _frames, wall, static_cast<double>(_frames) / 60.0 / wall,
+                              physics > 0 ? static_cast<double>(physicsFrames) / 60.0 / physics : 0.0,
+                              100.0 * _botSeconds / wall, 100.0 * physics / wall);
+        }
+        engine::PhysicsWorld::setTimingEnabled(false);
     }
     void beforeFrame(Controls& controls) override {
-        if (auto at = _bot.beforeFrame()) {
+        const auto t0 = Clock::now();
+        if (_frames++ == 0) {
+            _first = t0;
+            engine::PhysicsWorld::setTimingEnabled(true);
+        }
+        auto at = _bot.beforeFrame();
+        _botSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        if (at) {
             controls.touchDown(*at);
             controls.touchUp(*at);
         }
@@ -27,6 +56,9 @@ public:
 
 private:
     AutoPlayer _bot;
+    long _frames = 0;
+    double _botSeconds = 0;
+    Clock::time_point _first;
 };
 
 bool g_gameStarted = false;

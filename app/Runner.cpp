@@ -1,10 +1,12 @@
 #include "app/Runner.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -74,7 +76,10 @@ bool hasDisplayEnvironment() {
 class Session final : public Controls {
 public:
     explicit Session(const Options& options) : _o(options) {}
-    ~Session() override { tearDown(); }
+    ~Session() override {
+        tearDown();
+        removeTemporaryData();
+    }
 
     int run(const std::string& executablePath) {
         if (int rc = setUp(executablePath); rc != 0) return rc;
@@ -175,6 +180,11 @@ private:
                 return 2;
             }
             files->setWritablePath(absolute(_o.dataDir));
+        } else if (_o.render != engine::RenderMode::Window) {
+            // Headless runs never touch the player's save: a fresh folder,
+            // removed at exit.
+            if (!makeTemporaryData()) return 1;
+            files->setWritablePath(_temporaryData);
         }
 
         // Chance and time.
@@ -239,6 +249,30 @@ private:
         return 0;
     }
 
+    bool makeTemporaryData() {
+        std::error_code ec;
+        fs::path base = fs::temp_directory_path(ec);
+        if (ec) base = "/tmp";
+        std::string pattern = (base / "trihop-data-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            say("cannot make a temporary data folder in %s: %s; give --data DIR", base.c_str(),
+                std::strerror(errno));
+            return false;
+        }
+        _temporaryData = pattern;
+        return true;
+    }
+
+    void removeTemporaryData() {
+        if (_temporaryData.empty()) return;
+        std::error_code ec;
+        fs::remove_all(_temporaryData, ec);
+        if (ec)
+            say("warning: cannot remove the temporary data folder %s: %s", _temporaryData.c_str(),
+                ec.message().c_str());
+        _temporaryData.clear();
+    }
+
     bool capReached() const { return _o.frames && _frames >= *_o.frames; }
 
     // The scenario's and the bot's input for the coming frame; false: the run ends.
@@ -263,10 +297,21 @@ private:
         }
     }
 
+    // Frames are paced at the director's frame interval (1/60 s) by the
+    // loop itself: a swap that waits for vsync makes the wait short, one that
+    // does not (software GL, virtual machines, Xvfb) would otherwise let the
+    // loop spin at hundreds of frames a second.
     void loopWindow() {
+        using Steady = std::chrono::steady_clock;
         auto* director = engine::Director::getInstance();
         auto& clock = engine::Clock::instance();
+        const auto interval = std::chrono::duration_cast<Steady::duration>(
+            std::chrono::duration<double>(director->getAnimationInterval()));
+        engine::log::info("window", "frames paced at %.4g s by the program's timer (vsync %s)",
+                          director->getAnimationInterval(),
+                          _display->vsyncRequested() ? "asked for too" : "not available");
         double last = clock.elapsed();
+        auto deadline = Steady::now();
         while (!_stop && !capReached()) {
             for (const engine::InputEvent& e : _display->pollEvents()) handle(e);
             if (_stop) break;
@@ -275,6 +320,7 @@ private:
                 // In the background: no frames, no input; wait for the window to come back.
                 std::this_thread::sleep_for(std::chrono::milliseconds(16));
                 last = now;
+                deadline = Steady::now();
                 continue;
             }
             if (!inputForFrame()) break;
@@ -284,6 +330,13 @@ private:
             _display->present();
             ++_frames;
             if (director->isEnding()) break;
+            // The next frame starts one interval after this one did; a late
+            // frame starts the next at once, without a burst to catch up.
+            deadline += interval;
+            if (Steady::time_point at = Steady::now(); deadline < at)
+                deadline = at;
+            else
+                std::this_thread::sleep_until(deadline);
         }
     }
 
@@ -310,6 +363,8 @@ private:
                 break;
             case T::EnterBackground:
                 if (!director->isAnimating()) break;
+                // The app may never come back: committed values to the disk now.
+                engine::UserDefault::getInstance()->sync();
                 events()->cancelAllTouches();
                 if (gameDidEnterBackground()) break;  // the game's own hook when it runs
                 director->stopAnimation();
@@ -362,6 +417,7 @@ private:
     bool _hostStarted = false;
     bool _tornDown = false;
     bool _musicWasPlaying = false;
+    std::string _temporaryData;  // headless without --data: removed at exit
 };
 
 }  // namespace

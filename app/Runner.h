@@ -14,7 +14,11 @@
 // Window loop, per frame: the window's events (mouse touches, back key,
 // background/foreground, resize, quit), the scenario and bot as above, the
 // host, then one director frame of the real time since the last, and the
-// frame is shown (vsync paces the loop).
+// frame is shown; the loop then sleeps until one frame interval (1/60 s)
+// after the frame began, whether or not the swap waited for vsync.
+//
+// The writable folder: --data, else in a window the player's own (XDG)
+// folder, else (headless) a fresh temporary folder removed at exit.
 
 #include <memory>
 #include <string>

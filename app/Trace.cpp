@@ -156,8 +156,10 @@ void Trace::sound(const std::string& file, bool music) {
 
 void Trace::musicVolume(float volume) { emit("volume", Json{{"music", rounded(volume)}}); }
 
-void Trace::store(const std::string& key, const engine::Value& value) {
-    emit("store", Json{{"key", key}, {"value", toJson(value)}});
+void Trace::store(const std::string& key, const engine::Value& value, bool stored) {
+    Json fields{{"key", key}, {"value", toJson(value)}};
+    if (!stored) fields["stored"] = false;  // held in memory only
+    emit("store", std::move(fields));
 }
 
 void Trace::hostCall(const std::string& hostClass, const std::string& method, const std::string& signature,
@@ -203,8 +205,8 @@ void Trace::installHooks() {
         director->setSceneObserver([](engine::SceneOp op, engine::Scene* scene, size_t depth) {
             Trace::scene(op, sceneName(scene), depth);
         });
-    engine::UserDefault::setWriteObserver(
-        [](const std::string& key, const engine::Value& value) { Trace::store(key, value); });
+    engine::UserDefault::setWriteObserver([](const std::string& key, const engine::Value& value,
+                                             bool stored) { Trace::store(key, value, stored); });
     engine::AudioEngine::setObserver(engine::AudioObserver{
         [](const std::string& file, bool music) { Trace::sound(file, music); },
         [](float volume) { Trace::musicVolume(volume); },

@@ -6,6 +6,7 @@
 //   {"t":1.2,"kind":"sound","file":"click.mp3","music":false}
 //   {"t":1.2,"kind":"volume","music":0.5}
 //   {"t":1.2,"kind":"store","key":"coins","value":12}
+//   (with "stored":false when the settings file refused the write)
 //   {"t":2.0,"kind":"host","class":"C","method":"m","sig":"()Z","args":[],"found":false,"answer":false}
 //   {"t":2.0,"kind":"native","method":"onVideoEnded","args":[1]}
 //   {"t":3.5,"kind":"http","url":"https://..."}
@@ -37,7 +38,7 @@ public:
     static void scene(engine::SceneOp op, const std::string& name, size_t depth);
     static void sound(const std::string& file, bool music);
     static void musicVolume(float volume);
-    static void store(const std::string& key, const engine::Value& value);
+    static void store(const std::string& key, const engine::Value& value, bool stored = true);
     // A call from the game to the host, with the host's answer.
     static void hostCall(const std::string& hostClass, const std::string& method,
                          const std::string& signature, const std::vector<engine::Value>& args, bool found,

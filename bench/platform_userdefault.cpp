@@ -33,7 +33,23 @@ private:
     std::filesystem::path _dir;
 };
 
-// setIntegerForKey: one transaction committed with a full sync.
+// The stores of the frame in which a run ends: runs played, the best
+// score read back and raised, the coins (as GameScene::crash does them).
+void BM_UserDefaultCrashFrameStores(benchmark::State& state) {
+    ScratchSettings settings;
+    engine::UserDefault* ud = settings.get();
+    int i = 0;
+    for (auto _ : state) {
+        ++i;
+        ud->setIntegerForKey("GAMESPLAYED", i);
+        if (ud->getIntegerForKey("HIGHSCORE", 0) < i) ud->setIntegerForKey("HIGHSCORE", i);
+        ud->setIntegerForKey("COIN_COUNT", 50 + i);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UserDefaultCrashFrameStores);
+
+// setIntegerForKey: one committed transaction (synced later, off this thread).
 void BM_UserDefaultSetInteger(benchmark::State& state) {
     ScratchSettings settings;
     engine::UserDefault* ud = settings.get();

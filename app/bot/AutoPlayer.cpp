@@ -1,6 +1,7 @@
 #include "app/bot/AutoPlayer.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 
@@ -97,6 +98,8 @@ std::optional<Vec2> AutoPlayer::beforeFrame() {
 
 void AutoPlayer::startOfRun() {
     ++_runsStarted;
+    _failed.clear();
+    _failedWorld = nullptr;
     if (_o.attentionMax <= 0) {
         _attention = INT_MAX;
         return;
@@ -109,7 +112,6 @@ void AutoPlayer::startOfRun() {
 
 void AutoPlayer::planScene(const GameScene& game) {
     _obstacles.clear();
-    _failed.clear();
     PhysicsWorld* world = game.getPhysicsWorld();
     PhysicsBody* ballBody = game.getBallBody();
     Director* director = Director::getInstance();
@@ -133,6 +135,20 @@ void AutoPlayer::planScene(const GameScene& game) {
             if (top > -1e9f) _restY = body->getPosition().y + top + _radius;
         }
     }
+
+    // Failures hold for the world and the motion they were found in.
+    const PhysicsBody* ball = game.getBallBody();
+    std::vector<float> model = {_frameTime, _subStep,
+                                _gravity,   _limit,
+                                _radius,    _ballX,
+                                _restY,     ball && ball->getMass() > 0 ? ball->getMass() : 1.0f,
+                                _o.margin,  static_cast<float>(_subSteps)};
+    if (world != _failedWorld || model != _failedModel || !_o.keepFailedStates) {
+        _failed.clear();
+        _failedWorld = world;
+        _failedModel = std::move(model);
+    }
+    _originStep = world ? world->getStepCount() : 0;
 
     const float reach = _radius + _o.margin;
     for (const GameScene::FlightObject& o : game.getObjectsInFlight()) {
@@ -221,31 +237,104 @@ bool AutoPlayer::advance(int k, Ball* ball) const {
     return true;
 }
 
-uint64_t AutoPlayer::key(int k, const Ball& ball, bool tapNow) const {
-    const auto y = static_cast<uint64_t>(static_cast<int64_t>(std::lround(ball.y)) & 0xFFFF);
-    const auto vy = static_cast<uint64_t>(static_cast<int64_t>(std::lround(ball.vy * 2)) & 0xFFFF);
-    return (static_cast<uint64_t>(k) << 40) | (y << 24) | (vy << 8) |
-           (static_cast<uint64_t>(ball.jumps) << 1) | (tapNow ? 1u : 0u);
+AutoPlayer::FailedKey AutoPlayer::key(int k, const Ball& ball, bool tapNow) const {
+    const uint64_t step = _originStep + static_cast<uint64_t>(k) * static_cast<uint64_t>(_subSteps);
+    FailedKey id;
+    id.when = ((step + 1) << 3) | (static_cast<uint64_t>(ball.jumps & 3) << 1) | (tapNow ? 1u : 0u);
+    id.motion =
+        (static_cast<uint64_t>(std::bit_cast<uint32_t>(ball.y)) << 32) | std::bit_cast<uint32_t>(ball.vy);
+    return id;
 }
 
 bool AutoPlayer::survives(int k, Ball ball, bool tapNow, int* reached) {
     if (k >= _horizon) return true;
     if (--_budget < 0) return true;  // out of time to think: assume the path holds
-    const uint64_t id = key(k, ball, tapNow);
-    if (_failed.count(id)) return false;
+    const FailedKey id = key(k, ball, tapNow);
+    const auto stepsPerFrame = static_cast<int64_t>(_subSteps);
+    if (const int64_t far = _failed.find(id); far >= 0) {
+        const auto origin = static_cast<int64_t>(_originStep);
+        *reached = std::max(*reached, static_cast<int>((far - origin) / stepsPerFrame));
+        return false;
+    }
+    const int before = *reached;
+    *reached = k;
+    bool ok = false;
     if (tapNow && ball.jumps < 3) {
         ball.vy = _jumpSpeed;
         ++ball.jumps;
     }
-    if (!advance(k, &ball)) {
-        _failed.insert(id);
-        return false;
+    if (advance(k, &ball)) {
+        *reached = k + 1;
+        ok =
+            survives(k + 1, ball, false, reached) || (ball.jumps < 3 && survives(k + 1, ball, true, reached));
     }
-    *reached = std::max(*reached, k + 1);
-    if (survives(k + 1, ball, false, reached)) return true;
-    if (ball.jumps < 3 && survives(k + 1, ball, true, reached)) return true;
-    _failed.insert(id);
-    return false;
+    if (!ok)
+        _failed.insert(id, static_cast<int64_t>(_originStep) + static_cast<int64_t>(*reached) * stepsPerFrame,
+                       _originStep);
+    *reached = std::max(before, *reached);
+    return ok;
+}
+
+// ---- the table of failed states ------------------------------------------------------
+
+size_t AutoPlayer::FailedTable::hash(const FailedKey& key) {
+    uint64_t h = key.when * 0x9E3779B97F4A7C15ull ^ key.motion;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return static_cast<size_t>(h);
+}
+
+int64_t AutoPlayer::FailedTable::find(const FailedKey& key) const {
+    if (_slots.empty()) return -1;
+    const size_t mask = _slots.size() - 1;
+    for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+        const Slot& s = _slots[i];
+        if (s.key.when == 0) return -1;
+        if (s.key == key) return s.reached;
+    }
+}
+
+void AutoPlayer::FailedTable::insert(const FailedKey& key, int64_t reached, uint64_t now) {
+    if ((_count + 1) * 2 > _slots.size()) rebuild(std::max<size_t>(_slots.size(), 1024), now);
+    const size_t mask = _slots.size() - 1;
+    for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+        Slot& s = _slots[i];
+        if (s.key.when == 0) {
+            s.key = key;
+            s.reached = reached;
+            ++_count;
+            return;
+        }
+        if (s.key == key) {
+            s.reached = std::max(s.reached, reached);
+            return;
+        }
+    }
+}
+
+// Keeps the entries not yet behind the world's clock, in a table at least
+// `capacity` slots large and at most a quarter full.
+void AutoPlayer::FailedTable::rebuild(size_t capacity, uint64_t now) {
+    std::vector<Slot> old = std::move(_slots);
+    size_t live = 0;
+    for (const Slot& s : old) live += s.key.when != 0 && (s.key.when >> 3) > now ? 1 : 0;
+    while (live * 4 > capacity) capacity *= 2;
+    _slots.assign(capacity, Slot());
+    _count = 0;
+    const size_t mask = capacity - 1;
+    for (const Slot& s : old) {
+        if (s.key.when == 0 || (s.key.when >> 3) <= now) continue;
+        size_t i = hash(s.key) & mask;
+        while (_slots[i].key.when != 0) i = (i + 1) & mask;
+        _slots[i] = s;
+        ++_count;
+    }
+}
+
+void AutoPlayer::FailedTable::clear() {
+    std::fill(_slots.begin(), _slots.end(), Slot());
+    _count = 0;
 }
 
 bool AutoPlayer::shouldTap(const GameScene& game) {

@@ -12,13 +12,18 @@
 // runs replay exactly): once the run's score passes it, the bot stops
 // tapping and the run ends on the next obstacle.
 //
+// States found to lead only to a crash stay in a table across the frames of
+// a run: obstacles only drift and the horizon only moves forward, so a state
+// (world time, height, speed, jumps, tap) that failed once fails again. They
+// are keyed on the world's own clock and the exact values, so two states
+// never share an entry.
+//
 // The bot never draws from the game's shared random source, and it touches
 // only through the tap it answers, so a run with the bot is an ordinary run.
 
 #include <cstdint>
 #include <optional>
 #include <random>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/base/Math.h"
@@ -44,6 +49,9 @@ public:
         int horizonFrames = 75;
         // Extra clearance kept from obstacle outlines, in design units.
         float margin = 4.0f;
+        // Keep failed states from frame to frame (false: each decision
+        // starts from an empty table; same choices, more work).
+        bool keepFailedStates = true;
     };
 
     static constexpr float kJumpSpeedFallback = 96.6f;
@@ -83,11 +91,39 @@ private:
         int jumps = 0;
     };
 
+    // A state known to fail, and the furthest world frame a path from it
+    // reached.
+    struct FailedKey {
+        uint64_t when = 0;    // (world step + 1) << 3 | jumps << 1 | tap; 0: empty slot
+        uint64_t motion = 0;  // the bits of y and vy
+        bool operator==(const FailedKey&) const = default;
+    };
+    // Open addressing with linear probing; entries behind the world's clock
+    // are dropped when it fills.
+    class FailedTable {
+    public:
+        // The furthest frame (world step) reached from the state, or -1.
+        int64_t find(const FailedKey& key) const;
+        void insert(const FailedKey& key, int64_t reached, uint64_t now);
+        void clear();
+        size_t size() const { return _count; }
+
+    private:
+        struct Slot {
+            FailedKey key;
+            int64_t reached = 0;
+        };
+        static size_t hash(const FailedKey& key);
+        void rebuild(size_t capacity, uint64_t now);
+        std::vector<Slot> _slots;
+        size_t _count = 0;
+    };
+
     // True when the character survives from frame k to the horizon.
     bool survives(int k, Ball ball, bool tapNow, int* reached);
     // Advances one frame; false when the character touches an obstacle.
     bool advance(int k, Ball* ball) const;
-    uint64_t key(int k, const Ball& ball, bool tapNow) const;
+    FailedKey key(int k, const Ball& ball, bool tapNow) const;
     void planScene(const GameScene& game);
     void startOfRun();
 
@@ -100,9 +136,13 @@ private:
     long _taps = 0;
     int _attention = 0;  // score after which this run is let go
 
-    // Plan state, rebuilt before each frame of a run.
+    // Plan state, rebuilt before each frame of a run; the failed states are
+    // kept while the world and the character's motion stay the same.
     std::vector<Obstacle> _obstacles;
-    std::unordered_set<uint64_t> _failed;
+    FailedTable _failed;
+    const void* _failedWorld = nullptr;
+    std::vector<float> _failedModel;  // what the failures were computed with
+    uint64_t _originStep = 0;         // the world's step count at frame 0 of the plan
     float _ballX = 0, _radius = 40, _restY = 0, _gravity = 0, _frameTime = 0, _subStep = 0, _limit = 0;
     float _jumpSpeed = kJumpSpeedFallback;
     int _subSteps = 1;

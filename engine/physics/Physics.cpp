@@ -3,6 +3,7 @@
 #include <chipmunk/chipmunk.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/base/Log.h"
@@ -44,6 +45,11 @@ cpBool beginHandler(cpArbiter* arb, cpSpace*, cpDataPointer data) {
 }
 
 constexpr float kPiF = 3.14159265f;
+
+// Step timing (main thread only, like the worlds themselves).
+bool g_timing = false;
+double g_steppingSeconds = 0;
+long g_steppingFrames = 0;
 
 }  // namespace
 
@@ -541,11 +547,22 @@ void PhysicsWorld::syncNodes() {
     }
 }
 
+void PhysicsWorld::setTimingEnabled(bool on) {
+    g_timing = on;
+    g_steppingSeconds = 0;
+    g_steppingFrames = 0;
+}
+
+double PhysicsWorld::getSteppingSeconds() { return g_steppingSeconds; }
+long PhysicsWorld::getSteppingFrames() { return g_steppingFrames; }
+
 void PhysicsWorld::step(float dt) {
     if (_speed <= 0 || dt <= 0) {
         _pending = 0;
         return;
     }
+    std::chrono::steady_clock::time_point start;
+    if (g_timing) start = std::chrono::steady_clock::now();
     _pending += static_cast<double>(dt) * _speed;
     const double h = _subStep;
     // A stall must not turn into minutes of catch-up.
@@ -565,6 +582,10 @@ void PhysicsWorld::step(float dt) {
         }
     }
     if (stepped) syncNodes();
+    if (g_timing && stepped) {
+        g_steppingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++g_steppingFrames;
+    }
 }
 
 }  // namespace engine

@@ -257,6 +257,15 @@ public:
     // Advances by a frame of dt real seconds.
     void step(float dt);
     bool isStepping() const { return _stepping; }
+    // Sub-steps taken so far: the world's own clock (it stands still while
+    // the world is frozen).
+    uint64_t getStepCount() const { return _stamp; }
+
+    // Wall time spent in the steps of every world, and the frames in which a
+    // world stepped, while timing is on (off by default; for benchmarks).
+    static void setTimingEnabled(bool on);
+    static double getSteppingSeconds();
+    static long getSteppingFrames();
 
     // The contact-begin decision for a pair (called by the physics library's
     // handler): answers whether the two push each other.

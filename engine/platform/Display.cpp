@@ -59,7 +59,9 @@ struct Display::Impl {
     bool mouseDown = false;
     SDL_FingerID finger = 0;
     bool fingerDown = false;
+    SDL_Keycode tapKey = SDLK_UNKNOWN;  // Space or Enter held as a tap at the centre
     bool minimized = false;
+    bool vsync = false;
 
     ~Impl();
     void closeSdl();
@@ -297,7 +299,9 @@ bool Display::Impl::openWindow(const DisplayOptions& o, std::string* why) {
         closeSdl();
         return false;
     }
-    if (SDL_GL_SetSwapInterval(o.vsync ? 1 : 0) != 0 && o.vsync)
+    if (SDL_GL_SetSwapInterval(o.vsync ? 1 : 0) == 0)
+        vsync = o.vsync;
+    else if (o.vsync)
         log::info("render", "vsync not available: %s", SDL_GetError());
     source = "sdl-window";
     return true;
@@ -372,6 +376,11 @@ int Display::pixelWidth() const { return _impl->pixelWidth; }
 int Display::pixelHeight() const { return _impl->pixelHeight; }
 const std::string& Display::contextSource() const { return _impl->source; }
 const std::string& Display::glRendererName() const { return _impl->glName; }
+bool Display::vsyncRequested() const { return _impl->vsync; }
+
+namespace {
+bool isTapKey(SDL_Keycode k) { return k == SDLK_SPACE || k == SDLK_RETURN || k == SDLK_KP_ENTER; }
+}  // namespace
 
 std::vector<InputEvent> Display::pollEvents() {
     std::vector<InputEvent> out;
@@ -434,7 +443,7 @@ std::vector<InputEvent> Display::pollEvents() {
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT ||
-                    d.fingerDown)
+                    d.fingerDown || d.tapKey != SDLK_UNKNOWN)
                     break;
                 if (!d.mouseDown) {
                     float sx, sy;
@@ -464,7 +473,7 @@ std::vector<InputEvent> Display::pollEvents() {
                 break;
             case SDL_FINGERDOWN:
                 // One finger at a time: the first one down is the touch.
-                if (d.fingerDown || d.mouseDown) break;
+                if (d.fingerDown || d.mouseDown || d.tapKey != SDLK_UNKNOWN) break;
                 d.fingerDown = true;
                 d.finger = ev.tfinger.fingerId;
                 touch(InputEvent::Type::TouchBegan, ev.tfinger.x * d.pixelWidth,
@@ -481,10 +490,23 @@ std::vector<InputEvent> Display::pollEvents() {
                 touch(InputEvent::Type::TouchEnded, ev.tfinger.x * d.pixelWidth,
                       ev.tfinger.y * d.pixelHeight);
                 break;
+            case SDL_KEYDOWN:
+                // Space and Enter are a finger at the centre of the window
+                // (the centre of what is shown), down while the key is.
+                if (isTapKey(ev.key.keysym.sym) && !ev.key.repeat && !d.mouseDown && !d.fingerDown &&
+                    d.tapKey == SDLK_UNKNOWN) {
+                    d.tapKey = ev.key.keysym.sym;
+                    touch(InputEvent::Type::TouchBegan, d.pixelWidth * 0.5f, d.pixelHeight * 0.5f);
+                }
+                break;
             case SDL_KEYUP:
                 if (ev.key.keysym.sym == SDLK_ESCAPE || ev.key.keysym.sym == SDLK_BACKSPACE ||
                     ev.key.keysym.sym == SDLK_AC_BACK)
                     out.push_back(InputEvent{InputEvent::Type::BackKey});
+                if (d.tapKey != SDLK_UNKNOWN && ev.key.keysym.sym == d.tapKey) {
+                    d.tapKey = SDLK_UNKNOWN;
+                    touch(InputEvent::Type::TouchEnded, d.pixelWidth * 0.5f, d.pixelHeight * 0.5f);
+                }
                 break;
             default:
                 break;

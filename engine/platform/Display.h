@@ -2,8 +2,9 @@
 // Display: where frames go and where input comes from.
 //
 //  - Window: an SDL window with a GL ES 2 context (vsync), resizable; mouse
-//    and touch screen become single touches (id 0), Escape and Backspace the
-//    back key, minimise/restore background/foreground, close quit.
+//    and touch screen become single touches (id 0), and so do Space and
+//    Enter (a touch at the centre, held while the key is); Escape and
+//    Backspace the back key, minimise/restore background/foreground, close quit.
 //  - Offscreen: no window on screen; a GL ES 2 context from SDL's offscreen
 //    video driver (EGL; Mesa llvmpipe without a GPU), or from EGL directly
 //    when SDL cannot give one. Frames go to a framebuffer of the asked size;
@@ -89,6 +90,10 @@ public:
     const std::string& contextSource() const;
     // The GL renderer string ("" in None mode).
     const std::string& glRendererName() const;
+    // Window: the swap was asked to wait for vsync and the driver took the
+    // request. Whether it really waits is another matter (software GL,
+    // virtual displays): the caller paces its frames itself.
+    bool vsyncRequested() const;
 
     struct Impl;
 

@@ -1,6 +1,7 @@
 #include "game/ads/VEXOFirebaseManager.h"
 
 #include "engine/base/Log.h"
+#include "game/ads/AdMobController.h"
 #include "game/ads/TagManager.h"
 #include "game/shell/Config.h"
 #include "game/shell/VEXOFirebase.h"
@@ -62,28 +63,22 @@ void VEXOFirebaseManager::sendAnalyticsEvent(const std::string& event, const std
 }
 
 // ---- ad half -------------------------------------------------------------------
-// The rewarded-video callbacks go to AdMobController, which comes with the
-// video-ad orchestration; until then they are received and dropped here.
 
 void VEXOFirebaseManager::onFireAdmobRewardedVideoAdLoaded(const std::string&) {
-    // seam: AdMobController::sharedManager()->onRewardedVideoLoaded(false);
-    engine::log::debug("firebase", "rewarded video loaded (no orchestrator yet)");
+    AdMobController::sharedManager()->onRewardedVideoLoaded(false);
 }
 
 void VEXOFirebaseManager::onFireAdmobRewardedVideoAdFailedToLoad(const std::string&) {
-    // seam: AdMobController::sharedManager()->onRewardedVideoFailedToLoad();
-    engine::log::debug("firebase", "rewarded video failed to load (no orchestrator yet)");
+    AdMobController::sharedManager()->onRewardedVideoFailedToLoad();
 }
 
 void VEXOFirebaseManager::onFireAdMobRewarded(const std::string& rewardType, const std::string&,
                                               double amount) {
-    // seam: AdMobController::sharedManager()->onRewardedVideoFinished(amount, rewardType);
-    engine::log::debug("firebase", "reward %s %.1f (no orchestrator yet)", rewardType.c_str(), amount);
+    AdMobController::sharedManager()->onRewardedVideoFinished(amount, rewardType);
 }
 
 void VEXOFirebaseManager::onFireAdmobRewardedVideoAdClosed(const std::string&) {
-    // seam: AdMobController::sharedManager()->onRewardedVideoClosed(false);
-    engine::log::debug("firebase", "rewarded video closed (no orchestrator yet)");
+    AdMobController::sharedManager()->onRewardedVideoClosed(false);
 }
 
 void VEXOFirebaseManager::onFireAdmobInterstitial2AdClosed(const std::string&) {

@@ -67,7 +67,7 @@ bool GameOver::init() {
     const float a = w / 1656.0f, b = h / 2208.0f;
 
     // 1-2. Count the run and keep the balances.
-    Universal::GAMESPLAYED = Universal::getGamesPlayed() + 1;
+    Universal::GAMESPLAYED = Universal::addSaturated(Universal::getGamesPlayed(), 1);
     Universal::setGamesPlayed();
     Universal::HIGH_SCORE = Universal::getHighScore();
     Universal::setCoins();

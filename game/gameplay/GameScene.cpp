@@ -248,7 +248,7 @@ float GameScene::launchOffsetForDevice(int device) {
 
 bool GameScene::onTap() {
     if (runOver) return true;
-    Universal::SCORE += 1;
+    Universal::SCORE = Universal::addSaturated(Universal::SCORE, 1);
     if (Universal::SCORE % 75 == 0) forceKeyNext = true;
     if (jumpState >= 3) return true;
 

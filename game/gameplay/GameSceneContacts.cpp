@@ -82,8 +82,9 @@ bool GameScene::handleContact(engine::Node* a, engine::Node* b) {
     } else if (pair(kTagCharacter, kTagCoin)) {
         if (!runOver) {
             NativeInterface::playSound(6);
-            Universal::COIN_COUNT += 1;
-            Universal::SCORE += 1;  // a pick-up point never brings a key
+            Universal::COIN_COUNT = Universal::addSaturated(Universal::COIN_COUNT, 1);
+            Universal::SCORE =
+                Universal::addSaturated(Universal::SCORE, 1);  // a pick-up point never brings a key
             VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent("gaeGameScene_BucksEarn", "0", "0", 1);
             removeLaunched(withTag(kTagCoin));
         }

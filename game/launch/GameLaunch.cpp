@@ -12,6 +12,7 @@
 #include "engine/render/Texture.h"
 #include "game/ads/TagManager.h"
 #include "game/ads/VEXOFirebaseManager.h"
+#include "game/ads/VideoAdsManager.h"
 #include "game/gameplay/HelloWorldScene.h"
 #include "game/gameplay/PEShapeCache.h"
 #include "game/launch/NativeCallbacks.h"
@@ -32,7 +33,6 @@ bool GameLaunch::applicationDidFinishLaunching() {
     // The host's callbacks may arrive from its own threads from now on; the
     // launching thread is the game's main thread.
     nativecallbacks::setMainThread(std::this_thread::get_id());
-    nativecallbacks::installNativeHandlers();
     // The window (the "VEXO" view) belongs to the program that hosts the
     // engine: it is made before launch, or the run is headless.
     engine::Director::getInstance()->setAnimationInterval(gameconfig::kFrameInterval);
@@ -46,9 +46,10 @@ bool GameLaunch::loadGame() {
     app->setDeviceScale();
     initializeOthers();
 
-    // The video-ad orchestrator (VideoAdsManager, then adsReady = true) comes
-    // with the rewarded-video flow; until then adsReady stays false and no
-    // video is offered.
+    // The video-ad orchestrator with its AdMob adapter and first loads; only
+    // then may a screen offer a video.
+    VideoAdsManager::sharedManager();
+    app->adsReady = true;
 
     // The paced Facebook interstitial starts loading now, so the first one
     // due in this session can be shown.

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "game/ads/AdMobController.h"
 #include "game/ads/FBANManager.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/ads/VideoAdsManager.h"
@@ -17,6 +18,7 @@
 #include "game/shell/VEXOFirebase.h"
 #include "game/shop/ScrollableButton.h"
 #include "game/shop/StorePanel.h"
+#include "game/telemetry/VEXONetworking.h"
 
 void resetGameState() {
     // Top floors first, so nothing reset later is reached from a stale object.
@@ -30,8 +32,11 @@ void resetGameState() {
     LocalNotificationManager::destroyInstance();
     // ---- ads ----
     VideoAdsManager::destroyInstance();
+    AdMobController::destroyInstance();
     FBANManager::destroyInstance();
     VEXOFirebaseManager::destroyInstance();
+    // ---- telemetry ----
+    VEXONetworking::destroyInstance();
     // ---- shell ----
     VEXOApplicationWrapper::destroyInstance();
     LocalizationManager::destroyInstance();

@@ -11,6 +11,7 @@
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/notifications/LocalNotificationManager.h"
 #include "host/bridge/HostBridge.h"
+#include "host/bridge/HostContract.h"
 
 namespace nativecallbacks {
 
@@ -26,92 +27,88 @@ using host::argInt;
 using host::argText;
 using Args = std::vector<Arg>;
 
-enum class Thread { Caller, Main, MainAlways };
-
 struct Row {
     const char* cls;
     const char* method;
-    Thread thread;
     void (*run)(const Args&);
 };
 
-// Handlers without effect still exist (the host calls them). The ones that
-// change ad or config state are marked Main: they run at once on the main
-// thread and are queued there from any other thread. The three close
-// callbacks always go through the queue.
+// One handler for every native method of the host contract
+// (host/bridge/HostContract.h), including the ones without effect (the host
+// calls them). Where a handler runs is the contract's thread rule.
 const Row kRows[] = {
     // ---- FBAudienceNetworkManager ----
-    {host::kFBAudienceNetworkManager, "onRewardedAdLoaded", Thread::Main,
+    {host::kFBAudienceNetworkManager, "onRewardedAdLoaded",
      [](const Args& a) { FBANManager::sharedManager()->onRewardedAdLoaded(argText(a, 0)); }},
-    {host::kFBAudienceNetworkManager, "onRewardedError", Thread::Main,
+    {host::kFBAudienceNetworkManager, "onRewardedError",
      [](const Args& a) { FBANManager::sharedManager()->onRewardedError(argText(a, 0), argText(a, 1)); }},
-    {host::kFBAudienceNetworkManager, "onRewardedVideoCompleted", Thread::Main,
+    {host::kFBAudienceNetworkManager, "onRewardedVideoCompleted",
      [](const Args& a) {
          FBANManager::sharedManager()->onRewardedVideoCompleted(argDouble(a, 0), argText(a, 1));
      }},
-    {host::kFBAudienceNetworkManager, "onRewardedVideoClosed", Thread::MainAlways,
+    {host::kFBAudienceNetworkManager, "onRewardedVideoClosed",
      [](const Args& a) { FBANManager::sharedManager()->onRewardedVideoClosed(argText(a, 0)); }},
     // Without effect; they do not even create the manager, so a host thread
     // never races the main one over it.
-    {host::kFBAudienceNetworkManager, "onRewardedAdClicked", Thread::Caller, [](const Args&) {}},
-    {host::kFBAudienceNetworkManager, "onRewardedLoggingImpression", Thread::Caller, [](const Args&) {}},
-    {host::kFBAudienceNetworkManager, "onInterstitialDismissed", Thread::MainAlways,
+    {host::kFBAudienceNetworkManager, "onRewardedAdClicked", [](const Args&) {}},
+    {host::kFBAudienceNetworkManager, "onRewardedLoggingImpression", [](const Args&) {}},
+    {host::kFBAudienceNetworkManager, "onInterstitialDismissed",
      [](const Args&) { FBANManager::sharedManager()->onInterstitialDismissed(); }},
-    {host::kFBAudienceNetworkManager, "onInterstitialDisplayed", Thread::Caller, [](const Args&) {}},
-    {host::kFBAudienceNetworkManager, "onError", Thread::Caller, [](const Args&) {}},
-    {host::kFBAudienceNetworkManager, "onAdLoaded", Thread::Caller, [](const Args&) {}},
-    {host::kFBAudienceNetworkManager, "onAdClicked", Thread::Caller, [](const Args&) {}},
-    {host::kFBAudienceNetworkManager, "onLoggingImpression", Thread::Caller, [](const Args&) {}},
-    {host::kFBAudienceNetworkManager, "onInterstitialDismissed2", Thread::Main,
+    {host::kFBAudienceNetworkManager, "onInterstitialDisplayed", [](const Args&) {}},
+    {host::kFBAudienceNetworkManager, "onError", [](const Args&) {}},
+    {host::kFBAudienceNetworkManager, "onAdLoaded", [](const Args&) {}},
+    {host::kFBAudienceNetworkManager, "onAdClicked", [](const Args&) {}},
+    {host::kFBAudienceNetworkManager, "onLoggingImpression", [](const Args&) {}},
+    {host::kFBAudienceNetworkManager, "onInterstitialDismissed2",
      [](const Args&) { FBANManager::sharedManager()->onInterstitialDismissed2(); }},
-    {host::kFBAudienceNetworkManager, "onError2", Thread::Caller, [](const Args&) {}},
-    {host::kFBAudienceNetworkManager, "onAdLoaded2", Thread::Caller, [](const Args&) {}},
+    {host::kFBAudienceNetworkManager, "onError2", [](const Args&) {}},
+    {host::kFBAudienceNetworkManager, "onAdLoaded2", [](const Args&) {}},
     // ---- FirebaseManager ----
-    {host::kFirebaseManager, "onRemoteFetchComplete", Thread::Main,
+    {host::kFirebaseManager, "onRemoteFetchComplete",
      [](const Args& a) { VEXOFirebaseManager::sharedManager()->onRemoteFetchCompleted(argBool(a, 0)); }},
-    {host::kFirebaseManager, "onFireAdMobRewarded", Thread::Main,
+    {host::kFirebaseManager, "onFireAdMobRewarded",
      [](const Args& a) {
          VEXOFirebaseManager::sharedManager()->onFireAdMobRewarded(argText(a, 0), argText(a, 1),
                                                                    argDouble(a, 2));
      }},
-    {host::kFirebaseManager, "onFireAdmobRewardedVideoAdLoaded", Thread::Main,
+    {host::kFirebaseManager, "onFireAdmobRewardedVideoAdLoaded",
      [](const Args& a) {
          VEXOFirebaseManager::sharedManager()->onFireAdmobRewardedVideoAdLoaded(argText(a, 0));
      }},
-    {host::kFirebaseManager, "onFireAdmobRewardedVideoAdFailedToLoad", Thread::Main,
+    {host::kFirebaseManager, "onFireAdmobRewardedVideoAdFailedToLoad",
      [](const Args& a) {
          VEXOFirebaseManager::sharedManager()->onFireAdmobRewardedVideoAdFailedToLoad(argText(a, 0));
      }},
-    {host::kFirebaseManager, "onFireAdmobRewardedVideoAdClosed", Thread::MainAlways,
+    {host::kFirebaseManager, "onFireAdmobRewardedVideoAdClosed",
      [](const Args& a) {
          VEXOFirebaseManager::sharedManager()->onFireAdmobRewardedVideoAdClosed(argText(a, 0));
      }},
-    {host::kFirebaseManager, "onFireAdmobRewardedVideoAdOpened", Thread::Caller, [](const Args&) {}},
-    {host::kFirebaseManager, "onFireAdmobRewardedVideoStarted", Thread::Caller, [](const Args&) {}},
-    {host::kFirebaseManager, "onFireAdmobRewardedVideoCompleted", Thread::Caller, [](const Args&) {}},
-    {host::kFirebaseManager, "onFireAdmobRewardedVideoAdLeftApplication", Thread::Caller, [](const Args&) {}},
-    {host::kFirebaseManager, "onFireAdmobInterstitial2AdClosed", Thread::Main,
+    {host::kFirebaseManager, "onFireAdmobRewardedVideoAdOpened", [](const Args&) {}},
+    {host::kFirebaseManager, "onFireAdmobRewardedVideoStarted", [](const Args&) {}},
+    {host::kFirebaseManager, "onFireAdmobRewardedVideoCompleted", [](const Args&) {}},
+    {host::kFirebaseManager, "onFireAdmobRewardedVideoAdLeftApplication", [](const Args&) {}},
+    {host::kFirebaseManager, "onFireAdmobInterstitial2AdClosed",
      [](const Args& a) {
          VEXOFirebaseManager::sharedManager()->onFireAdmobInterstitial2AdClosed(argText(a, 0));
      }},
-    {host::kFirebaseManager, "onFireAdmobInterstitial2AdLoaded", Thread::Caller, [](const Args&) {}},
-    {host::kFirebaseManager, "onFireAdmobInterstitial2AdFailedToLoad", Thread::Caller, [](const Args&) {}},
-    {host::kFirebaseManager, "onFireAdmobInterstitial3AdClosed", Thread::Main,
+    {host::kFirebaseManager, "onFireAdmobInterstitial2AdLoaded", [](const Args&) {}},
+    {host::kFirebaseManager, "onFireAdmobInterstitial2AdFailedToLoad", [](const Args&) {}},
+    {host::kFirebaseManager, "onFireAdmobInterstitial3AdClosed",
      [](const Args& a) {
          VEXOFirebaseManager::sharedManager()->onFireAdmobInterstitial3AdClosed(argText(a, 0));
      }},
-    {host::kFirebaseManager, "onFireAdmobInterstitial3AdLoaded", Thread::Caller, [](const Args&) {}},
-    {host::kFirebaseManager, "onFireAdmobInterstitial3AdFailedToLoad", Thread::Caller, [](const Args&) {}},
-    {host::kFirebaseManager, "onFirebaseMessagingParamsReceived", Thread::Caller, [](const Args&) {}},
-    {host::kFirebaseManager, "onFirebaseInAppMessagingParamsReceived", Thread::Caller, [](const Args&) {}},
+    {host::kFirebaseManager, "onFireAdmobInterstitial3AdLoaded", [](const Args&) {}},
+    {host::kFirebaseManager, "onFireAdmobInterstitial3AdFailedToLoad", [](const Args&) {}},
+    {host::kFirebaseManager, "onFirebaseMessagingParamsReceived", [](const Args&) {}},
+    {host::kFirebaseManager, "onFirebaseInAppMessagingParamsReceived", [](const Args&) {}},
     // ---- AppActivity ----
-    {host::kAppActivity, "onNotificationClicked", Thread::Caller,
+    {host::kAppActivity, "onNotificationClicked",
      [](const Args& a) {
          LocalNotificationManager::sharedManager()->onNotificationClicked(int(argInt(a, 0)));
      }},
-    {host::kAppActivity, "onNotificationReceived", Thread::Caller,
+    {host::kAppActivity, "onNotificationReceived",
      [](const Args& a) { LocalNotificationManager::sharedManager()->onNotificationReceived(argText(a, 1)); }},
-    {host::kAppActivity, "nativeImageDownloaded", Thread::Caller,
+    {host::kAppActivity, "nativeImageDownloaded",
      [](const Args& a) {
          // The argument is a flag or an object reference tested for null:
          // a missing, false, zero or empty one is a failure.
@@ -139,8 +136,8 @@ std::thread::id mainThread() {
 
 bool onMainThread() {
     const std::thread::id main = mainThread();
-    // Before launch recorded a main thread, the caller is taken as the main one.
-    return main == std::thread::id() || main == std::this_thread::get_id();
+    // Before launch no thread is the main one: work for it waits in the queue.
+    return main != std::thread::id() && main == std::this_thread::get_id();
 }
 
 void postToMain(std::function<void()> task) { engine::MainQueue::instance().post(std::move(task)); }
@@ -153,30 +150,48 @@ void runOnMain(std::function<void()> task) {
     }
 }
 
-void installNativeHandlers() {
-    {
-        std::lock_guard<std::mutex> lock(gThreadMutex);
-        if (gMainThread == std::thread::id()) gMainThread = std::this_thread::get_id();
-    }
+bool installNativeHandlers() {
     host::Bridge& bridge = host::Bridge::instance();
+    bool complete = true;
     for (const Row& row : kRows) {
+        const host::contract::NativeCallback* entry = host::contract::findNativeCallback(row.cls, row.method);
+        if (!entry) {
+            engine::log::error("native", "%s.%s is not a native method of the host contract", row.cls,
+                               row.method);
+            complete = false;
+            continue;
+        }
         auto run = row.run;
-        switch (row.thread) {
-            case Thread::Caller:
+        switch (entry->thread) {
+            case host::contract::Thread::Caller:
                 bridge.setNativeHandler(row.cls, row.method, [run](const Args& a) { run(a); });
                 break;
-            case Thread::Main:
+            case host::contract::Thread::Main:
                 // The arguments are copied into the task (texts included)
                 // before the host's call returns.
                 bridge.setNativeHandler(row.cls, row.method,
                                         [run](const Args& a) { runOnMain([run, a] { run(a); }); });
                 break;
-            case Thread::MainAlways:
+            case host::contract::Thread::Queued:
                 bridge.setNativeHandler(row.cls, row.method,
                                         [run](const Args& a) { postToMain([run, a] { run(a); }); });
                 break;
         }
     }
+    for (const host::contract::NativeCallback& entry : host::contract::nativeCallbacks()) {
+        if (!bridge.hasNativeHandler(entry.cls, entry.method)) {
+            engine::log::error("native", "no handler for %s.%s", entry.cls, entry.method);
+            complete = false;
+        }
+    }
+    return complete;
 }
+
+namespace {
+// The table is in place from the moment the library is loaded: a host may
+// call back before the game has launched (the handler then creates the
+// singleton it needs; main-thread work waits in the queue for the first frame).
+const bool kInstalledAtLoad = installNativeHandlers();
+}  // namespace
 
 }  // namespace nativecallbacks

@@ -65,10 +65,28 @@ Config::Config() {
 }
 
 bool Config::isAcceptableBaseUrl(const std::string& url) {
+    // https everywhere; plain http only to this machine (a local statistics
+    // or promotion server during development), with an optional port.
     static const std::string kScheme = "https://";
-    if (url.size() <= kScheme.size() + 1 || url.compare(0, kScheme.size(), kScheme) != 0) return false;
+    static const std::string kLoopback = "http://127.0.0.1";
+    size_t hostStart;
+    if (url.compare(0, kScheme.size(), kScheme) == 0) {
+        hostStart = kScheme.size();
+    } else if (url.compare(0, kLoopback.size(), kLoopback) == 0 && url.size() > kLoopback.size() &&
+               (url[kLoopback.size()] == '/' || url[kLoopback.size()] == ':')) {
+        size_t i = kLoopback.size();
+        if (url[i] == ':') {
+            size_t digits = 0;
+            for (++i; i < url.size() && url[i] >= '0' && url[i] <= '9'; ++i) ++digits;
+            if (digits == 0 || digits > 5 || i >= url.size() || url[i] != '/') return false;
+        }
+        hostStart = 7;  // after "http://"
+    } else {
+        return false;
+    }
+    if (url.size() <= hostStart + 1) return false;
     if (url.back() != '/') return false;
-    if (url[kScheme.size()] == '/') return false;  // no host
+    if (url[hostStart] == '/') return false;  // no host
     for (unsigned char c : url) {
         if (c <= 0x20 || c == 0x7f || c == '\\' || c == '?' || c == '#' || c == '@') return false;
     }

@@ -7,7 +7,8 @@
 // puts its own account's ids here. The two server addresses can be replaced
 // at start-up by the environment: TRIHOP_STATS_BASE_URL and
 // TRIHOP_PROMO_BASE_URL (taken only when they are https addresses ending in
-// "/" without spaces or control characters; otherwise ignored with a log line).
+// "/" without spaces or control characters, or http://127.0.0.1[:port]/...
+// for a server on this machine; otherwise ignored with a log line).
 
 #include <string>
 #include <vector>
@@ -28,8 +29,9 @@ public:
     std::string promoBaseUrl;
     std::string ownStoreId;
 
-    // An address acceptable as a server base: "https://", a host, no spaces or
-    // control characters, ending in "/".
+    // An address acceptable as a server base: "https://" and a host (or
+    // "http://127.0.0.1" with an optional port), no spaces or control
+    // characters, ending in "/".
     static bool isAcceptableBaseUrl(const std::string& url);
 
 private:

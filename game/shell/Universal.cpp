@@ -1,5 +1,7 @@
 #include "game/shell/Universal.h"
 
+#include <charconv>
+#include <climits>
 #include <cstdio>
 
 #include "engine/platform/UserDefault.h"
@@ -17,7 +19,28 @@ int readSelectedId() {
     return id < 7809 ? 7809 : id;
 }
 
+// A stored counter: a whole number beyond the int range reads as the nearest
+// limit (a count that grew past it is not reset to the default, which the
+// next store would then make permanent); anything else as getIntegerForKey.
+int readCounter(const char* key, int def) {
+    const std::string text = store()->getStringForKey(key, "");
+    long long n = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (end == text.data() + text.size() && !text.empty()) {
+        if (ec == std::errc::result_out_of_range) return text[0] == '-' ? INT_MIN : INT_MAX;
+        if (ec == std::errc() && n > INT_MAX) return INT_MAX;
+        if (ec == std::errc() && n < INT_MIN) return INT_MIN;
+    }
+    return store()->getIntegerForKey(key, def);
+}
+
 }  // namespace
+
+int Universal::addSaturated(int value, int n) {
+    int out = 0;
+    if (!__builtin_add_overflow(value, n, &out)) return out;
+    return n > 0 ? INT_MAX : INT_MIN;
+}
 
 int Universal::SCORE = 0;
 int Universal::COIN_COUNT = 0;
@@ -38,19 +61,19 @@ struct ZeroColors {
 } gZeroColors;
 }  // namespace
 
-int Universal::getCoins() { return store()->getIntegerForKey("COIN_COUNT", 50); }
+int Universal::getCoins() { return readCounter("COIN_COUNT", 50); }
 void Universal::setCoins() {
     store()->setIntegerForKey("COIN_COUNT", COIN_COUNT);
     store()->flush();
 }
 
-int Universal::getGamesPlayed() { return store()->getIntegerForKey("GAMESPLAYED", 0); }
+int Universal::getGamesPlayed() { return readCounter("GAMESPLAYED", 0); }
 void Universal::setGamesPlayed() {
     store()->setIntegerForKey("GAMESPLAYED", GAMESPLAYED);
     store()->flush();
 }
 
-int Universal::getHighScore() { return store()->getIntegerForKey("HIGHSCORE", 0); }
+int Universal::getHighScore() { return readCounter("HIGHSCORE", 0); }
 void Universal::setHighScore() {
     store()->setIntegerForKey("HIGHSCORE", HIGH_SCORE);
     store()->flush();

@@ -38,6 +38,8 @@ public:
     static std::string getResourceNameSuffixWithoutDevice(const std::string& prefix,
                                                           const std::string& extension);
     static void prepareColors();
+    // value + n, held at the int limits: counters stop at the limit.
+    static int addSaturated(int value, int n);
     static void resetStatics();  // back to the values at load (tests)
 
     // Key of the shop flag of a slot: "SHOP_COLOR_<slot>" (slot = character id - 7709).

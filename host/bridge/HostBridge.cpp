@@ -1,12 +1,14 @@
 #include "host/bridge/HostBridge.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "engine/base/Log.h"
+#include "host/bridge/HostContract.h"
 
 namespace host {
 
-Bridge::Bridge() : _backend(std::make_unique<NoneBackend>()) {}
+Bridge::Bridge() : _backend(std::make_shared<NoneBackend>()) {}
 
 Bridge& Bridge::instance() {
     // Built on first use and kept for the process; reset() clears it in place,
@@ -17,21 +19,32 @@ Bridge& Bridge::instance() {
 
 void Bridge::reset() {
     Bridge& b = instance();
+    // What is dropped is destroyed after the lock is let go: a backend's
+    // destructor may wait for its own threads, which call back into the bridge.
+    std::shared_ptr<Backend> backend = std::make_shared<NoneBackend>();
+    CallObserver callObserver;
+    std::function<void(const std::string&, const std::vector<Arg>&)> nativeObserver;
+    std::vector<Entry> handlers;
     std::lock_guard<std::mutex> lock(b._mutex);
-    b._backend = std::make_unique<NoneBackend>();
-    b._callObserver = nullptr;
-    b._nativeObserver = nullptr;
-    b._handlers.clear();
+    std::swap(b._backend, backend);
+    std::swap(b._callObserver, callObserver);
+    std::swap(b._nativeObserver, nativeObserver);
+    std::swap(b._handlers, handlers);
 }
 
-void Bridge::setBackend(std::unique_ptr<Backend> backend) {
-    std::lock_guard<std::mutex> lock(_mutex);
-    _backend = backend ? std::move(backend) : std::make_unique<NoneBackend>();
+void Bridge::setBackend(std::shared_ptr<Backend> backend) {
+    if (!backend) backend = std::make_shared<NoneBackend>();
+    std::shared_ptr<Backend> old;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        old = std::exchange(_backend, std::move(backend));
+    }
+    // `old` goes here, outside the lock, or later with the last call still using it.
 }
 
-Backend& Bridge::backend() {
+std::shared_ptr<Backend> Bridge::backend() const {
     std::lock_guard<std::mutex> lock(_mutex);
-    return *_backend;
+    return _backend;
 }
 
 void Bridge::setCallObserver(CallObserver observer) {
@@ -41,16 +54,23 @@ void Bridge::setCallObserver(CallObserver observer) {
 
 Answer Bridge::doCall(const std::string& cls, const std::string& method, const std::string& sig,
                       const std::vector<Arg>& args) {
-    // Host calls are made from the main thread; the lock only keeps a backend
-    // swap from another thread (tests, tools) from pulling it away mid-call.
-    Backend* backend;
+    // Host calls are made from the main thread, but a backend may be swapped
+    // from another (tests, tools): the call holds its own share of the one it
+    // started with.
+    std::shared_ptr<Backend> backend;
     CallObserver observer;
     {
         std::lock_guard<std::mutex> lock(_mutex);
-        backend = _backend.get();
+        backend = _backend;
         observer = _callObserver;
     }
-    Answer answer = backend->call(cls, method, sig, args);
+    Answer answer;
+    const std::string fault = contract::checkHostCall(cls, method, sig, args);
+    if (fault.empty()) {
+        answer = backend->call(cls, method, sig, args);
+    } else {
+        engine::log::error("bridge", "call outside the host contract refused: %s", fault.c_str());
+    }
     if (!answer.found) answer.value = std::monostate{};
     if (observer) observer(cls, method, sig, args, answer.found, answer);
     return answer;

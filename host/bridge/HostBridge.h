@@ -5,8 +5,16 @@
 // method, its JNI signature and the arguments. A Backend answers them or
 // reports the class or method missing; a missing one is a no-op that answers
 // false or the empty text. Backends: `none` (the default: every class
-// missing), and later the desktop simulated host and the JNI bridge, which
-// plug in through setBackend.
+// missing), the desktop simulated host and the JNI bridge, which plug in
+// through setBackend.
+//
+// Every call is checked against the host contract (host/bridge/HostContract.h):
+// one outside it (unknown method, another signature, arguments of other
+// kinds) never reaches the backend; it is logged and answers as missing.
+//
+// A backend is held by shared ownership: a call in progress keeps the one it
+// started with alive, so setBackend or reset from another thread never frees
+// a backend while a call is inside it.
 //
 // Native callbacks (the host calling the game) land in one table of handlers
 // keyed by (class, method). The JNI exports and the desktop host both call
@@ -65,8 +73,9 @@ public:
     static void reset();
 
     // Null means `none`.
-    void setBackend(std::unique_ptr<Backend> backend);
-    Backend& backend();
+    void setBackend(std::shared_ptr<Backend> backend);
+    // The backend now in place (kept alive for as long as the caller holds it).
+    std::shared_ptr<Backend> backend() const;
 
     void callVoid(const std::string& cls, const std::string& method, const std::string& sig,
                   const std::vector<Arg>& args = {});
@@ -105,7 +114,7 @@ private:
         Handler handler;
     };
     mutable std::mutex _mutex;
-    std::unique_ptr<Backend> _backend;
+    std::shared_ptr<Backend> _backend;
     CallObserver _callObserver;
     std::function<void(const std::string&, const std::vector<Arg>&)> _nativeObserver;
     std::vector<Entry> _handlers;

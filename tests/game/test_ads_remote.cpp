@@ -175,9 +175,15 @@ TEST_F(RemoteConfigTest, ServerAddressesFromTheEnvironmentOnlyWhenSafe) {
     Config::destroyInstance();
     EXPECT_EQ(Config::sharedManager()->statsBaseUrl, "https://stats.example.invalid/trihop/");
 
-    for (const char* bad : {"", "https://", "https:///x/", "https://a b/", "https://a/x", "ftp://a/",
-                            "https://a/?q=1/", "https://user@a/", "https://a/\n/"}) {
+    for (const char* bad :
+         {"", "https://", "https:///x/", "https://a b/", "https://a/x", "ftp://a/", "https://a/?q=1/",
+          "https://user@a/", "https://a/\n/", "http://127.0.0.1", "http://127.0.0.1.evil.org/",
+          "http://127.0.0.1:/", "http://127.0.0.1:99999x/", "http://localhost/", "http://10.0.0.1/"}) {
         EXPECT_FALSE(Config::isAcceptableBaseUrl(bad)) << bad;
+    }
+    // Plain http only to a server on this machine.
+    for (const char* good : {"http://127.0.0.1/", "http://127.0.0.1:8080/trihop/"}) {
+        EXPECT_TRUE(Config::isAcceptableBaseUrl(good)) << good;
     }
 }
 

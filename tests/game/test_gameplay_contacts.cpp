@@ -2,6 +2,7 @@
 // and the crash with what it stores, freezes and shows.
 
 #include <algorithm>
+#include <climits>
 
 #include "engine/platform/UserDefault.h"
 #include "engine/ui/Label.h"
@@ -37,6 +38,24 @@ TEST_F(GameplayTest, CoinOnTheCharacterIsPickedUp) {
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "gaeGameScene_BucksEarn"), 1);
     frames(1);
     EXPECT_EQ(game->getCoinLabel()->getString(), "51");
+}
+
+// Counters at the int limit stay there (no signed overflow, no negative
+// balance stored).
+TEST_F(GameplayTest, CountersAtTheIntLimitStayThere) {
+    store()->setIntegerForKey("COIN_COUNT", INT_MAX);
+    ASSERT_NE(start(), nullptr);
+    landFirst();
+    ASSERT_EQ(Universal::COIN_COUNT, INT_MAX);
+    Universal::SCORE = INT_MAX;
+    place("menuCoin.png", "menuCoin", 50, game->getCharacterPosition());
+    frames(2);
+    EXPECT_EQ(Universal::COIN_COUNT, INT_MAX);
+    EXPECT_EQ(Universal::SCORE, INT_MAX);
+    game->onTap();
+    EXPECT_EQ(Universal::SCORE, INT_MAX);
+    Universal::setCoins();
+    EXPECT_EQ(Universal::getCoins(), INT_MAX);
 }
 
 // Keys: one more held (at most three); the fourth still sounds, is reported
@@ -211,7 +230,7 @@ TEST_F(GameplayTest, BestScoreStoredOnlyWhenBeaten) {
         Universal::HIGH_SCORE = 0;  // the crash reads the stored best again
         int writes = 0;
         engine::UserDefault::setWriteObserver(
-            [&](const std::string& key, const engine::Value&) { writes += key == "HIGHSCORE"; });
+            [&](const std::string& key, const engine::Value&, bool) { writes += key == "HIGHSCORE"; });
         Universal::SCORE = c.score;
         RefPtr<engine::Node> obstacle = place("small.png", "small", 1, Vec2(600, 1000));
         game->handleContact(game->getBallHolder(), obstacle);

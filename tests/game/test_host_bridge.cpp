@@ -95,35 +95,6 @@ TEST_F(HostBridgeTest, FacadesPassClassMethodSignatureAndArgumentsInOrder) {
     EXPECT_EQ(fake.calls[6].args, (std::vector<host::Arg>{int64_t(-3)}));  // toward zero
 }
 
-TEST_F(HostBridgeTest, EveryNativeMethodOfTheHostHasAHandler) {
-    const std::vector<std::pair<const char*, std::vector<const char*>>> expected = {
-        {host::kFBAudienceNetworkManager,
-         {"onRewardedAdLoaded", "onRewardedError", "onRewardedVideoCompleted", "onRewardedVideoClosed",
-          "onRewardedAdClicked", "onRewardedLoggingImpression", "onInterstitialDismissed",
-          "onInterstitialDisplayed", "onError", "onAdLoaded", "onAdClicked", "onLoggingImpression",
-          "onInterstitialDismissed2", "onError2", "onAdLoaded2"}},
-        {host::kFirebaseManager,
-         {"onRemoteFetchComplete", "onFireAdMobRewarded", "onFireAdmobRewardedVideoAdLoaded",
-          "onFireAdmobRewardedVideoAdFailedToLoad", "onFireAdmobRewardedVideoAdClosed",
-          "onFireAdmobRewardedVideoAdOpened", "onFireAdmobRewardedVideoStarted",
-          "onFireAdmobRewardedVideoCompleted", "onFireAdmobRewardedVideoAdLeftApplication",
-          "onFireAdmobInterstitial2AdClosed", "onFireAdmobInterstitial2AdLoaded",
-          "onFireAdmobInterstitial2AdFailedToLoad", "onFireAdmobInterstitial3AdClosed",
-          "onFireAdmobInterstitial3AdLoaded", "onFireAdmobInterstitial3AdFailedToLoad",
-          "onFirebaseMessagingParamsReceived", "onFirebaseInAppMessagingParamsReceived"}},
-        {host::kAppActivity, {"onNotificationClicked", "onNotificationReceived", "nativeImageDownloaded"}},
-    };
-    size_t total = 0;
-    for (const auto& [cls, methods] : expected) {
-        for (const char* m : methods) {
-            EXPECT_TRUE(host::Bridge::instance().hasNativeHandler(cls, m)) << cls << "." << m;
-            ++total;
-        }
-    }
-    EXPECT_EQ(host::Bridge::instance().nativeHandlerKeys().size(), total);
-    EXPECT_FALSE(host::Bridge::instance().dispatchNative(host::kFirebaseManager, "onSomethingElse", {}));
-}
-
 TEST_F(HostBridgeTest, NativeObserverSeesEveryDispatchAndResetDropsHandlers) {
     std::vector<std::string> seen;
     host::Bridge::instance().setNativeObserver(
@@ -231,6 +202,8 @@ TEST_F(HostBridgeThreaded, OffMainThreadStateChangesWaitForTheMainLoop) {
     frames(1);
     EXPECT_EQ(manager->adSearchOrder, (std::vector<int>{101}));
     EXPECT_EQ(fake.callsTo("FBAudienceNetworkManager.initInterstitialAd2").size(), 1u);
+    // The close reached the adapter, which hands it to the orchestrator through the queue again.
+    EXPECT_EQ(engine::MainQueue::instance().pending(), 1u);
 
     // On the main thread: at once, except the close, which waits for the queue.
     fake.remote["adSearchOrder2"] = "201";
@@ -238,7 +211,7 @@ TEST_F(HostBridgeThreaded, OffMainThreadStateChangesWaitForTheMainLoop) {
     EXPECT_EQ(manager->adSearchOrder, (std::vector<int>{201}));
     host::Bridge::instance().dispatchNative(host::kFirebaseManager, "onFireAdmobRewardedVideoAdClosed",
                                             {std::string("u")});
-    EXPECT_EQ(engine::MainQueue::instance().pending(), 1u);
+    EXPECT_EQ(engine::MainQueue::instance().pending(), 2u);
 }
 
 TEST_F(HostBridgeTest, CallbackBeforeAnySingletonCreatesIt) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,16 @@ TEST_F(ScreensTest, GameOverCountsTheRunKeepsTheBalancesAndShowsBothScores) {
     EXPECT_FLOAT_EQ(over->getBestScoreLabel()->getPositionY(), 667.0f);
 }
 
+TEST_F(ScreensTest, GameOverAtTheLimitOfRunsKeepsTheLimit) {
+    store()->setIntegerForKey("GAMESPLAYED", INT_MAX);
+    launch();
+    auto scene = GameOver::createScene();
+    ASSERT_NE(scene, nullptr);
+    director->pushScene(scene.get());
+    EXPECT_EQ(Universal::GAMESPLAYED, INT_MAX);
+    EXPECT_EQ(store()->getIntegerForKey("GAMESPLAYED", 0), INT_MAX);
+}
+
 TEST_F(ScreensTest, TheBestScoreShownIsTheStoredOneIncludingANewBestFromThisRun) {
     store()->setIntegerForKey("HIGHSCORE", 5);
     launch();
@@ -504,6 +515,41 @@ TEST_F(ScreensTest, TheBotClearsWhatComesAtIt) {
     // Two minutes of play: it scores well and rarely crashes.
     EXPECT_GE(best, 30);
     EXPECT_LE(bot.runsEnded(), 2);
+}
+
+// Failed states kept across the frames of a run must not change a single
+// decision: a bot that starts every decision from an empty table answers the
+// same on the same scenes, run after run.
+TEST_F(ScreensTest, TheBotsKeptFailuresDecideAsAFreshSearchDoes) {
+    launch();
+    AutoPlayer::Options options;
+    options.screenPauseFrames = 10;
+    options.attentionMin = 20;
+    options.attentionMax = 40;
+    AutoPlayer bot(options);
+    options.keepFailedStates = false;
+    AutoPlayer fresh(options);
+    int decisions = 0, taps = 0;
+    for (int frame = 0; frame < 60 * 150 && bot.runsEnded() < 3; ++frame) {
+        if (auto* game = top<GameScene>(); game && !game->isRunOver()) {
+            const bool tap = fresh.shouldTap(*game);
+            ++decisions;
+            taps += tap ? 1 : 0;
+            auto p = bot.beforeFrame();
+            if (Universal::SCORE < 20) ASSERT_EQ(p.has_value(), tap) << "frame " << frame;
+            if (p) {
+                director->getEventDispatcher()->dispatchTouchBegan(0, *p);
+                director->getEventDispatcher()->dispatchTouchEnded(0, *p);
+            }
+        } else if (auto p = bot.beforeFrame()) {
+            director->getEventDispatcher()->dispatchTouchBegan(0, *p);
+            director->getEventDispatcher()->dispatchTouchEnded(0, *p);
+        }
+        frames(1);
+    }
+    EXPECT_GE(bot.runsEnded(), 2);
+    EXPECT_GT(taps, 40);
+    EXPECT_GT(decisions, 1000);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The player record: stored-key defaults, getters and setters, the picture
 // name builders, the palette, the key count and the character catalogue.
 
+#include <climits>
+
 #include "engine/core/Node.h"
 #include "engine/ui/Sprite.h"
 #include "game/shell/BallProperties.h"
@@ -40,6 +42,28 @@ TEST_F(PlayerRecordTest, FreshInstallDefaults) {
     EXPECT_EQ(Universal::selectedPngNo, 7809);
     for (const auto& c : Universal::colors) EXPECT_EQ(c, engine::Color3B(0, 0, 0));
     EXPECT_EQ(Universal::selectedColor, engine::Color3B(0, 0, 0));
+}
+
+// A counter stored beyond the int range (another writer, an older build)
+// reads as the nearest limit, not as a default a later store would keep.
+TEST_F(PlayerRecordTest, CountersStoredBeyondTheIntRangeReadAsTheLimit) {
+    struct Case {
+        const char* key;
+        std::string stored;
+        int (*get)();
+        int expected;
+    } cases[] = {
+        {"HIGHSCORE", "99999999999", Universal::getHighScore, INT_MAX},
+        {"COIN_COUNT", "99999999999999999999999", Universal::getCoins, INT_MAX},
+        {"GAMESPLAYED", "-99999999999", Universal::getGamesPlayed, INT_MIN},
+        {"COIN_COUNT", "2147483647", Universal::getCoins, INT_MAX},
+        {"COIN_COUNT", "many", Universal::getCoins, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        store()->setStringForKey(c.key, c.stored);
+        EXPECT_EQ(c.get(), c.expected);
+    }
 }
 
 TEST_F(PlayerRecordTest, SettersStoreTheMembersAndGettersReadTheStore) {

@@ -7,6 +7,7 @@
 #include "engine/render/Texture.h"
 #include "game/ads/NativeInterface.h"
 #include "game/ads/VEXOFirebaseManager.h"
+#include "game/ads/VideoAdsManager.h"
 #include "game/gameplay/PEShapeCache.h"
 #include "game/launch/GameLaunch.h"
 #include "game/shell/Config.h"
@@ -228,8 +229,10 @@ TEST_F(StartupTest, LaunchRunsTheStartUpSteps) {
     EXPECT_EQ(Universal::colors[1], engine::Color3B(0, 0, 255));
     EXPECT_TRUE(store()->getBoolForKey("keynik", false));
     EXPECT_EQ(VEXOFirebase::adViewDelayTimeInSec, 30);
-    EXPECT_FALSE(a->adsReady);  // no video orchestrator yet
-    EXPECT_EQ(fake.callsTo("FirebaseManager.initAdmob").size(), 1u);
+    // The orchestrator is made (it asks AdMob up once more), then videos may be offered.
+    EXPECT_TRUE(a->adsReady);
+    EXPECT_NE(VideoAdsManager::existingManager(), nullptr);
+    EXPECT_EQ(fake.callsTo("FirebaseManager.initAdmob").size(), 2u);
     // The paced Facebook interstitial starts loading at launch, after the
     // launch event and before the preloads.
     const auto fbLoads = fake.callsTo("FBAudienceNetworkManager.initInterstitialAd2");

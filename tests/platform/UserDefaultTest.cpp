@@ -1,10 +1,15 @@
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
@@ -20,6 +25,169 @@ using testsupport::LogCapture;
 using testsupport::ScratchDir;
 
 namespace {
+
+// A VFS over the default one that fails like a full disk when asked: every
+// write fails, and with `Full` a fresh shared-memory index cannot be made.
+namespace faulty {
+enum class Mode { None, Writes, Full };
+std::atomic<Mode> mode{Mode::None};
+sqlite3_vfs* real = nullptr;
+sqlite3_vfs vfs;
+sqlite3_io_methods methods;
+struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+};
+sqlite3_file* inner(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+
+int xClose(sqlite3_file* f) { return inner(f)->pMethods->xClose(inner(f)); }
+int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+    return inner(f)->pMethods->xRead(inner(f), b, n, o);
+}
+int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+    if (mode != Mode::None) return SQLITE_FULL;
+    return inner(f)->pMethods->xWrite(inner(f), b, n, o);
+}
+int xTruncate(sqlite3_file* f, sqlite3_int64 size) { return inner(f)->pMethods->xTruncate(inner(f), size); }
+int xSync(sqlite3_file* f, int flags) { return inner(f)->pMethods->xSync(inner(f), flags); }
+int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return inner(f)->pMethods->xFileSize(inner(f), size); }
+int xLock(sqlite3_file* f, int l) { return inner(f)->pMethods->xLock(inner(f), l); }
+int xUnlock(sqlite3_file* f, int l) { return inner(f)->pMethods->xUnlock(inner(f), l); }
+int xCheckReservedLock(sqlite3_file* f, int* out) {
+    return inner(f)->pMethods->xCheckReservedLock(inner(f), out);
+}
+int xFileControl(sqlite3_file* f, int op, void* arg) {
+    return inner(f)->pMethods->xFileControl(inner(f), op, arg);
+}
+int xSectorSize(sqlite3_file* f) { return inner(f)->pMethods->xSectorSize(inner(f)); }
+int xDeviceCharacteristics(sqlite3_file* f) { return inner(f)->pMethods->xDeviceCharacteristics(inner(f)); }
+int xShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+    if (mode == Mode::Full) return SQLITE_IOERR_SHMSIZE;
+    return inner(f)->pMethods->xShmMap(inner(f), page, size, extend, out);
+}
+int xShmLock(sqlite3_file* f, int o, int n, int flags) {
+    return inner(f)->pMethods->xShmLock(inner(f), o, n, flags);
+}
+void xShmBarrier(sqlite3_file* f) { inner(f)->pMethods->xShmBarrier(inner(f)); }
+int xShmUnmap(sqlite3_file* f, int del) { return inner(f)->pMethods->xShmUnmap(inner(f), del); }
+int xFetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+    return inner(f)->pMethods->xFetch(inner(f), o, n, p);
+}
+int xUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) {
+    return inner(f)->pMethods->xUnfetch(inner(f), o, p);
+}
+
+int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    File* file = reinterpret_cast<File*>(f);
+    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    int rc = real->xOpen(real, name, file->real, flags, outFlags);
+    file->base.pMethods = file->real->pMethods ? &methods : nullptr;
+    return rc;
+}
+
+// Makes the faulty VFS the default for the life of the object.
+struct Installed {
+    Installed() {
+        real = sqlite3_vfs_find(nullptr);
+        vfs = *real;
+        vfs.zName = "faulty";
+        vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
+        vfs.xOpen = xOpen;
+        methods = {3,
+                   xClose,
+                   xRead,
+                   xWrite,
+                   xTruncate,
+                   xSync,
+                   xFileSize,
+                   xLock,
+                   xUnlock,
+                   xCheckReservedLock,
+                   xFileControl,
+                   xSectorSize,
+                   xDeviceCharacteristics,
+                   xShmMap,
+                   xShmLock,
+                   xShmBarrier,
+                   xShmUnmap,
+                   xFetch,
+                   xUnfetch};
+        sqlite3_vfs_register(&vfs, 1);
+    }
+    ~Installed() {
+        mode = Mode::None;
+        sqlite3_vfs_unregister(&vfs);
+        sqlite3_vfs_register(real, 1);
+    }
+};
+}  // namespace faulty
+
+// Runs `body` in a child process that cannot write files of this one's
+// user: as "nobody" when the tests run as root (the caller makes the files
+// readable to others), as this user otherwise (the caller takes the write
+// bits away). Answers what the body answered, or "child failed".
+std::string inOtherProcess(const std::function<std::string()>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        if (geteuid() == 0) {
+            struct passwd* nobody = getpwnam("nobody");
+            uid_t uid = nobody ? nobody->pw_uid : 65534;
+            gid_t gid = nobody ? nobody->pw_gid : 65534;
+            if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(3);
+        }
+        std::string out = body();
+        ssize_t n = ::write(fds[1], out.data(), out.size());
+        _exit(n == static_cast<ssize_t>(out.size()) ? 0 : 4);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? out : "child failed";
+}
+
+// Runs SQL on a file with a connection of its own.
+void sql(const std::string& file, const std::string& text) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// Answers the first column of the first row of a query ("" without rows).
+std::string sqlValue(const std::string& file, const std::string& text) {
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, text.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+            out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// A settings file as this build writes it, in rollback mode so that it is
+// whole in one file: page 2 holds the table, page 3 its key index.
+void writeSettingsFile(const std::string& file, const std::string& rows) {
+    std::remove(file.c_str());
+    sql(file,
+        "PRAGMA page_size=4096; PRAGMA journal_mode=DELETE;"
+        "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);"
+        "PRAGMA user_version=1; INSERT INTO settings VALUES " +
+            rows + ";");
+}
 
 class UserDefaultTest : public ::testing::Test {
 protected:
@@ -142,7 +310,10 @@ TEST_F(UserDefaultTest, ReadsSeeWritesFromAnotherConnection) {
 
 TEST_F(UserDefaultTest, WriteObserverSeesEveryChange) {
     std::vector<std::pair<std::string, Value>> seen;
-    UserDefault::setWriteObserver([&](const std::string& key, const Value& v) { seen.emplace_back(key, v); });
+    UserDefault::setWriteObserver([&](const std::string& key, const Value& v, bool stored) {
+        EXPECT_TRUE(stored);
+        seen.emplace_back(key, v);
+    });
     settings()->setBoolForKey("a", true);
     settings()->setIntegerForKey("b", 3);
     settings()->setStringForKey("c", "x");
@@ -214,7 +385,7 @@ TEST_F(UserDefaultTest, BrokenFileIsMovedAsideAndPlayGoesOn) {
         EXPECT_EQ(settings()->getIntegerForKey("k1", 5), 5);
         EXPECT_TRUE(log.has("userdefault", "moved aside"));
         std::vector<std::string> aside = strayFiles();
-        ASSERT_EQ(aside.size(), 1u);
+        ASSERT_EQ(aside.size(), 1u) << testing::PrintToString(aside);
         EXPECT_EQ(aside[0].rfind("UserDefault.sqlite.broken-", 0), 0u);
         EXPECT_EQ(testsupport::readFile(dir.file(aside[0])), original);
 
@@ -228,10 +399,203 @@ TEST_F(UserDefaultTest, UnusableFolderKeepsValuesInMemory) {
     dir.write("plainfile", "x");
     UserDefault::setStoragePath(dir.file("plainfile/UserDefault.sqlite"));
     LogCapture log;
-    EXPECT_TRUE(settings()->setIntegerForKey("best", 3));
+    EXPECT_FALSE(settings()->setIntegerForKey("best", 3));  // not stored, but held
     EXPECT_EQ(settings()->getIntegerForKey("best"), 3);
     EXPECT_EQ(settings()->filePath(), "");
     EXPECT_TRUE(log.has("userdefault", "kept in memory"));
+}
+
+TEST_F(UserDefaultTest, ValueNotMatchingItsStoredTypeReadsAsTheDefault) {
+    // What another writer (the host, an older build, a hand edit) may leave.
+    writeSettingsFile(file,
+                      "('coins', 2, NULL), ('price', 2, 'abc'), ('twelve', 2, '12'), ('sound', 1, 'yes?'),"
+                      "('music', 1, NULL), ('name', 3, NULL), ('ratio', 2, 2.5), ('blob', 3, x'00ff')");
+    LogCapture log;
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(settings()->getIntegerForKey("coins", 50), 50);
+        EXPECT_EQ(settings()->getIntegerForKey("price", 100), 100);
+        EXPECT_EQ(settings()->getIntegerForKey("twelve", 7), 7);
+        EXPECT_EQ(settings()->getIntegerForKey("ratio", 7), 7);
+        EXPECT_TRUE(settings()->getBoolForKey("sound", true));
+        EXPECT_TRUE(settings()->getBoolForKey("music", true));
+        EXPECT_EQ(settings()->getStringForKey("coins", "def"), "def");
+        EXPECT_EQ(settings()->getStringForKey("name", "def"), "def");
+        EXPECT_EQ(settings()->getStringForKey("blob", "def"), "def");
+    }
+    // One line per key, however often it is read.
+    int lines = 0;
+    for (auto& l : log.lines()) lines += l.message.find("reading its default") != std::string::npos;
+    EXPECT_EQ(lines, 8);
+    EXPECT_TRUE(log.has("userdefault", "\"coins\" holds NULL"));
+    // A set repairs the row.
+    settings()->setIntegerForKey("coins", 60);
+    EXPECT_EQ(settings()->getIntegerForKey("coins", 50), 60);
+}
+
+TEST_F(UserDefaultTest, DamagedIndexIsFoundAndItsRowsAreKept) {
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> damage;  // applied to the file's bytes
+    } cases[] = {
+        {"index lacks a row",
+         [&](std::string& bytes) {
+             // The index page of the same file written without "lost".
+             std::string other = dir.file("other.sqlite");
+             writeSettingsFile(other, "('coins', 2, 12), ('name', 3, 'tri')");
+             std::string page = testsupport::readFile(other).substr(8192, 4096);
+             std::remove(other.c_str());
+             bytes.replace(8192, 4096, page);
+         }},
+        {"index page overwritten",
+         [](std::string& bytes) { bytes.replace(8192, 4096, std::string(4096, '\x5a')); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefault::destroyInstance();
+        writeSettingsFile(file, "('coins', 2, 12), ('name', 3, 'tri'), ('lost', 2, 7)");
+        std::string bytes = testsupport::readFile(file);
+        ASSERT_EQ(bytes.size(), 3u * 4096);
+        c.damage(bytes);
+        dir.write("UserDefault.sqlite", bytes);
+        ASSERT_NE(sqlValue(file, "PRAGMA integrity_check"), "ok");
+
+        LogCapture log;
+        EXPECT_EQ(settings()->getIntegerForKey("lost", -1), 7);
+        EXPECT_EQ(settings()->getIntegerForKey("coins", -1), 12);
+        EXPECT_EQ(settings()->getStringForKey("name"), "tri");
+        EXPECT_TRUE(log.has("userdefault", "3 values recovered"));
+        EXPECT_TRUE(settings()->setIntegerForKey("lost", 8));
+        UserDefault::destroyInstance();
+        EXPECT_EQ(sqlValue(file, "SELECT count(*) FROM settings NOT INDEXED WHERE key = 'lost'"), "1");
+        EXPECT_EQ(sqlValue(file, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(settings()->getIntegerForKey("lost", -1), 8);
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+    }
+}
+
+// Passing errors at start keep a good file: the values read from it are
+// played with, and the file is used again once the error has passed.
+TEST_F(UserDefaultTest, FullDiskAtStartKeepsTheFile) {
+    faulty::Installed vfs;
+    settings()->setIntegerForKey("coins", 12);
+    settings()->setStringForKey("name", "tri");
+    UserDefault::destroyInstance();
+
+    faulty::mode = faulty::Mode::Full;
+    LogCapture log;
+    EXPECT_EQ(settings()->getIntegerForKey("coins", 50), 12);
+    EXPECT_EQ(settings()->getStringForKey("name"), "tri");
+    EXPECT_FALSE(settings()->setIntegerForKey("coins", 13));
+    EXPECT_FALSE(settings()->setIntegerForKey("best", 40));
+    EXPECT_EQ(settings()->getIntegerForKey("coins", 50), 13);
+    EXPECT_FALSE(log.has("userdefault", "moved aside"));
+    EXPECT_TRUE(log.has("userdefault", "tried again later"));
+    EXPECT_TRUE(strayFiles().empty());
+
+    // Space is freed: the next write a second later stores everything held.
+    faulty::mode = faulty::Mode::None;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_TRUE(settings()->setIntegerForKey("games", 3));
+    restart();
+    EXPECT_EQ(settings()->getIntegerForKey("coins", 50), 13);
+    EXPECT_EQ(settings()->getIntegerForKey("best"), 40);
+    EXPECT_EQ(settings()->getIntegerForKey("games"), 3);
+    EXPECT_EQ(settings()->getStringForKey("name"), "tri");
+}
+
+TEST_F(UserDefaultTest, FolderOrLogTheProcessCannotWriteKeepsTheFile) {
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* name;
+        std::function<void()> lock, unlock;
+    } cases[] = {
+        {"read-only folder",
+         [&] {
+             chmod(file.c_str(), root ? 0644 : 0444);
+             chmod(dir.path().c_str(), root ? 0755 : 0555);
+         },
+         [&] {
+             chmod(dir.path().c_str(), 0700);
+             chmod(file.c_str(), 0644);
+         }},
+        {"log owned by another user",
+         [&] {
+             dir.write("UserDefault.sqlite-wal", "");
+             chmod(dir.file("UserDefault.sqlite-wal").c_str(), 0444);
+             if (root) chmod(file.c_str(), 0666), chmod(dir.path().c_str(), 0777);
+         },
+         [&] {
+             chmod(dir.path().c_str(), 0700);
+             std::remove(dir.file("UserDefault.sqlite-wal").c_str());
+             std::remove(dir.file("UserDefault.sqlite-shm").c_str());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings()->setIntegerForKey("coins", 12);
+        UserDefault::destroyInstance();
+        c.lock();
+        std::string seen = inOtherProcess([] {
+            LogCapture log;
+            UserDefault* ud = UserDefault::getInstance();
+            std::string out = std::to_string(ud->getIntegerForKey("coins", 50));
+            out += ud->setIntegerForKey("coins", 13) ? " stored" : " held";
+            out += " " + std::to_string(ud->getIntegerForKey("coins", 50));
+            if (log.has("userdefault", "moved aside")) out += " moved";
+            return out;
+        });
+        c.unlock();
+        EXPECT_EQ(seen, "12 held 13");
+        EXPECT_TRUE(strayFiles().empty());
+        EXPECT_EQ(settings()->getIntegerForKey("coins", 50), 12);
+        UserDefault::destroyInstance();
+    }
+}
+
+TEST_F(UserDefaultTest, FailedWriteIsHeldRetriedAndReportedAsFailed) {
+    faulty::Installed vfs;
+    std::vector<std::string> seen;
+    UserDefault::setWriteObserver([&](const std::string& key, const Value& v, bool stored) {
+        seen.push_back(key + "=" + v.asString() + (stored ? "" : " (held)"));
+    });
+    settings()->setIntegerForKey("coins", 12);
+    LogCapture log;
+    faulty::mode = faulty::Mode::Writes;
+    EXPECT_FALSE(settings()->setIntegerForKey("coins", 13));
+    EXPECT_FALSE(settings()->setIntegerForKey("best", 40));
+    EXPECT_FALSE(settings()->deleteValueForKey("name"));
+    EXPECT_EQ(settings()->getIntegerForKey("coins", 50), 13);  // progress does not go back
+    EXPECT_EQ(settings()->getIntegerForKey("best"), 40);
+    int lines = 0;
+    for (auto& l : log.lines()) lines += l.message.find("cannot store") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+
+    faulty::mode = faulty::Mode::None;
+    EXPECT_TRUE(settings()->setIntegerForKey("games", 3));
+    restart();
+    EXPECT_EQ(settings()->getIntegerForKey("coins", 50), 13);
+    EXPECT_EQ(settings()->getIntegerForKey("best"), 40);
+    EXPECT_EQ(settings()->getIntegerForKey("games"), 3);
+    std::vector<std::string> expected = {"coins=12", "coins=13 (held)", "best=40 (held)", "name= (held)",
+                                         "games=3"};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(UserDefaultTest, CommitsReachTheMainFileWithinASecondAndAtSync) {
+    // The main file alone, as after a power cut that lost the log.
+    auto mainFileHas = [&](const std::string& key) {
+        return sqlValue("file:" + file + "?immutable=1",
+                        "SELECT value FROM settings WHERE key = '" + key + "'");
+    };
+    settings()->setIntegerForKey("coins", 12);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (mainFileHas("coins") != "12" && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(mainFileHas("coins"), "12");
+    settings()->setIntegerForKey("coins", 13);
+    settings()->sync();
+    EXPECT_EQ(mainFileHas("coins"), "13");
 }
 
 // A child writes in a loop and reports each value after its set returned;

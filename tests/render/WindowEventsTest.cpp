@@ -56,10 +56,11 @@ protected:
         e.tfinger.y = y;
         return e;
     }
-    static SDL_Event key(SDL_Keycode k) {
+    static SDL_Event key(SDL_Keycode k, Uint32 type = SDL_KEYUP, bool repeat = false) {
         SDL_Event e{};
-        e.type = SDL_KEYUP;
+        e.type = type;
         e.key.keysym.sym = k;
+        e.key.repeat = repeat ? 1 : 0;
         return e;
     }
     static SDL_Event window(Uint8 what) {
@@ -96,6 +97,17 @@ TEST_F(WindowEventsTest, SdlEventsBecomeGameInput) {
     push(key(SDLK_ESCAPE));
     push(key(SDLK_a));
     push(key(SDLK_BACKSPACE));
+    // Space and Enter: a touch at the centre while the key is down. Key
+    // repeats, a second tap key and the mouse meanwhile add nothing.
+    push(key(SDLK_SPACE, SDL_KEYDOWN));
+    push(key(SDLK_SPACE, SDL_KEYDOWN, true));
+    push(key(SDLK_RETURN, SDL_KEYDOWN));
+    push(mouse(SDL_MOUSEBUTTONDOWN, 10, 20));
+    push(key(SDLK_RETURN));
+    push(key(SDLK_SPACE));
+    push(mouse(SDL_MOUSEBUTTONUP, 10, 20));
+    push(key(SDLK_RETURN, SDL_KEYDOWN));
+    push(key(SDLK_RETURN));
     // Minimise and restore; a restore that follows no minimise says nothing.
     push(window(SDL_WINDOWEVENT_RESTORED));
     push(window(SDL_WINDOWEVENT_MINIMIZED));
@@ -118,6 +130,10 @@ TEST_F(WindowEventsTest, SdlEventsBecomeGameInput) {
         {Type::TouchEnded, w / 2, h * 0.75f},
         {Type::BackKey, 0, 0},
         {Type::BackKey, 0, 0},
+        {Type::TouchBegan, w / 2, h / 2},
+        {Type::TouchEnded, w / 2, h / 2},
+        {Type::TouchBegan, w / 2, h / 2},
+        {Type::TouchEnded, w / 2, h / 2},
         {Type::EnterBackground, 0, 0},
         {Type::EnterForeground, 0, 0},
         {Type::Quit, 0, 0},

@@ -74,11 +74,20 @@ Result runProgram(const std::string& program, const std::vector<std::string>& ar
     for (auto& a : argStore) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // Variables given in `extraEnv` replace the inherited ones.
+    auto overridden = [&extraEnv](const char* entry) {
+        for (const auto& e : extraEnv) {
+            size_t name = e.find('=') + 1;
+            if (std::strncmp(entry, e.c_str(), name) == 0) return true;
+        }
+        return false;
+    };
     std::vector<char*> envp;
     for (char** e = environ; *e; ++e) {
         if (withoutDisplay &&
             (std::strncmp(*e, "DISPLAY=", 8) == 0 || std::strncmp(*e, "WAYLAND_DISPLAY=", 16) == 0))
             continue;
+        if (overridden(*e)) continue;
         envp.push_back(*e);
     }
     for (auto& e : extraEnv) envp.push_back(e.data());
@@ -135,11 +144,16 @@ protected:
         std::string name = std::string(info->test_suite_name()) + "_" + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        dir = fs::path(::testing::TempDir()) / ("trihop_" + name);
+        // The process id too: the same test may run at the same time from
+        // another build tree on the machine.
+        dir = fs::path(::testing::TempDir()) / ("trihop_" + name + "_" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir / "resources");
         for (const char* sound : {"background-music.mp3", "jump.mp3", "click.mp3"})
             writeFile(dir / "resources" / sound, "");
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(dir);
     }
     std::string path(const std::string& name) const { return (dir / name).string(); }
     std::string scenario(const std::string& name) const { return (fs::path(g_scenarios) / name).string(); }
@@ -255,6 +269,27 @@ TEST_P(ScenarioRun, SizeStepLaterInTheScenarioResizesTheWindow) {
 INSTANTIATE_TEST_SUITE_P(Render, ScenarioRun, ::testing::Values("none", "offscreen"),
                          [](const auto& info) { return info.param; });
 
+// ---- where the stored settings go -------------------------------------------------------
+
+// Without --data a headless run writes into a fresh temporary folder that is
+// gone when it ends; the player's own folder (XDG) is never created.
+class ProgramDataFolder : public ProgramTest {};
+
+TEST_F(ProgramDataFolder, HeadlessWithoutDataUsesATemporaryFolderRemovedAtExit) {
+    fs::create_directories(dir / "tmp");
+    Result r = runProgram(g_trihop,
+                          {"--headless", "--render", "none", "--resources", path("resources"), "--scenario",
+                           scenario("demo.scenario"), "--trace", path("t.jsonl")},
+                          dir, false, {"XDG_DATA_HOME=" + path("xdg"), "TMPDIR=" + path("tmp")});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // The taps were stored...
+    EXPECT_NE(readFile(path("t.jsonl")).find(R"("kind":"store","key":"demoTapCount","value":2)"),
+              std::string::npos);
+    // ... somewhere that is gone now, and not in the player's folder.
+    EXPECT_FALSE(fs::exists(dir / "xdg" / "trihop"));
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
 // ---- bad input ------------------------------------------------------------------------------
 
 class ProgramErrors : public ProgramTest {};
@@ -289,7 +324,10 @@ TEST_F(ProgramErrors, BadOptionsStopWithOneLineAndCode2) {
         {"--seed", "minus"},
         {"--seed", "-3"},
         {"--frames", "-1"},
+        {"--frames", "abc"},
+        {"--frames", "1.5"},
         {"--clock", "-5"},
+        {"--clock", "soon"},
         {"--host", "phone"},
         {"--scenario", path("missing.scenario")},
         {"--host-config", path("missing.json")},
@@ -302,6 +340,10 @@ TEST_F(ProgramErrors, BadOptionsStopWithOneLineAndCode2) {
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
         EXPECT_EQ(r.err.rfind("trihop: ", 0), 0u) << r.err;
+        // A line a person reads: the option and what was given, not a
+        // number type's range written out in full.
+        EXPECT_NE(r.err.find(args.back()), std::string::npos) << r.err;
+        EXPECT_LT(r.err.size(), 200u) << r.err;
     }
 }
 
@@ -319,6 +361,9 @@ TEST_F(ProgramErrors, HelpListsEveryOption) {
          {"--headless", "--render", "--size", "--seed", "--clock", "--data", "--resources", "--host",
           "--host-config", "--scenario", "--shots", "--trace", "--autoplay", "--frames"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    // The defaults that matter to a user are named.
+    EXPECT_NE(r.out.find("headless: a temporary folder removed at exit"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("default 750x1334"), std::string::npos) << r.out;
 }
 
 // ---- in a window, on a virtual X display -------------------------------------------------
@@ -347,6 +392,23 @@ TEST_F(ProgramInAWindow, PlaysTheScenarioInRealTime) {
     uint32_t w = 0, h = 0;
     ASSERT_TRUE(pngSize(dir / "shots" / "detail.png", &w, &h));
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(600u, 1000u));
+    // One line says how frames are paced.
+    EXPECT_NE(r.err.find("frames paced at 0.01667 s"), std::string::npos) << r.err;
+}
+
+// A window is the player's game: without --data it keeps the XDG folder.
+TEST_F(ProgramInAWindow, KeepsTheStoredSettingsInThePlayersFolder) {
+    std::string xvfb = findOnPath("xvfb-run");
+    if (xvfb.empty()) GTEST_SKIP() << "xvfb-run is not installed";
+    writeFile(dir / "tap.scenario", "size 300x500\ntap\nwait 0.1\n");
+    Result r = runProgram(xvfb,
+                          {"-a", "-s", "-screen 0 1280x1100x24", g_trihop, "--resources", path("resources"),
+                           "--scenario", path("tap.scenario")},
+                          dir, false,
+                          {"XDG_DATA_HOME=" + path("xdg"),
+                           "LSAN_OPTIONS=suppressions=" + (fs::path(g_scenarios) / "lsan.supp").string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "xdg" / "trihop" / "UserDefault.sqlite"));
 }
 
 // ---- with the build's own resource tree -------------------------------------------------------

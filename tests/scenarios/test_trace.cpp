@@ -3,6 +3,7 @@
 // (scene stack, stored settings, audio, host bridge).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -34,7 +35,8 @@ protected:
         EngineTest::SetUp();
         dir =
             fs::path(::testing::TempDir()) /
-            ("trihop_trace_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("trihop_trace_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "_" + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         ASSERT_TRUE(app::Trace::open((dir / "t.jsonl").string()));
@@ -45,6 +47,7 @@ protected:
         app::Trace::close();
         host::Bridge::reset();
         EngineTest::TearDown();
+        if (!HasFailure()) fs::remove_all(dir);
     }
     std::vector<std::string> lines() const {
         std::ifstream in(dir / "t.jsonl");
@@ -98,6 +101,7 @@ TEST_F(TraceTest, ScenesAreNamedAfterTheirMainLayer) {
 }
 
 TEST_F(TraceTest, HooksReportSettingsSoundsAndHostCalls) {
+    std::filesystem::create_directories(dir / "data");
     engine::FileUtils::getInstance()->setWritablePath((dir / "data").string());
     engine::UserDefault::setStoragePath((dir / "data" / "settings.sqlite").string());
     engine::UserDefault::getInstance()->setIntegerForKey("best", 40);

@@ -1,0 +1,179 @@
+#include "game/telemetry/VEXONetworking.h"
+
+#include <sstream>
+
+#include "engine/base/Log.h"
+#include "engine/platform/HttpClient.h"
+#include "engine/platform/UserDefault.h"
+#include "game/shell/Config.h"
+#include "game/shell/GameApplication.h"
+#include "game/shell/ResourcePaths.h"
+
+namespace {
+
+engine::RefPtr<VEXONetworking> gInstance;
+
+constexpr const char* kTag = "stats";
+
+// The first flag equal to 1 picks the time key and the source key.
+struct Keys {
+    const char* time;
+    const char* source;
+};
+
+}  // namespace
+
+VEXONetworking* VEXONetworking::getInstance() {
+    if (!gInstance) gInstance = engine::RefPtr<VEXONetworking>(new VEXONetworking());
+    return gInstance.get();
+}
+
+void VEXONetworking::destroyInstance() { gInstance.reset(); }
+
+std::string VEXONetworking::encodeValue(const std::string& value) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(value.size());
+    for (unsigned char c : value) {
+        if (c == ' ') continue;  // the server has always seen values without spaces
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '-' || c == '.' || c == '_' || c == '~';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string VEXONetworking::formatVersion(float version) {
+    std::ostringstream s;
+    s << version;  // default float formatting: 6 significant digits, no trailing zeros
+    return s.str();
+}
+
+VEXONetworking::Inputs VEXONetworking::currentInputs() const {
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    GameApplication* app = GameApplication::sharedApplication();
+    Inputs in;
+    in.sessionsPlayed = store->getIntegerForKey(res::kNumberOfSessionPlayed, 0);
+    in.sessionAge = app->getTime() - store->getIntegerForKey(res::kSessionStartTimeStamp, 0);
+    in.appVersion = app->appVersion;
+    in.currentAdCode = currentAdCode;
+    return in;
+}
+
+std::string VEXONetworking::rewardedAdQuery(int adRequestCount, const int flags[7], const std::string& source,
+                                            const Inputs& in) {
+    static const Keys kKeys[7] = {
+        {"request_sent_timestamp", "adrequest_source"},
+        {"adload_complete_timestamp", "0"},
+        {"adload_complete_timestamp", "0"},  // a failed load uses the key of a completed one
+        {"ad_show_timestamp", "adshow_source"},
+        {"ad_cross_timestamp", "0"},
+        {"ad_click_timestamp", "0"},
+        {"adshow_complete_timestamp", "0"},
+    };
+    Keys keys{"request_sent_timestamp", "0"};
+    for (int i = 0; i < 7; ++i) {
+        if (flags[i] == 1) {
+            keys = kKeys[i];
+            break;
+        }
+    }
+    static const char* kNames[7] = {"request_sent", "adload_complete", "adload_failed",  "ad_show",
+                                    "ad_cross",     "ad_click",        "adshow_complete"};
+    std::ostringstream q;
+    q << "total_session=" << in.sessionsPlayed << "&total_ad_show=" << adRequestCount;
+    for (int i = 0; i < 7; ++i) q << "&" << kNames[i] << "=" << flags[i];
+    const std::string version = encodeValue(formatVersion(in.appVersion));
+    q << "&country=0&" << keys.source << "=" << encodeValue(source) << "&os_version=" << version
+      << "&appversion=" << version << "&user_bucks=0&user_coins=0&user_foods=0&user_level=0&" << keys.time
+      << "=" << in.sessionAge << "&c1=" << in.currentAdCode;
+    return q.str();
+}
+
+std::string VEXONetworking::crossPromoQuery(int crossPromoShowCount, const int flags[6],
+                                            const std::string& source, const Inputs& in) {
+    static const Keys kKeys[4] = {
+        {"ad_start_timestamp", "ad_start_source"},
+        {"ad_closed_timestamp", "0"},
+        {"adshow_complete_timestamp", "adshow_complete_source"},
+        {"install_clicked_timestamp", "0"},
+    };
+    Keys keys{"ad_start_timestamp", "0"};
+    for (int i = 0; i < 4; ++i) {
+        if (flags[i] == 1) {
+            keys = kKeys[i];
+            break;
+        }
+    }
+    static const char* kNames[6] = {"ad_start",        "ad_closed",  "adshow_complete",
+                                    "install_clicked", "store_open", "game_open"};
+    std::ostringstream q;
+    q << "total_session=" << in.sessionsPlayed << "&total_ad_show=" << crossPromoShowCount;
+    for (int i = 0; i < 6; ++i) q << "&" << kNames[i] << "=" << flags[i];
+    const std::string version = encodeValue(formatVersion(in.appVersion));
+    q << "&country=0&language=0&" << keys.source << "=" << encodeValue(source) << "&os_version=" << version
+      << "&appversion=" << version << "&user_bucks=0&user_coins=0&user_foods=0&user_level=0&" << keys.time
+      << "=" << in.sessionAge;
+    return q.str();
+}
+
+std::string VEXONetworking::reportAddress(const std::string& base, const std::string& report,
+                                          const std::string& udid, int adid, const std::string& query) {
+    if (udid == "0" || udid.empty()) return {};  // no device id
+    std::string cleaned;
+    cleaned.reserve(query.size());
+    for (char c : query) {
+        if (c != ' ') cleaned += c;
+    }
+    return base + report + "?udid=" + encodeValue(udid) + "&adid=" + std::to_string(adid) + "&" + cleaned;
+}
+
+void VEXONetworking::send(const std::string& report, const std::string& udid, int adid,
+                          const std::string& query) {
+    const std::string url = reportAddress(Config::sharedManager()->statsBaseUrl, report, udid, adid, query);
+    if (url.empty()) return;  // no device id: nothing is reported
+    engine::HttpRequest request;
+    request.url = url;
+    request.tag = report;
+    request.connectTimeoutSeconds = kConnectTimeoutSeconds;
+    request.totalTimeoutSeconds = kTotalTimeoutSeconds;
+    // The reply is not read: whatever happened, the report is done with.
+    engine::HttpClient::getInstance()->send(std::move(request), [](const engine::HttpResponse& reply) {
+        if (!reply.succeeded)
+            engine::log::debug(kTag, "%s dropped: %s", reply.tag.c_str(), reply.error.c_str());
+    });
+}
+
+void VEXONetworking::sendUserAdStatus(int request_sent, int adload_complete, int adload_failed, int ad_show,
+                                      int ad_cross, int ad_click, int adshow_complete,
+                                      const std::string& source) {
+    const int flags[7] = {request_sent, adload_complete, adload_failed,  ad_show,
+                          ad_cross,     ad_click,        adshow_complete};
+    const std::string query = rewardedAdQuery(adRequestCount, flags, source, currentInputs());
+    const int adid = engine::UserDefault::getInstance()->getIntegerForKey(res::kAdCounterKey, 0);
+    sendUserAdStatusData(GameApplication::sharedApplication()->deviceUuid, adid, query);
+}
+
+void VEXONetworking::sendUserAdStatusData(const std::string& udid, int adid, const std::string& query) {
+    send("rewarded_ad_status", udid, adid, query);
+}
+
+void VEXONetworking::sendUserCrossPromoAdStatus(int ad_start, int ad_closed, int adshow_complete,
+                                                int install_clicked, int store_open, int game_open,
+                                                const std::string& source) {
+    const int flags[6] = {ad_start, ad_closed, adshow_complete, install_clicked, store_open, game_open};
+    const std::string query = crossPromoQuery(crossPromoShowCount, flags, source, currentInputs());
+    const int adid = engine::UserDefault::getInstance()->getIntegerForKey(res::kCrossPromoAdCounterKey, 0);
+    sendUserCrossPromoAdStatusData(GameApplication::sharedApplication()->deviceUuid, adid, query);
+}
+
+void VEXONetworking::sendUserCrossPromoAdStatusData(const std::string& udid, int adid,
+                                                    const std::string& query) {
+    send("cross_promo_ad_status", udid, adid, query);
+}

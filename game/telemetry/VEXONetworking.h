@@ -1,0 +1,74 @@
+#pragma once
+// Ad status reports to the statistics server: one HTTP GET per event, fire
+// and forget. "rewarded_ad_status" is sent by the video-ad flow at each step
+// of a video's life; "cross_promo_ad_status" when the player opens a
+// promoted game.
+//
+// The address is Config's statsBaseUrl + "<report>?udid=" + device id +
+// "&adid=" + stored counter + "&" + query. Spaces are taken out of the query
+// and every value put into the address is percent-encoded (only letters,
+// digits and "-._~" go as they are), so no text from outside can add a
+// parameter or change the path. No device id ("0", or none read yet) sends
+// nothing. The
+// request goes through the engine's HTTP client (its own thread; the reply,
+// ignored, comes back on the main thread): nothing waits for it, and a
+// report that fails is gone (no retry).
+//
+// Main thread (reports read the stored settings and the ad state there).
+
+#include <string>
+
+#include "engine/core/Node.h"
+
+class VEXONetworking : public engine::Node {
+public:
+    static VEXONetworking* getInstance();
+    static void destroyInstance();  // tests
+
+    // Rewarded-ad report; the callers set exactly one flag to 1.
+    void sendUserAdStatus(int request_sent, int adload_complete, int adload_failed, int ad_show, int ad_cross,
+                          int ad_click, int adshow_complete, const std::string& source);
+    void sendUserAdStatusData(const std::string& udid, int adid, const std::string& query);
+    // Promotion report (the promotion catalogue sends it when a promoted game
+    // is opened: install_clicked with store_open or game_open).
+    void sendUserCrossPromoAdStatus(int ad_start, int ad_closed, int adshow_complete, int install_clicked,
+                                    int store_open, int game_open, const std::string& source);
+    void sendUserCrossPromoAdStatusData(const std::string& udid, int adid, const std::string& query);
+
+    // ---- the pieces, for tests -------------------------------------------
+    struct Inputs {
+        int sessionsPlayed = 0;
+        long sessionAge = 0;  // seconds
+        float appVersion = 0;
+        int currentAdCode = 0;
+    };
+    // The queries as the server reads them (values already encoded).
+    static std::string rewardedAdQuery(int adRequestCount, const int flags[7], const std::string& source,
+                                       const Inputs& in);
+    static std::string crossPromoQuery(int crossPromoShowCount, const int flags[6], const std::string& source,
+                                       const Inputs& in);
+    // The full address of a report, or "" when it is not sent (udid "0" or empty).
+    static std::string reportAddress(const std::string& base, const std::string& report,
+                                     const std::string& udid, int adid, const std::string& query);
+    // Percent-encoding of one value (after its spaces are dropped).
+    static std::string encodeValue(const std::string& value);
+    // The application version as the reports write it ("1", "1.25").
+    static std::string formatVersion(float version);
+    Inputs currentInputs() const;
+
+    // Ad requests of this process (sent as "total_ad_show").
+    int adRequestCount = 0;
+    // Full-screen promotion ads shown (the game shows none).
+    int crossPromoShowCount = 0;
+    // The ad code at the search position (sent as "c1"): the orchestrator
+    // keeps it equal to VEXOFirebaseManager's currentAdCode.
+    int currentAdCode = 0;
+
+    // Seconds a report may take before the HTTP client drops it.
+    static constexpr long kConnectTimeoutSeconds = 5;
+    static constexpr long kTotalTimeoutSeconds = 10;
+
+private:
+    VEXONetworking() = default;
+    void send(const std::string& report, const std::string& udid, int adid, const std::string& query);
+};
