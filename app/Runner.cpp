@@ -106,7 +106,8 @@ public:
         if (_display) _display->resize(width, height);
         int w = _display && _display->pixelWidth() > 0 ? _display->pixelWidth() : width;
         int h = _display && _display->pixelHeight() > 0 ? _display->pixelHeight() : height;
-        engine::Director::getInstance()->setFrameSize(static_cast<float>(w), static_cast<float>(h));
+        // The screens stay as laid out at start-up, letterboxed in the new size.
+        engine::Director::getInstance()->resizeFrame(static_cast<float>(w), static_cast<float>(h));
     }
     void shot(const std::string& name, const Step& step) override {
         const char* file = _player ? _player->file().c_str() : "";
@@ -381,7 +382,7 @@ private:
                 break;
             case T::Resized:
                 if (e.width > 0 && e.height > 0)
-                    director->setFrameSize(static_cast<float>(e.width), static_cast<float>(e.height));
+                    director->resizeFrame(static_cast<float>(e.width), static_cast<float>(e.height));
                 break;
             case T::Quit:
                 _stop = true;

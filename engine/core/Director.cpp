@@ -1,6 +1,8 @@
 #include "engine/core/Director.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 
 #include "engine/action/ActionManager.h"
 #include "engine/base/Clock.h"
@@ -63,6 +65,20 @@ void Director::setFrameSize(float w, float h) {
     updateVisibleSize();
 }
 
+void Director::resizeFrame(float w, float h) {
+    if (w <= 0 || h <= 0) {
+        log::error("director", "frame size %gx%g ignored", w, h);
+        return;
+    }
+    _frameSize = {w, h};
+    // The laid-out area, scaled to fit, centred; whole pixels so that its
+    // edges are sharp.
+    const float s = std::min(w / _visibleSize.width, h / _visibleSize.height);
+    const float vw = std::min(w, std::round(_visibleSize.width * s));
+    const float vh = std::min(h, std::round(_visibleSize.height * s));
+    _viewport = Rect(std::floor((w - vw) / 2), std::floor((h - vh) / 2), vw, vh);
+}
+
 void Director::setDesignResolutionSize(float w, float h) {
     if (w <= 0 || h <= 0) {
         log::error("director", "design size %gx%g ignored", w, h);
@@ -74,13 +90,14 @@ void Director::setDesignResolutionSize(float w, float h) {
 
 void Director::updateVisibleSize() {
     _visibleSize = {_designSize.height * _frameSize.width / _frameSize.height, _designSize.height};
+    _viewport = Rect(0, 0, _frameSize.width, _frameSize.height);
 }
 
-float Director::getFrameScale() const { return _frameSize.height / _designSize.height; }
+float Director::getFrameScale() const { return _viewport.size.height / _visibleSize.height; }
 
 Vec2 Director::convertFrameToDesign(Vec2 p) const {
     float s = getFrameScale();
-    return {p.x / s, (_frameSize.height - p.y) / s};
+    return {(p.x - _viewport.origin.x) / s, (_frameSize.height - p.y - _viewport.origin.y) / s};
 }
 
 // ---- frame loop ---------------------------------------------------------------

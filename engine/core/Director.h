@@ -7,7 +7,10 @@
 // pause until it is on top again (onEnter).
 //
 // Resolution: a fixed-height design resolution. The visible height is always
-// the design height; the visible width follows the window's aspect ratio.
+// the design height; the visible width follows the window's aspect ratio at
+// start-up. Screens are laid out once for that size, so a later resize
+// (resizeFrame) keeps it and shows it whole: as large as the new frame
+// allows, centred, with bars where the aspect ratios differ.
 
 #include <cstdint>
 #include <functional>
@@ -42,9 +45,15 @@ public:
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher.get(); }
 
     // ---- resolution ----------------------------------------------------
-    // The window's size in pixels.
+    // The window's size in pixels; the visible size follows it.
     void setFrameSize(float width, float height);
+    // The window changed size after the screens were laid out: the visible
+    // size stays, and the frame shows it letterboxed (never clipped).
+    void resizeFrame(float width, float height);
     Size getFrameSize() const { return _frameSize; }
+    // The part of the frame that shows the visible area, in frame pixels
+    // (origin lower left): the whole frame unless resizeFrame changed its shape.
+    Rect getViewportRect() const { return _viewport; }
     // Fixed-height policy: the design height is kept, the width follows the frame.
     void setDesignResolutionSize(float width, float height);
     Size getDesignResolutionSize() const { return _designSize; }
@@ -54,7 +63,8 @@ public:
     Rect getSafeAreaRect() const { return {getVisibleOrigin(), _visibleSize}; }
     // Pixels per design unit.
     float getFrameScale() const;
-    // A window pixel (origin top-left, y down) to design coordinates.
+    // A window pixel (origin top-left, y down) to design coordinates (a
+    // pixel on a bar lies outside the visible area).
     Vec2 convertFrameToDesign(Vec2 pixel) const;
 
     // ---- frame loop ------------------------------------------------------
@@ -120,6 +130,7 @@ private:
     Size _frameSize{750, 1334};
     Size _designSize{750, 1334};
     Size _visibleSize{750, 1334};
+    Rect _viewport{0, 0, 750, 1334};
     double _interval = 1.0 / 60.0;
     float _deltaTime = 0;
     uint64_t _frames = 0;

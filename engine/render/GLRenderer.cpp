@@ -137,13 +137,23 @@ void GLRenderer::resetStateCache() {
 void GLRenderer::onBeginFrame(Color4F c) {
     resetStateCache();
     glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
-    glViewport(0, 0, framebufferWidth(), framebufferHeight());
+    int x = 0, y = 0, w = 0, h = 0;
+    viewport(&x, &y, &w, &h);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
+    // Nothing draws with depth or stencil: the colour is all there is to
+    // clear. Bars (the framebuffer outside the viewport) are black.
+    if (x != 0 || y != 0 || w != framebufferWidth() || h != framebufferHeight()) {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x, y, w, h);
+    }
+    glViewport(x, y, w, h);
     glClearColor(c.r * c.a, c.g * c.a, c.b * c.a, c.a);
-    // Nothing draws with depth or stencil: the colour is all there is to clear.
     glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
     glEnableVertexAttribArray(GLProgram::kPositionAttribute);
     glEnableVertexAttribArray(GLProgram::kColorAttribute);
     glEnableVertexAttribArray(GLProgram::kTexCoordAttribute);

@@ -1,5 +1,6 @@
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/base/Log.h"
@@ -39,7 +40,23 @@ void Renderer::setFramebufferSize(int width, int height) {
 void Renderer::beginFrame() {
     if (_inFrame) endFrame();
     Size view(static_cast<float>(_fbWidth), static_cast<float>(_fbHeight));
-    if (Director* d = Director::peek()) view = d->getVisibleSize();
+    _vpX = _vpY = 0;
+    _vpW = _fbWidth;
+    _vpH = _fbHeight;
+    if (Director* d = Director::peek()) {
+        view = d->getVisibleSize();
+        // The director's viewport is in frame pixels; the framebuffer may
+        // have more (or fewer) pixels than the frame.
+        const Size frame = d->getFrameSize();
+        const Rect vp = d->getViewportRect();
+        if (frame.width > 0 && frame.height > 0) {
+            const float sx = _fbWidth / frame.width, sy = _fbHeight / frame.height;
+            _vpX = static_cast<int>(std::lround(vp.getMinX() * sx));
+            _vpY = static_cast<int>(std::lround(vp.getMinY() * sy));
+            _vpW = std::clamp(static_cast<int>(std::lround(vp.getMaxX() * sx)) - _vpX, 1, _fbWidth);
+            _vpH = std::clamp(static_cast<int>(std::lround(vp.getMaxY() * sy)) - _vpY, 1, _fbHeight);
+        }
+    }
     if (view.width <= 0 || view.height <= 0) view = Size(1, 1);
     _viewSize = view;
     // World (0..w, 0..h) to clip (-1..1) on both axes.
@@ -254,13 +271,13 @@ void Renderer::recordClip() {
 }
 
 void Renderer::worldRectToPixels(const Rect& world, int* x, int* y, int* w, int* h) const {
-    const float sx = _fbWidth / _viewSize.width, sy = _fbHeight / _viewSize.height;
+    const float sx = _vpW / _viewSize.width, sy = _vpH / _viewSize.height;
     // Round to the nearest pixel edge: a rectangle that meets a neighbour
     // shares its edge pixel-exactly.
-    int x0 = static_cast<int>(std::lround(world.getMinX() * sx));
-    int y0 = static_cast<int>(std::lround(world.getMinY() * sy));
-    int x1 = static_cast<int>(std::lround(world.getMaxX() * sx));
-    int y1 = static_cast<int>(std::lround(world.getMaxY() * sy));
+    int x0 = _vpX + static_cast<int>(std::lround(world.getMinX() * sx));
+    int y0 = _vpY + static_cast<int>(std::lround(world.getMinY() * sy));
+    int x1 = _vpX + static_cast<int>(std::lround(world.getMaxX() * sx));
+    int y1 = _vpY + static_cast<int>(std::lround(world.getMaxY() * sy));
     *x = x0;
     *y = y0;
     *w = std::max(0, x1 - x0);

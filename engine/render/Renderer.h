@@ -123,6 +123,15 @@ public:
     Size viewSize() const { return _viewSize; }
     int framebufferWidth() const { return _fbWidth; }
     int framebufferHeight() const { return _fbHeight; }
+    // Where in the framebuffer the world is drawn (pixels, origin lower
+    // left): all of it, or a centred part after the window changed shape
+    // (Director::resizeFrame); the rest is black bars.
+    void viewport(int* x, int* y, int* w, int* h) const {
+        *x = _vpX;
+        *y = _vpY;
+        *w = _vpW;
+        *h = _vpH;
+    }
     // World units to framebuffer pixels, edges rounded to the nearest pixel
     // (GL convention: origin bottom-left).
     void worldRectToPixels(const Rect& world, int* x, int* y, int* w, int* h) const;
@@ -207,6 +216,7 @@ private:
     AffineTransform _worldToClip;
     Size _viewSize{750, 1334};
     int _fbWidth = 750, _fbHeight = 1334;
+    int _vpX = 0, _vpY = 0, _vpW = 750, _vpH = 1334;  // set at beginFrame
     Color4F _clearColor{0, 0, 0, 1};
     bool _inFrame = false;
     Stats _stats, _lastStats;

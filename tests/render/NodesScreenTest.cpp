@@ -241,6 +241,37 @@ TEST_F(NodesScreenTest, DesignUnitsScaleToTheFramebufferAndResizeFollows) {
     EXPECT_EQ(display->pixelWidth(), 100);
 }
 
+// A screen laid out for 100 x 300 pixels, then shown in a 300 x 300 frame:
+// all of it is drawn, centred, with black bars; a clip rectangle moves with it.
+TEST_F(NodesScreenTest, AResizedFrameShowsTheWholeLayoutLetterboxed) {
+    display->resize(100, 300);
+    director->setFrameSize(100, 300);
+    director->setDesignResolutionSize(750, 1334);
+    const Size visible = director->getVisibleSize();
+    display->renderer()->setClearColor(Color4F(0, 0, 1, 1));  // the layout's own background
+    scene->addChild(LayerColor::create(kRed, visible.width / 2, 1334));
+    auto clip = ClippingRectangleNode::create(Rect(visible.width / 2, 0, visible.width / 2, 1334 / 2));
+    clip->addChild(LayerColor::create(kGreen, visible.width, 1334));
+    scene->addChild(clip);
+
+    display->resize(300, 300);
+    director->resizeFrame(300, 300);
+    EXPECT_EQ(director->getVisibleSize(), visible);
+    auto p = shot();
+    ASSERT_EQ(p.width, 300);
+    struct Probe {
+        int x, y;  // pixels, y up
+        Color4B want;
+    };
+    for (Probe probe : {Probe{50, 150, kBlack}, Probe{250, 150, kBlack},    // the bars
+                        Probe{102, 2, kRed}, Probe{148, 297, kRed},         // left half, both ends
+                        Probe{160, 140, kGreen}, Probe{197, 2, kGreen},     // the clipped lower right
+                        Probe{160, 160, kBlue}, Probe{197, 297, kBlue}}) {  // upper right: background
+        SCOPED_TRACE(testing::Message() << probe.x << "," << probe.y);
+        EXPECT_TRUE(near(p.atDesign(probe.x, probe.y), probe.want));
+    }
+}
+
 TEST(OffscreenEglTest, DrawsThroughEglWhenSdlIsSkipped) {
     setenv("TRIHOP_OFFSCREEN_GL", "egl", 1);
     DisplayOptions o;

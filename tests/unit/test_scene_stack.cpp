@@ -134,6 +134,38 @@ TEST_F(SceneStackTest, VisibleSizeFollowsTheWindowAtFixedHeight) {
     }
 }
 
+// After start-up a resize keeps what was laid out and letterboxes it: the
+// viewport is the largest centred rectangle of the laid-out shape, and a
+// window pixel maps into design units through it.
+TEST_F(SceneStackTest, AResizeKeepsTheLayoutAndLetterboxesIt) {
+    struct Case {
+        float w, h;
+        Rect viewport;
+    };
+    for (Case c : {Case{1500, 1334, Rect(375, 0, 750, 1334)},  // wider: bars left and right
+                   Case{750, 2000, Rect(0, 333, 750, 1334)},   // taller: bars above and below
+                   Case{375, 667, Rect(0, 0, 375, 667)},       // the same shape, smaller
+                   Case{1000, 1334, Rect(125, 0, 750, 1334)}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        director->setFrameSize(750, 1334);
+        director->resizeFrame(c.w, c.h);
+        EXPECT_EQ(director->getVisibleSize(), Size(750, 1334));
+        EXPECT_EQ(director->getViewportRect(), c.viewport);
+        // The window's centre is the layout's centre; the viewport's top
+        // left corner is the layout's.
+        Vec2 centre = director->convertFrameToDesign({c.w / 2, c.h / 2});
+        EXPECT_NEAR(centre.x, 375, 0.5f);
+        EXPECT_NEAR(centre.y, 667, 0.5f);
+        Vec2 corner = director->convertFrameToDesign({c.viewport.getMinX(), c.h - c.viewport.getMaxY()});
+        EXPECT_NEAR(corner.x, 0, 0.01f);
+        EXPECT_NEAR(corner.y, 1334, 0.01f);
+    }
+    // setFrameSize lays out afresh: the whole frame again.
+    director->setFrameSize(1000, 1334);
+    EXPECT_EQ(director->getViewportRect(), Rect(0, 0, 1000, 1334));
+    EXPECT_EQ(director->getVisibleSize(), Size(1000, 1334));
+}
+
 TEST_F(SceneStackTest, StoppedAnimationFreezesFrames) {
     auto n = Node::create();
     scene->addChild(n);
