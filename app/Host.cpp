@@ -25,7 +25,13 @@ engine::Value answerValue(const host::Answer& answer) {
     return engine::Value();
 }
 
+std::function<std::unique_ptr<host::Backend>()> g_jniFactory;
+
 }  // namespace
+
+void setJniBackendFactory(std::function<std::unique_ptr<host::Backend>()> factory) {
+    g_jniFactory = std::move(factory);
+}
 
 bool startHost(const Options& options, std::string* error) {
     auto& bridge = host::Bridge::instance();
@@ -34,7 +40,16 @@ bool startHost(const Options& options, std::string* error) {
         *error = "--host desktop: the desktop host is not available yet; use --host none";
         return false;
     }
-    bridge.setBackend(nullptr);  // none
+    if (options.host == "jni") {
+        if (!g_jniFactory) {
+            *error =
+                "--host jni: the Java host classes answer only when the game runs from the Java launcher";
+            return false;
+        }
+        bridge.setBackend(g_jniFactory());
+    } else {
+        bridge.setBackend(nullptr);  // none
+    }
     bridge.setCallObserver([](const std::string& cls, const std::string& method, const std::string& sig,
                               const std::vector<host::Arg>& args, bool found, const host::Answer& answer) {
         Trace::hostCall(cls, method, sig, toValues(args), found, answerValue(answer));

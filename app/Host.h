@@ -10,12 +10,20 @@
 // Whatever the backend, every host call and native callback is traced (see
 // Trace::hostCall / Trace::nativeCall) once startHost has run.
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/Options.h"
+#include "host/bridge/HostBridge.h"
 
 namespace app {
+
+// The Java launcher (app/JavaLauncher.cpp, in libtrihop.so) hands over how to
+// make the JNI backend; Options::host "jni" uses it. The trihop executable
+// has no Java VM, so it never sets one.
+void setJniBackendFactory(std::function<std::unique_ptr<host::Backend>()> factory);
 
 // False (and one line in `error`) when the host cannot be started.
 bool startHost(const Options& options, std::string* error);

@@ -34,6 +34,9 @@
 #ifndef TRIHOP_BUILD_RESOURCES
 #define TRIHOP_BUILD_RESOURCES ""
 #endif
+#ifndef TRIHOP_INSTALLED_RESOURCES
+#define TRIHOP_INSTALLED_RESOURCES "../share/games/trihop/resources"
+#endif
 
 namespace app {
 
@@ -65,6 +68,16 @@ std::string absolute(const std::string& path) {
     std::error_code ec;
     fs::path p = fs::absolute(path, ec);
     return ec ? path : p.lexically_normal().string();
+}
+
+// An installed program's resources: <prefix>/share/games/trihop/resources
+// beside <prefix>/games/trihop. "" when that folder is not there.
+std::string installedResources(const std::string& executablePath) {
+    if (executablePath.empty()) return {};
+    std::error_code ec;
+    fs::path dir = fs::absolute(executablePath, ec).parent_path() / TRIHOP_INSTALLED_RESOURCES;
+    if (ec || !fs::is_directory(dir, ec)) return {};
+    return dir.lexically_normal().string();
 }
 
 bool hasDisplayEnvironment() {
@@ -163,6 +176,7 @@ private:
             }
         } else {
             root = engine::FileUtils::findDefaultResourceRoot(executablePath);
+            if (root.empty()) root = installedResources(executablePath);
             if (root.empty() && isDirectory(TRIHOP_BUILD_RESOURCES)) root = TRIHOP_BUILD_RESOURCES;
             if (root.empty()) {
                 say("no resource folder found (looked next to %s and at %s); build the resources or give "

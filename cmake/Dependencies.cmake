@@ -39,3 +39,17 @@ endif()
 if(TRIHOP_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# The JNI bridge: a JDK for javac and the JNI headers, and libjvm for the
+# tests that start a VM in-process. The JDK is the one javac belongs to
+# (Debian's OpenJDK 17), unless JAVA_HOME says otherwise.
+if(TRIHOP_JNI)
+  find_package(Java 17 REQUIRED COMPONENTS Runtime Development)
+  if(NOT JAVA_HOME AND NOT DEFINED ENV{JAVA_HOME})
+    get_filename_component(_trihop_javac "${Java_JAVAC_EXECUTABLE}" REALPATH)
+    get_filename_component(_trihop_jdk_bin "${_trihop_javac}" DIRECTORY)
+    get_filename_component(JAVA_HOME "${_trihop_jdk_bin}" DIRECTORY)
+  endif()
+  find_package(JNI REQUIRED)
+  include(UseJava)
+endif()
