@@ -247,6 +247,13 @@ private:
         director->setDesignResolutionSize(kDesignWidth, kDesignHeight);
         director->setAnimationInterval(kHeadlessFrame);
         director->setRenderer(_display->renderer());
+        // Nothing is drawn in `none` mode: pictures are read to their size
+        // and decoded only if something asks for their pixels. A display
+        // that draws takes the dense pictures where its pixels are finer
+        // than the design units.
+        auto* textures = engine::TextureCache::getInstance();
+        textures->setDecodeOnFirstUse(_o.render == engine::RenderMode::None);
+        textures->setDenseSetAllowed(_o.render != engine::RenderMode::None);
 
         std::string hostError;
         if (!startHost(_o, &hostError)) {

@@ -2,8 +2,12 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
+#include <png.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "engine/base/Log.h"
 
@@ -17,9 +21,69 @@ void initOnce() {
     int want = IMG_INIT_PNG | IMG_INIT_JPG;
     if ((IMG_Init(want) & want) != want) log::warn("render", "SDL_image: %s", IMG_GetError());
 }
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+bool isPng(const std::string& path) {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    uint8_t head[8];
+    return f && std::fread(head, 1, 8, f.get()) == 8 && std::memcmp(head, kPngSignature, 8) == 0;
+}
+
+// libpng's simplified reader, into the caller's buffer in RGBA8.
+bool loadPng(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgba,
+             std::string* error) {
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        if (error) *error = png.message;
+        return false;
+    }
+    png.format = PNG_FORMAT_RGBA;
+    rgba->resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgba->data(), 0, nullptr)) {
+        if (error) *error = png.message;
+        png_image_free(&png);
+        rgba->clear();
+        return false;
+    }
+    *width = static_cast<int>(png.width);
+    *height = static_cast<int>(png.height);
+    return true;
+}
+
 }  // namespace
 
+bool readPngSize(const std::string& path, int* width, int* height, std::string* error) {
+    // Signature, then the IHDR chunk: length, "IHDR", width, height (big-endian).
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!f) {
+        if (error) *error = std::string("cannot open: ") + std::strerror(errno);
+        return false;
+    }
+    uint8_t head[24];
+    if (std::fread(head, 1, sizeof head, f.get()) != sizeof head ||
+        std::memcmp(head, kPngSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) {
+        if (error) *error = "not a PNG file";
+        return false;
+    }
+    auto be32 = [&](int at) {
+        return (uint32_t(head[at]) << 24) | (uint32_t(head[at + 1]) << 16) | (uint32_t(head[at + 2]) << 8) |
+               uint32_t(head[at + 3]);
+    };
+    const uint32_t w = be32(16), h = be32(20);
+    // The format allows up to 2^31 - 1 each way.
+    if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) {
+        if (error) *error = "bad size in the PNG header";
+        return false;
+    }
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
 bool load(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgba, std::string* error) {
+    if (isPng(path)) return loadPng(path, width, height, rgba, error);
     initOnce();
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
+#include "engine/core/Director.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/render/GLContext.h"
 #include "engine/render/Image.h"
@@ -21,24 +22,46 @@ std::string resolvePath(const std::string& path) {
 }  // namespace
 
 RefPtr<Texture> Texture::createWithFile(const std::string& path) {
+    return createWithFile(path, FileOptions());
+}
+
+RefPtr<Texture> Texture::createWithFile(const std::string& path, const FileOptions& options) {
     if (path.empty()) {
         log::warn("render", "texture: empty file name");
         return nullptr;
     }
     const std::string full = resolvePath(path);
-    int w = 0, h = 0;
-    std::vector<uint8_t> pixels;
+    RefPtr<Texture> t(new Texture());
+    t->_path = full;
+    t->_scale = options.contentScale == 2 ? 2 : 1;
     std::string error;
-    if (!image::load(full, &w, &h, &pixels, &error)) {
+    if (options.decodeOnFirstUse && image::readPngSize(full, &t->_width, &t->_height, &error)) {
+        t->_pending = true;
+        return t;
+    }
+    if (!image::load(full, &t->_width, &t->_height, &t->_pixels, &error)) {
         log::warn("render", "texture: cannot load %s: %s", path.c_str(), error.c_str());
         return nullptr;
     }
-    RefPtr<Texture> t(new Texture());
-    t->_width = w;
-    t->_height = h;
-    t->_pixels = std::move(pixels);
-    t->_path = full;
     return t;
+}
+
+void Texture::decode() const {
+    _pending = false;
+    int w = 0, h = 0;
+    std::string error;
+    if (!image::load(_path, &w, &h, &_pixels, &error) || w != _width || h != _height) {
+        // The header promised a picture the file does not hold: keep the
+        // size, show nothing.
+        log::warn("render", "texture: cannot decode %s: %s", _path.c_str(),
+                  error.empty() ? "size differs from its header" : error.c_str());
+        _pixels.assign(static_cast<size_t>(_width) * static_cast<size_t>(_height) * 4, 0);
+    }
+}
+
+const std::vector<uint8_t>& Texture::getPixels() const {
+    if (_pending) decode();
+    return _pixels;
 }
 
 RefPtr<Texture> Texture::createWithPixels(int width, int height, std::vector<uint8_t> rgba) {
@@ -63,6 +86,7 @@ Texture::~Texture() { releaseGL(); }
 
 Color4B Texture::getPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= _width || y >= _height) return Color4B(0, 0, 0, 0);
+    if (_pending) decode();
     const uint8_t* p = &_pixels[(static_cast<size_t>(y) * _width + x) * 4];
     return Color4B(p[0], p[1], p[2], p[3]);
 }
@@ -75,6 +99,7 @@ void Texture::setPixels(int width, int height, std::vector<uint8_t> rgba) {
     _width = width;
     _height = height;
     _pixels = std::move(rgba);
+    _pending = false;
     _dirty = true;
 }
 
@@ -112,6 +137,7 @@ bool Texture::bind() {
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, _glName);
+    if (_pending) decode();
     if (_dirty) {
         _dirty = false;
         const GLint filter = _antiAlias ? GL_LINEAR : GL_NEAREST;
@@ -161,7 +187,21 @@ RefPtr<Texture> TextureCache::addImage(const std::string& path) {
     const std::string key = keyFor(path);
     auto it = _textures.find(key);
     if (it != _textures.end()) return it->second;
-    RefPtr<Texture> t = Texture::createWithFile(key);
+    Texture::FileOptions options;
+    options.decodeOnFirstUse = _decodeOnFirstUse;
+    std::string file = key;
+    // The dense picture, where the framebuffer is sharp enough to show it;
+    // cached under the plain name, so callers never see the difference.
+    const Director* director = Director::peek();
+    if (_denseAllowed && director && director->getFrameScale() >= kDenseFrameScale && !path.empty() &&
+        path[0] != '/') {
+        const std::string dense = FileUtils::getInstance()->fullPathForFilename(kDenseFolder + path);
+        if (!dense.empty()) {
+            file = dense;
+            options.contentScale = 2;
+        }
+    }
+    RefPtr<Texture> t = Texture::createWithFile(file, options);
     if (!t) return nullptr;
     _textures.emplace(key, t);
     return t;

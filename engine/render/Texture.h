@@ -2,7 +2,11 @@
 // Texture: a picture in memory (RGBA8, straight alpha, rows from the top),
 // uploaded to the GL context the first time it is drawn there. Without a GL
 // context (render mode `none`) it is never uploaded, but its size and pixels
-// are known all the same.
+// are known all the same. A texture may be made from a file's header alone
+// and decode its pixels the first time anything asks for them.
+//
+// Sizes seen by nodes are in design units: a picture of the dense set has
+// two pixels per unit (content scale 2), every other one pixel.
 //
 // TextureCache: one texture per file, loaded from PNG or JPEG.
 
@@ -18,9 +22,16 @@ namespace engine {
 
 class Texture : public Ref {
 public:
+    struct FileOptions {
+        // Read only the size now (PNG); decode when the pixels are first needed.
+        bool decodeOnFirstUse = false;
+        // Pixels per design unit.
+        int contentScale = 1;
+    };
     // Loads a PNG or JPEG file (an absolute path, or a name under the
     // resource root). Null, with a log line, when it cannot be read.
     static RefPtr<Texture> createWithFile(const std::string& path);
+    static RefPtr<Texture> createWithFile(const std::string& path, const FileOptions& options);
     // From RGBA8 pixels, straight alpha, `width * height * 4` bytes, top row first.
     static RefPtr<Texture> createWithPixels(int width, int height, std::vector<uint8_t> rgba);
     // A plain white 2x2 texture (the shared one behind colour-only quads).
@@ -30,12 +41,20 @@ public:
 
     int getPixelsWide() const { return _width; }
     int getPixelsHigh() const { return _height; }
-    // Size in design units: one pixel is one unit.
-    Size getContentSize() const { return Size(static_cast<float>(_width), static_cast<float>(_height)); }
-    // RGBA8, straight alpha, top row first.
-    const std::vector<uint8_t>& getPixels() const { return _pixels; }
-    // One pixel (x from the left, y from the top); transparent black outside.
+    // Pixels per design unit (1, or 2 for the dense set).
+    int getContentScale() const { return _scale; }
+    // Size in design units.
+    Size getContentSize() const {
+        return Size(static_cast<float>(_width) / static_cast<float>(_scale),
+                    static_cast<float>(_height) / static_cast<float>(_scale));
+    }
+    // RGBA8, straight alpha, top row first (decoded now if not yet).
+    const std::vector<uint8_t>& getPixels() const;
+    // One pixel (x from the left, y from the top, in pixels); transparent
+    // black outside.
     Color4B getPixel(int x, int y) const;
+    // False while the pixels are still only in the file.
+    bool isDecoded() const { return !_pending; }
     // The file it came from ("" when made from pixels).
     const std::string& getPath() const { return _path; }
 
@@ -58,9 +77,12 @@ public:
 private:
     Texture() = default;
     void releaseGL();
+    void decode() const;
 
     int _width = 0, _height = 0;
-    std::vector<uint8_t> _pixels;
+    int _scale = 1;
+    mutable std::vector<uint8_t> _pixels;
+    mutable bool _pending = false;  // pixels not decoded yet
     std::string _path;
     bool _antiAlias = true;
     bool _dirty = true;
@@ -77,6 +99,17 @@ public:
     // The texture of a file, loaded once. Null (and a log line) when the file
     // is missing or not a picture.
     RefPtr<Texture> addImage(const std::string& path);
+
+    // Files loaded from now on are read to their size only and decoded when
+    // their pixels are first needed (runs that draw nothing). Off by default.
+    void setDecodeOnFirstUse(bool on) { _decodeOnFirstUse = on; }
+    // Where the framebuffer has clearly more pixels than design units (at
+    // least kDenseFrameScale), a resource name is looked up first in the
+    // dense set ("hd/" + name, two pixels per unit). Off by default: only a
+    // display that draws turns it on.
+    void setDenseSetAllowed(bool on) { _denseAllowed = on; }
+    static constexpr float kDenseFrameScale = 1.25f;
+    static constexpr const char* kDenseFolder = "hd/";
     // Loads the files ahead of use; answers how many loaded.
     size_t preload(const std::vector<std::string>& paths);
     // The cached texture of a file, or null (does not load).
@@ -93,6 +126,8 @@ private:
     std::string keyFor(const std::string& path) const;
 
     std::unordered_map<std::string, RefPtr<Texture>> _textures;
+    bool _decodeOnFirstUse = false;
+    bool _denseAllowed = false;
 };
 
 }  // namespace engine

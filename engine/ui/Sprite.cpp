@@ -92,8 +92,9 @@ QuadUV Sprite::textureCoords() const {
     QuadUV uv;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     if (_texture && _texture->getPixelsWide() > 0 && _texture->getPixelsHigh() > 0) {
-        const float tw = static_cast<float>(_texture->getPixelsWide());
-        const float th = static_cast<float>(_texture->getPixelsHigh());
+        // The rectangle is in design units, like the texture's content size.
+        const float tw = _texture->getContentSize().width;
+        const float th = _texture->getContentSize().height;
         u0 = _rect.getMinX() / tw;
         u1 = _rect.getMaxX() / tw;
         v0 = _rect.getMinY() / th;  // top edge of the rectangle

@@ -80,8 +80,9 @@ bool ScrollableButton::hits(Vec2 worldPoint) const {
     if (!texture) return false;
     const int w = texture->getPixelsWide(), h = texture->getPixelsHigh();
     if (w <= 0 || h <= 0) return false;
-    const int column = static_cast<int>(p.x) % w;
-    const int row = (h - static_cast<int>(p.y)) % h;
+    const float k = static_cast<float>(texture->getContentScale());  // pixels per design unit
+    const int column = static_cast<int>(p.x * k) % w;
+    const int row = (h - static_cast<int>(p.y * k)) % h;
     const auto& pixels = texture->getPixels();
     const size_t at = (static_cast<size_t>(row) * w + column) * 4;
     if (at + 4 > pixels.size()) return false;

@@ -2,6 +2,8 @@
 // pixels, sprites and labels their sizes, particles and progress timers
 // their state; and the renderer's batching, seen without GL.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "RenderFixture.h"
 #include "engine/action/Actions.h"
@@ -96,6 +98,74 @@ TEST_F(NoneModeTest, TextureCacheLoadsOnceResolvesNamesAndEmpties) {
     cache->removeAll();
     EXPECT_EQ(cache->count(), 0u);
     EXPECT_EQ(cache->getTextureForKey("ball.png"), nullptr);
+}
+
+// Read to the size now, decoded when the pixels are first asked for; a file
+// whose header is fine but whose data is not shows nothing at that size.
+TEST_F(NoneModeTest, TexturesDecodeOnFirstUse) {
+    const std::string png = tmp.file("pattern.png");
+    ASSERT_TRUE(render_test::writePng(png, 4, 3, pattern));
+    FileUtils::getInstance()->setResourceRoot(tmp.path);
+    TextureCache* cache = TextureCache::getInstance();
+    cache->setDecodeOnFirstUse(true);
+    auto t = cache->addImage("pattern.png");
+    ASSERT_TRUE(t);
+    EXPECT_FALSE(t->isDecoded());
+    EXPECT_EQ(t->getContentSize(), Size(4, 3));
+    EXPECT_EQ(t->getPixel(3, 2), pattern(3, 2));
+    EXPECT_TRUE(t->isDecoded());
+    EXPECT_EQ(t->getPixels().size(), 4u * 3 * 4);
+
+    // Cut short after its header.
+    std::string bytes;
+    {
+        std::ifstream in(png, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream(tmp.file("cut.png"), std::ios::binary) << bytes.substr(0, 40);
+    auto cut = cache->addImage("cut.png");
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(cut->getContentSize(), Size(4, 3));
+    EXPECT_EQ(cut->getPixel(1, 1), Color4B(0, 0, 0, 0));
+    EXPECT_EQ(cut->getPixels().size(), 4u * 3 * 4);
+    // A header that is not a PNG's: not loaded at all.
+    std::ofstream(tmp.file("fake.png"), std::ios::binary) << "\x89PNG\r\n\x1a\nnot a header at all";
+    EXPECT_FALSE(cache->addImage("fake.png"));
+}
+
+// The dense set ("hd/", two pixels per unit) where the framebuffer has
+// clearly more pixels than design units; sizes stay in design units.
+TEST_F(NoneModeTest, DensePicturesWhereTheFramebufferIsSharper) {
+    ASSERT_TRUE(render_test::writeSolidPng(tmp.file("box.png"), 10, 6, Color4B(1, 2, 3, 255)));
+    std::filesystem::create_directories(tmp.file("hd"));
+    ASSERT_TRUE(render_test::writeSolidPng(tmp.file("hd/box.png"), 20, 12, Color4B(4, 5, 6, 255)));
+    ASSERT_TRUE(render_test::writeSolidPng(tmp.file("only.png"), 8, 8, Color4B(7, 8, 9, 255)));
+    FileUtils::getInstance()->setResourceRoot(tmp.path);
+    struct Case {
+        const char* name;
+        float frameHeight;
+        bool allowed;
+        int scale;
+    };
+    for (const Case& c : {Case{"phone", 1334, true, 1}, Case{"just above 1", 1334 * 1.2f, true, 1},
+                          Case{"tablet", 2048, true, 2}, Case{"tablet, not drawing", 2048, false, 1}}) {
+        SCOPED_TRACE(c.name);
+        TextureCache::destroyInstance();
+        TextureCache* cache = TextureCache::getInstance();
+        cache->setDenseSetAllowed(c.allowed);
+        director->setFrameSize(c.frameHeight * 0.75f, c.frameHeight);
+        director->setDesignResolutionSize(750, 1334);
+        auto t = cache->addImage("box.png");
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->getContentScale(), c.scale);
+        EXPECT_EQ(t->getContentSize(), Size(10, 6));
+        EXPECT_EQ(t->getPixel(0, 0), c.scale == 2 ? Color4B(4, 5, 6, 255) : Color4B(1, 2, 3, 255));
+        auto sprite = Sprite::create("box.png");
+        ASSERT_TRUE(sprite);
+        EXPECT_EQ(sprite->getContentSize(), Size(10, 6));
+        // No dense copy: the plain one.
+        EXPECT_EQ(cache->addImage("only.png")->getContentScale(), 1);
+    }
 }
 
 TEST_F(NoneModeTest, SpriteSizesAndFailures) {
