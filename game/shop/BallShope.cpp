@@ -488,9 +488,11 @@ void BallShope::removeFromParentAndCleanup(bool cleanup) {
         Director::getInstance()->getEventDispatcher()->removeEventListener(_keys.get());
         _keys.reset();
     }
+    // The screen goes first, so the stack reports it with the shop still in
+    // it; the popped scene lives to the end of the frame.
+    auto* director = Director::getInstance();
+    if (scene && director->getRunningScene() == scene && director->getSceneCount() > 1) director->popScene();
     StorePanel::removeFromParentAndCleanup(cleanup);
     characterButtons.clear();
     unlockCandidates.clear();
-    auto* director = Director::getInstance();
-    if (scene && director->getRunningScene() == scene && director->getSceneCount() > 1) director->popScene();
 }

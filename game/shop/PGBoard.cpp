@@ -480,8 +480,10 @@ void PGBoard::removeFromParentAndCleanup(bool cleanup) {
         Director::getInstance()->getEventDispatcher()->removeEventListener(_keys.get());
         _keys.reset();
     }
-    StorePanel::removeFromParentAndCleanup(cleanup);
-    NativeInterface::playSound(6);
+    // The screen goes first, so the stack reports it with the board still in
+    // it; the popped scene lives to the end of the frame.
     auto* director = Director::getInstance();
     if (scene && director->getRunningScene() == scene && director->getSceneCount() > 1) director->popScene();
+    StorePanel::removeFromParentAndCleanup(cleanup);
+    NativeInterface::playSound(6);
 }
