@@ -51,7 +51,67 @@ bool g_timing = false;
 double g_steppingSeconds = 0;
 long g_steppingFrames = 0;
 
+constexpr const char* kTag = "physics";
+
+bool usablePoint(Vec2 p) { return physics::isUsableCoordinate(p.x) && physics::isUsableCoordinate(p.y); }
+
+// Density, elasticity and friction: finite and not negative.
+bool checkMaterial(const PhysicsMaterial& m, const char* what) {
+    auto ok = [](float v) { return physics::isFiniteFloat(v) && v >= 0; };
+    if (ok(m.density) && ok(m.restitution) && ok(m.friction)) return true;
+    log::warn(kTag,
+              "%s refused: material (density %g, elasticity %g, friction %g) has a negative or "
+              "non-finite number",
+              what, m.density, m.restitution, m.friction);
+    return false;
+}
+
 }  // namespace
+
+namespace physics {
+
+bool isFiniteFloat(double v) { return std::isfinite(v) && std::isfinite(static_cast<float>(v)); }
+
+bool isUsableCoordinate(double v) { return isFiniteFloat(v) && std::fabs(v) <= kMaxCoordinate; }
+
+bool checkPolygon(const Vec2* points, int count, std::string* why) {
+    auto fail = [&](const std::string& text) {
+        if (why) *why = text;
+        return false;
+    };
+    if (!points || count < 3) return fail("fewer than three points");
+    for (int i = 0; i < count; ++i)
+        if (!usablePoint(points[i])) return fail("a point is not finite or out of range");
+    // Distinct neighbours, then every turn the same way (straight runs allowed).
+    for (int i = 0; i < count; ++i)
+        if (points[i] == points[(i + 1) % count]) return fail("two neighbouring points are the same");
+    int sign = 0;
+    for (int i = 0; i < count; ++i) {
+        const Vec2 a = points[i], b = points[(i + 1) % count], c = points[(i + 2) % count];
+        const double cross = (static_cast<double>(b.x) - a.x) * (static_cast<double>(c.y) - b.y) -
+                             (static_cast<double>(b.y) - a.y) * (static_cast<double>(c.x) - b.x);
+        if (cross == 0) continue;
+        const int s = cross > 0 ? 1 : -1;
+        if (sign != 0 && s != sign) return fail("not convex");
+        sign = s;
+    }
+    if (sign == 0) return fail("all points on one line");
+    // A convex outline turns once around: the angles add up to one turn.
+    double turned = 0;
+    for (int i = 0; i < count; ++i) {
+        const Vec2 a = points[i], b = points[(i + 1) % count], c = points[(i + 2) % count];
+        const double a1 = std::atan2(static_cast<double>(b.y) - a.y, static_cast<double>(b.x) - a.x);
+        const double a2 = std::atan2(static_cast<double>(c.y) - b.y, static_cast<double>(c.x) - b.x);
+        double d = a2 - a1;
+        while (d > M_PI) d -= 2 * M_PI;
+        while (d < -M_PI) d += 2 * M_PI;
+        turned += d;
+    }
+    if (std::fabs(std::fabs(turned) - 2 * M_PI) > 1e-3) return fail("not convex (winds more than once)");
+    return true;
+}
+
+}  // namespace physics
 
 // Notes where each body stands before a sub-step moves it: a contact
 // callback in that sub-step shows the pair's nodes there, as they stood
@@ -108,23 +168,41 @@ void PhysicsShape::computeMass() {
 }
 
 void PhysicsShape::setDensity(float density) {
+    if (!physics::isFiniteFloat(density)) {
+        log::warn(kTag, "density %g ignored", density);
+        return;
+    }
     _material.density = std::max(0.0f, density);
     computeMass();
     if (_body) _body->recomputeMass();
 }
 
 void PhysicsShape::setRestitution(float r) {
+    if (!physics::isFiniteFloat(r) || r < 0) {
+        log::warn(kTag, "elasticity %g ignored", r);
+        return;
+    }
     _material.restitution = r;
     if (_native) cpShapeSetElasticity(nativeShape(_native), r);
 }
 
 void PhysicsShape::setFriction(float f) {
+    if (!physics::isFiniteFloat(f) || f < 0) {
+        log::warn(kTag, "friction %g ignored", f);
+        return;
+    }
     _material.friction = f;
     if (_native) cpShapeSetFriction(nativeShape(_native), f);
 }
 
 RefPtr<PhysicsShapeCircle> PhysicsShapeCircle::create(float radius, const PhysicsMaterial& m, Vec2 offset) {
     if (!(radius > 0)) return nullptr;
+    if (!physics::isUsableCoordinate(radius) || !usablePoint(offset)) {
+        log::warn(kTag, "circle refused: radius %g or offset (%g, %g) not finite or out of range", radius,
+                  offset.x, offset.y);
+        return nullptr;
+    }
+    if (!checkMaterial(m, "circle")) return nullptr;
     RefPtr<PhysicsShapeCircle> s(new PhysicsShapeCircle());
     s->_type = Type::Circle;
     s->_radius = radius;
@@ -136,6 +214,13 @@ RefPtr<PhysicsShapeCircle> PhysicsShapeCircle::create(float radius, const Physic
 
 RefPtr<PhysicsShapeBox> PhysicsShapeBox::create(Size size, const PhysicsMaterial& m, Vec2 offset) {
     if (!(size.width > 0) || !(size.height > 0)) return nullptr;
+    if (!physics::isUsableCoordinate(size.width) || !physics::isUsableCoordinate(size.height) ||
+        !usablePoint(offset)) {
+        log::warn(kTag, "box refused: size %g x %g or offset (%g, %g) not finite or out of range", size.width,
+                  size.height, offset.x, offset.y);
+        return nullptr;
+    }
+    if (!checkMaterial(m, "box")) return nullptr;
     RefPtr<PhysicsShapeBox> s(new PhysicsShapeBox());
     s->_type = Type::Box;
     float hw = size.width / 2, hh = size.height / 2;
@@ -149,6 +234,13 @@ RefPtr<PhysicsShapeBox> PhysicsShapeBox::create(Size size, const PhysicsMaterial
 RefPtr<PhysicsShapePolygon> PhysicsShapePolygon::create(const Vec2* points, int count,
                                                         const PhysicsMaterial& m, Vec2 offset) {
     if (!points || count < 3) return nullptr;
+    std::string why;
+    if (!physics::checkPolygon(points, count, &why) || !usablePoint(offset)) {
+        log::warn(kTag, "polygon refused: %s",
+                  why.empty() ? "offset not finite or out of range" : why.c_str());
+        return nullptr;
+    }
+    if (!checkMaterial(m, "polygon")) return nullptr;
     RefPtr<PhysicsShapePolygon> s(new PhysicsShapePolygon());
     s->_type = Type::Polygon;
     s->_points.assign(points, points + count);
@@ -264,14 +356,17 @@ void PhysicsBody::recomputeMass() {
 void PhysicsBody::pushMassToNative() {
     cpBody* body = nativeBody(_native);
     if (cpBodyGetType(body) != CP_BODY_TYPE_DYNAMIC) return;
-    cpFloat mass = _mass > 0 ? _mass : 1.0;
-    cpFloat moment = !_rotationEnabled ? INFINITY : (_moment > 0 ? _moment : cpMomentForBox(mass, 1, 1));
+    // Shapes of huge density can sum to more than a float holds.
+    cpFloat mass = _mass > 0 && physics::isFiniteFloat(_mass) ? _mass : 1.0;
+    cpFloat moment = !_rotationEnabled                                  ? INFINITY
+                     : (_moment > 0 && physics::isFiniteFloat(_moment)) ? _moment
+                                                                        : cpMomentForBox(mass, 1, 1);
     cpBodySetMass(body, mass);
     cpBodySetMoment(body, moment);
 }
 
 void PhysicsBody::setMass(float mass) {
-    if (!(mass > 0)) {
+    if (!(mass > 0) || !physics::isFiniteFloat(mass)) {
         log::warn("physics", "mass %g ignored", mass);
         return;
     }
@@ -281,7 +376,7 @@ void PhysicsBody::setMass(float mass) {
 }
 
 void PhysicsBody::setMoment(float moment) {
-    if (!(moment > 0)) {
+    if (!(moment > 0) || !physics::isFiniteFloat(moment)) {
         log::warn("physics", "moment %g ignored", moment);
         return;
     }
@@ -324,6 +419,10 @@ void PhysicsBody::applyForce(Vec2 force, Vec2 offset) {
 }
 
 void PhysicsBody::setPositionOffset(Vec2 offset) {
+    if (!usablePoint(offset)) {
+        log::warn(kTag, "position offset (%g, %g) ignored: not finite or out of range", offset.x, offset.y);
+        return;
+    }
     _positionOffset = offset;
     syncFromNode();
 }

@@ -15,10 +15,18 @@
 // body's position. Time: the world advances in fixed sub-steps of simulated
 // time (the frame's dt times the world speed), so results do not depend on
 // the frame rate; speed 0 freezes everything.
+//
+// Numbers from outside are checked where shapes and bodies are made: every
+// number finite as a float, coordinates and sizes within ±kMaxCoordinate,
+// masses and moments positive, elasticity, friction and density not
+// negative, polygons convex with at least three distinct points. A shape
+// that fails answers null and a setter keeps its old value; either logs a
+// line with the tag "physics".
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/base/Math.h"
@@ -30,6 +38,18 @@ namespace engine {
 class Node;
 class PhysicsBody;
 class PhysicsWorld;
+
+namespace physics {
+// The largest coordinate or size (in design units) the physics layer takes.
+constexpr float kMaxCoordinate = 1.0e5f;
+// Finite when held as a float.
+bool isFiniteFloat(double v);
+// A coordinate or size the physics layer takes: finite, within the range.
+bool isUsableCoordinate(double v);
+// Whether the outline is a convex polygon of at least three distinct points
+// with usable coordinates (either winding); `why` says what is wrong.
+bool checkPolygon(const Vec2* points, int count, std::string* why = nullptr);
+}  // namespace physics
 
 struct PhysicsMaterial {
     float density = 0.1f;

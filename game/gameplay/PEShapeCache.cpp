@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 #include "engine/base/Log.h"
@@ -133,7 +134,41 @@ bool readFixture(const ValueMap& f, PEShapeCache::FixtureData& fx, std::string& 
     return true;
 }
 
+// Whether every number of a read fixture is one the physics layer takes;
+// `why` names the first that is not.
+bool checkFixture(const PEShapeCache::FixtureData& fx, std::string& why) {
+    auto text = [](const char* name, double v) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%s %g", name, v);
+        return std::string(buf);
+    };
+    auto point = [](Vec2 p) {
+        return engine::physics::isUsableCoordinate(p.x) && engine::physics::isUsableCoordinate(p.y);
+    };
+    using engine::physics::isFiniteFloat;
+    if (!isFiniteFloat(fx.friction) || fx.friction < 0) return why = text("friction", fx.friction), false;
+    if (!isFiniteFloat(fx.elasticity) || fx.elasticity < 0)
+        return why = text("elasticity", fx.elasticity), false;
+    if (!isFiniteFloat(fx.mass) || fx.mass < 0) return why = text("mass", fx.mass), false;
+    if (fx.fixtureType == PEShapeCache::FixtureData::kCircle) {
+        if (!(fx.radius > 0) || !engine::physics::isUsableCoordinate(fx.radius))
+            return why = text("circle radius", fx.radius), false;
+        if (!point(fx.center)) return why = "circle position out of range", false;
+    }
+    for (size_t i = 0; i < fx.polygons.size(); ++i) {
+        const auto& v = fx.polygons[i]->vertices;
+        std::string problem;
+        if (!engine::physics::checkPolygon(v.data(), static_cast<int>(v.size()), &problem))
+            return why = "polygon " + std::to_string(i) + ": " + problem, false;
+    }
+    if (!isFiniteFloat(fx.area) || !isFiniteFloat(fx.momentum) || fx.momentum < 0)
+        return why = text("moment", fx.momentum), false;
+    return true;
+}
+
 // Reads a whole file into `out`; false when it cannot be read or is malformed.
+// A body with a number the physics layer would not take is left out (with a
+// warning) and the rest of the file is read.
 bool readFile(const std::string& path,
               std::vector<std::pair<std::string, RefPtr<PEShapeCache::BodyDef>>>& out) {
     auto* fu = engine::FileUtils::getInstance();
@@ -176,6 +211,19 @@ bool readFile(const std::string& path,
             def->mass += fx->mass;
             def->momentum += fx->momentum;
             def->fixtures.push_back(fx);
+        }
+        std::string why;
+        for (size_t i = 0; i < def->fixtures.size() && why.empty(); ++i)
+            if (!checkFixture(*def->fixtures[i], why)) why = "fixture " + std::to_string(i) + ": " + why;
+        if (why.empty() && !(engine::physics::isUsableCoordinate(def->anchorPoint.x) &&
+                             engine::physics::isUsableCoordinate(def->anchorPoint.y)))
+            why = "anchorpoint out of range";
+        if (why.empty() &&
+            (!engine::physics::isFiniteFloat(def->mass) || !engine::physics::isFiniteFloat(def->momentum)))
+            why = "mass or moment too large";
+        if (!why.empty()) {
+            engine::log::warn(kTag, "%s: body \"%s\" refused: %s", path.c_str(), name.c_str(), why.c_str());
+            continue;
         }
         out.emplace_back(name, def);
     }

@@ -13,7 +13,10 @@
 //
 // A file with a missing key or a value of the wrong kind is refused whole:
 // nothing of it enters the cache, a warning (tag "shapecache") says why, and
-// the call answers false.
+// the call answers false. A body with a number the physics layer would not
+// take (not finite as a float, a coordinate beyond ±1e5, a negative mass,
+// friction or elasticity, a polygon that is not convex with three distinct
+// points) is left out with a warning; the rest of the file is read.
 
 #include <map>
 #include <string>

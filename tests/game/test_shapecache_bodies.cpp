@@ -2,7 +2,10 @@
 // moments, building bodies, and the generated multiple.plist / multiple2.plist.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -160,6 +163,87 @@ TEST_F(ShapeCacheTest, MalformedOrMissingFileAddsNothing) {
 
     EXPECT_FALSE(cache->addBodysWithFile(fixture("no-such-file.plist")));
     EXPECT_EQ(cache->size(), 0u);
+}
+
+// A body file of two bodies: "good", and "bad" built from the given pieces.
+std::string twoBodies(const std::string& anchor, const std::string& mass, const std::string& friction,
+                      const std::string& elasticity, const std::string& shape) {
+    auto body = [](const std::string& name, const std::string& anchor, const std::string& mass,
+                   const std::string& friction, const std::string& elasticity, const std::string& shape) {
+        return "<key>" + name + "</key><dict><key>anchorpoint</key><string>" + anchor +
+               "</string><key>fixtures</key><array><dict>"
+               "<key>friction</key><real>" +
+               friction + "</real><key>elasticity</key><real>" + elasticity + "</real><key>mass</key><real>" +
+               mass +
+               "</real><key>surface_velocity</key><string>{0,0}</string>"
+               "<key>layers</key><integer>1</integer><key>group</key><integer>0</integer>"
+               "<key>collision_type</key><integer>0</integer><key>isSensor</key><false/>" +
+               shape + "</dict></array></dict>";
+    };
+    const std::string square =
+        "<key>fixture_type</key><string>POLYGON</string><key>polygons</key><array><array>"
+        "<string>{-1,-1}</string><string>{-1,1}</string><string>{1,1}</string><string>{1,-1}</string>"
+        "</array></array>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>bodies</key><dict>" +
+           body("good", "{0,0}", "1", "0.5", "0.5", square) +
+           body("bad", anchor, mass, friction, elasticity, shape) + "</dict></dict></plist>";
+}
+
+std::string polygon(const std::string& vertices) {
+    return "<key>fixture_type</key><string>POLYGON</string><key>polygons</key><array><array>" + vertices +
+           "</array></array>";
+}
+
+// Numbers the physics library would abort on (finite as a double but not as
+// a float, huge, negative) leave that body out with a line; the rest loads.
+TEST_F(ShapeCacheTest, BodyWithNumbersThePhysicsCannotTakeIsLeftOut) {
+    const std::string square = polygon(
+        "<string>{-1,-1}</string><string>{-1,1}</string><string>{1,1}</string><string>{1,-1}</string>");
+    const std::string circle =
+        "<key>fixture_type</key><string>CIRCLE</string><key>circle</key><dict>"
+        "<key>radius</key><real>1e39</real><key>position</key><string>{0,0}</string></dict>";
+    struct Case {
+        const char* name;
+        std::string anchor = "{0,0}", mass = "1", friction = "0.5", elasticity = "0.5", shape;
+    } cases[] = {
+        {"mass 1e39", "{0,0}", "1e39", "0.5", "0.5", square},
+        {"negative mass", "{0,0}", "-2", "0.5", "0.5", square},
+        {"anchor 1e33", "{1e33,0}", "1", "0.5", "0.5", square},
+        {"anchor 1e39", "{0,1e39}", "1", "0.5", "0.5", square},
+        {"negative friction", "{0,0}", "1", "-0.1", "0.5", square},
+        {"negative elasticity", "{0,0}", "1", "0.5", "-3", square},
+        {"friction 1e39", "{0,0}", "1", "1e39", "0.5", square},
+        {"vertex 1e39", "{0,0}", "1", "0.5", "0.5",
+         polygon("<string>{1e39,-1}</string><string>{-1,1}</string><string>{1,1}</string>")},
+        {"vertex 1e33", "{0,0}", "1", "0.5", "0.5",
+         polygon("<string>{-1,-1}</string><string>{-1,1e33}</string><string>{1,1}</string>")},
+        {"two points", "{0,0}", "1", "0.5", "0.5", polygon("<string>{-1,-1}</string><string>{1,1}</string>")},
+        {"repeated point", "{0,0}", "1", "0.5", "0.5",
+         polygon("<string>{-1,-1}</string><string>{1,1}</string><string>{1,1}</string>")},
+        {"not convex", "{0,0}", "1", "0.5", "0.5",
+         polygon(
+             "<string>{0,0}</string><string>{0,10}</string><string>{2,2}</string><string>{10,0}</string>")},
+        {"circle radius 1e39", "{0,0}", "1", "0.5", "0.5", circle},
+    };
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("trihop-bodies-" + std::to_string(getpid()) + ".plist"))
+            .string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> warnings;
+        engine::log::setSink([&](engine::LogLevel level, const std::string& tag, const std::string& message) {
+            if (level >= engine::LogLevel::Warn && tag == "shapecache") warnings.push_back(message);
+        });
+        std::ofstream(file) << twoBodies(c.anchor, c.mass, c.friction, c.elasticity, c.shape);
+        cache->removeAllBodys();
+        EXPECT_TRUE(cache->addBodysWithFile(file));
+        EXPECT_EQ(cache->getBodyNames(), std::vector<std::string>{"good"});
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("body \"bad\" refused"), std::string::npos) << warnings[0];
+        EXPECT_NE(cache->getPhysicsBodyByName("good"), nullptr);
+    }
+    std::remove(file.c_str());
+    engine::log::reset();
 }
 
 TEST_F(ShapeCacheTest, PointText) {

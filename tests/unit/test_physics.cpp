@@ -261,4 +261,66 @@ TEST_F(PhysicsTest, ShapeMassAndMoment) {
     EXPECT_EQ(PhysicsShapePolygon::create(two, 2), nullptr);
 }
 
+// Numbers the physics library would abort on are refused where shapes and
+// bodies are made; the world then steps on with what was accepted.
+TEST_F(PhysicsTest, OutsideNumbersAreRefusedAndTheWorldGoesOn) {
+    const float huge = 1e33f, inf = static_cast<float>(1e39);
+    const Vec2 square[] = {{-5, -5}, {-5, 5}, {5, 5}, {5, -5}};
+    const Vec2 far[] = {{-5, -5}, {-5, huge}, {5, 5}, {5, -5}};
+    const Vec2 dent[] = {{0, 0}, {0, 10}, {2, 2}, {10, 0}};
+    const Vec2 twice[] = {{0, 0}, {0, 10}, {10, 10}, {10, 10}};
+    const Vec2 line[] = {{0, 0}, {1, 1}, {2, 2}};
+    const PhysicsMaterial slippery(0.1f, 0.5f, -1), bouncy(0.1f, -0.5f, 0.5f), nanDense(NAN, 0.5f, 0.5f);
+    struct Case {
+        const char* name;
+        std::function<bool()> made;
+    } cases[] = {
+        {"circle radius", [&] { return PhysicsShapeCircle::create(inf) != nullptr; }},
+        {"circle offset", [&] { return PhysicsShapeCircle::create(5, {}, Vec2(huge, 0)) != nullptr; }},
+        {"circle friction", [&] { return PhysicsShapeCircle::create(5, slippery) != nullptr; }},
+        {"box size", [&] { return PhysicsShapeBox::create(Size(huge, 5)) != nullptr; }},
+        {"box elasticity", [&] { return PhysicsShapeBox::create(Size(5, 5), bouncy) != nullptr; }},
+        {"box density", [&] { return PhysicsShapeBox::create(Size(5, 5), nanDense) != nullptr; }},
+        {"polygon vertex", [&] { return PhysicsShapePolygon::create(far, 4) != nullptr; }},
+        {"polygon not convex", [&] { return PhysicsShapePolygon::create(dent, 4) != nullptr; }},
+        {"polygon repeated point", [&] { return PhysicsShapePolygon::create(twice, 4) != nullptr; }},
+        {"polygon on a line", [&] { return PhysicsShapePolygon::create(line, 3) != nullptr; }},
+        {"polygon offset",
+         [&] { return PhysicsShapePolygon::create(square, 4, {}, Vec2(0, inf)) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.made());
+    }
+    EXPECT_NE(PhysicsShapePolygon::create(square, 4), nullptr);
+
+    // Setters keep the last good value.
+    RefPtr<Node> b = ball(Vec2(100, 300));
+    PhysicsBody* body = b->getPhysicsBody();
+    body->setMass(2);
+    body->setMoment(50);
+    for (float bad : {inf, -inf, NAN, -1.0f, 0.0f}) {
+        body->setMass(bad);
+        body->setMoment(bad);
+    }
+    body->setPositionOffset(Vec2(huge, 0));
+    body->setPositionOffset(Vec2(0, NAN));
+    EXPECT_FLOAT_EQ(body->getMass(), 2);
+    EXPECT_FLOAT_EQ(body->getMoment(), 50);
+    EXPECT_EQ(body->getPositionOffset(), Vec2());
+    auto* shape = body->getShapes().front().get();
+    shape->setFriction(-1);
+    shape->setRestitution(NAN);
+    shape->setDensity(inf);
+    // A shape of huge density: its mass does not fit a float.
+    auto dense = PhysicsBody::createBox(Size(1000, 1000), PhysicsMaterial(1e36f, 0, 0));
+    ASSERT_NE(dense, nullptr);
+    auto n = Node::create();
+    n->setPhysicsBody(dense);
+    n->setPosition(300, 600);
+    layer->addChild(n);
+    frames(30);
+    EXPECT_LT(b->getPositionY(), 300);  // still falling: the world stepped
+}
+
 }  // namespace
