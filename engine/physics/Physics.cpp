@@ -1,10 +1,13 @@
 #include "engine/physics/Physics.h"
 
 #include <chipmunk/chipmunk.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -491,7 +494,33 @@ RefPtr<EventListenerPhysicsContact> EventListenerPhysicsContact::create() {
 
 // ---- world --------------------------------------------------------------------
 
+namespace {
+
+// Debian's Chipmunk is built with its debug checks on, and the first space
+// made in a process prints a two-line banner on standard output. The first
+// space is therefore made (and dropped) once with standard output pointed
+// at /dev/null, flushed before and after, so that what a user reads is the
+// program's own output; Chipmunk prints nothing for later spaces.
+void keepChipmunksBannerOffTheTerminal() {
+    static const bool done = [] {
+        std::fflush(stdout);
+        const int saved = dup(STDOUT_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const bool redirected = saved >= 0 && null >= 0 && dup2(null, STDOUT_FILENO) >= 0;
+        if (null >= 0) close(null);
+        cpSpaceFree(cpSpaceNew());
+        std::fflush(stdout);
+        if (redirected) dup2(saved, STDOUT_FILENO);
+        if (saved >= 0) close(saved);
+        return true;
+    }();
+    (void)done;
+}
+
+}  // namespace
+
 PhysicsWorld::PhysicsWorld() {
+    keepChipmunksBannerOffTheTerminal();
     cpSpace* space = cpSpaceNew();
     cpSpaceSetGravity(space, cv(_gravity));
     cpCollisionHandler* h = cpSpaceAddDefaultCollisionHandler(space);

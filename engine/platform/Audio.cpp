@@ -4,6 +4,10 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -64,12 +68,46 @@ private:
     bool _music = false;
 };
 
+// False when the machine has no sound card at all (no /proc/asound/cards,
+// or one that says so).
+bool hasSoundCard() {
+    std::FILE* f = std::fopen("/proc/asound/cards", "r");
+    if (!f) return false;
+    char line[256];
+    bool any = false;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strstr(line, "no soundcards") == nullptr && line[0] != '\n') any = true;
+    std::fclose(f);
+    return any;
+}
+
 class MixerBackend final : public AudioBackend {
 public:
     // Opens the audio device; answers null (and why) when there is none.
     static std::unique_ptr<MixerBackend> open(std::string& why) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            why = SDL_GetError();
+        // Without a sound card only a sound server (PipeWire, PulseAudio,
+        // perhaps over the network) can play; the drivers that go to the
+        // hardware (ALSA, JACK, sndio, OSS) would each write lines of their
+        // own to the terminal before failing. SDL_AUDIODRIVER still decides.
+        const bool serversOnly = !hasSoundCard() && !std::getenv("SDL_AUDIODRIVER");
+        if (serversOnly) {
+            std::string drivers;
+            for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+                const std::string name = SDL_GetAudioDriver(i);
+                if (name == "pipewire" || name == "pulseaudio")
+                    drivers += (drivers.empty() ? "" : ",") + name;
+            }
+            if (drivers.empty()) {
+                why = "no sound card and no sound server driver";
+                return nullptr;
+            }
+            SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
+        }
+        const bool up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        if (serversOnly) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        if (!up) {
+            // (SDL's own error names whichever server it tried last.)
+            why = serversOnly ? "no sound card, and no sound server answered" : SDL_GetError();
             return nullptr;
         }
         Mix_Init(MIX_INIT_MP3);

@@ -392,8 +392,11 @@ TEST_F(ProgramInAWindow, PlaysTheScenarioInRealTime) {
     uint32_t w = 0, h = 0;
     ASSERT_TRUE(pngSize(dir / "shots" / "detail.png", &w, &h));
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(600u, 1000u));
-    // One line says how frames are paced.
+    // One line says how frames are paced; a machine without a sound card
+    // says so in the audio line only, not in the sound library's own lines.
     EXPECT_NE(r.err.find("frames paced at 0.01667 s"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("ALSA lib"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 // A window is the player's game: without --data it keeps the XDG folder.
@@ -428,6 +431,9 @@ TEST_F(ProgramWithBuildResources, RunsRepeatablyOnTheRealResources) {
     };
     Result a = play("a");
     ASSERT_EQ(a.code, 0) << a.err;
+    // A run was played (physics and all), and nothing but the program's
+    // own lines reached the terminal: no physics library banner.
+    EXPECT_EQ(a.out, "");
     ASSERT_EQ(play("b").code, 0);
     std::string trace = readFile(path("a.jsonl"));
     EXPECT_EQ(trace, readFile(path("b.jsonl")));
