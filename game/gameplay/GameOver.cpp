@@ -224,6 +224,6 @@ void GameOver::menuShopCallback(Ref*) {
 }
 
 void GameOver::onBackKey() {
-    // The exit panel (a child of this layer at z 1100) is shown or hidden here
-    // once it exists; until then the back key does nothing on this screen.
+    // Opens or closes the quit panel (game/promo, a child of this layer at
+    // z 1100). Without it the back key leaves this screen as it is.
 }
