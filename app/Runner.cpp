@@ -243,15 +243,6 @@ private:
         // Downloads and whole-file writes cut short by a kill leave
         // temporary files behind.
         engine::FileUtils::removeOrphanPartFiles(engine::FileUtils::getInstance()->getWritablePath());
-        // Headless, pictures are read to their size and decoded only when
-        // something asks for their pixels: never in `none` mode, at the first
-        // draw offscreen (so screenshots see them). The window decodes at
-        // load, so that a picture first shown mid-run costs nothing then. A
-        // display that draws takes the dense pictures where its pixels are
-        // finer than the design units.
-        auto* textures = engine::TextureCache::getInstance();
-        textures->setDecodeOnFirstUse(_o.render != engine::RenderMode::Window);
-        textures->setDenseSetAllowed(_o.render != engine::RenderMode::None);
 
         std::string hostError;
         if (!startHost(_o, &hostError)) {

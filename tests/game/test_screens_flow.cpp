@@ -548,7 +548,9 @@ TEST_F(ScreensTest, TheBotsKeptFailuresDecideAsAFreshSearchDoes) {
             ++decisions;
             taps += tap ? 1 : 0;
             auto p = bot.beforeFrame();
-            if (Universal::SCORE < 20) ASSERT_EQ(p.has_value(), tap) << "frame " << frame;
+            if (Universal::SCORE < 20) {
+                ASSERT_EQ(p.has_value(), tap) << "frame " << frame;
+            }
             if (p) {
                 director->getEventDispatcher()->dispatchTouchBegan(0, *p);
                 director->getEventDispatcher()->dispatchTouchEnded(0, *p);
