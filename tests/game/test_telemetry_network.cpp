@@ -53,6 +53,16 @@ protected:
         port = server.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port, 0);
         serverThread = std::thread([this] { server.listen_after_bind(); });
+        // The HTTP client's one-time set-up (loading and starting libcurl)
+        // belongs to start-up, not to any report: done before measuring.
+        bool warm = false;
+        engine::HttpRequest first;
+        first.url = "http://127.0.0.1:" + std::to_string(port) + "/warm-up";
+        engine::HttpClient::getInstance()->send(first, [&](const engine::HttpResponse&) { warm = true; });
+        for (int i = 0; i < 400 && !warm; ++i) {
+            director->stepFrame(1.0 / 60.0);
+            std::this_thread::sleep_for(5ms);
+        }
         GameApplication::sharedApplication()->deviceUuid = "dev 1";  // the space is dropped
         GameApplication::sharedApplication()->appVersion = 1.25f;
     }
