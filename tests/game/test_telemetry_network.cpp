@@ -112,7 +112,12 @@ TEST_F(StatsReportsThreaded, ReportsArriveOnceWithTheirValues) {
     EXPECT_LT(sendThree(base, 3), 16.0);
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(received.size(), 3u);
-    const httplib::Request& r = received[1];
+    // Transfers run side by side: find the one with the hostile source.
+    auto it = std::find_if(received.begin(), received.end(), [](const httplib::Request& q) {
+        return q.get_param_value("adshow_source").find('&') != std::string::npos;
+    });
+    ASSERT_NE(it, received.end());
+    const httplib::Request& r = *it;
     EXPECT_EQ(r.path, "/ok/rewarded_ad_status");
     EXPECT_EQ(r.get_param_value("udid"), "dev1");
     EXPECT_EQ(r.get_param_value("ad_show"), "1");
