@@ -77,7 +77,9 @@ TEST_F(BoardTest, ThePrizeOrderIsAWeightedShuffleOfTheTable) {
         for (size_t j = 0; j < items.size(); ++j) {
             draws += items[j].draws;
             EXPECT_FALSE(items[j].collected);
-            if (j) EXPECT_GE(items[j - 1].draws, items[j].draws);  // most drawn first
+            if (j) {
+                EXPECT_GE(items[j - 1].draws, items[j].draws);  // most drawn first
+            }
         }
         EXPECT_LE(draws, 461);
         EXPECT_GE(draws, 440);  // only a draw of 461 counts for none
