@@ -7,6 +7,7 @@
 // same bytes, whatever the number of jobs.
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -77,7 +78,9 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::string outDir;
+    // The build's JOBS (make JOBS=N) when given, else every core.
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    if (const char* jobs = std::getenv("JOBS"); jobs && std::atoi(jobs) > 0) threads = std::atoi(jobs);
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
             outDir = argv[++i];
