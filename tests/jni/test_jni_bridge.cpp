@@ -191,6 +191,26 @@ TEST_F(JniTest, AThrowingHostMethodAnswersTheDefaultWithOneLogLine) {
     EXPECT_TRUE(VEXOFirebase::isInterstitialAdsAvailable());
 }
 
+TEST_F(JniTest, EveryLocalReferenceACallMakesIsReleased) {
+    // -Xcheck:jni warns (and the fixture fails the test) as soon as more
+    // local references are alive than the frame was given room for.
+    answer("FirebaseManager.getRemoteConfigValue", "T", "v");
+    answer("ApplicationManager.isGameInstalledWithPackageName", "Z", "true");
+    JNIEnv* e = jvm::env();
+    ASSERT_EQ(e->PushLocalFrame(8), 0);
+    host::JniBackend backend;
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(VEXOFirebase::getRemoteConfigValue("k"), "v");
+        EXPECT_TRUE(VEXOApplicationWrapper::sharedManager()->isGameInstalledWithPackageName("p"));
+        VEXOFirebase::sendAnalyticsEvent("e", "a", "b", i);
+        backend.call("com/vexo/trihop/AdColonyManager", "isReady", "()Z", {});  // a failed lookup too
+        backend.call(host::kFirebaseManager, "isReady", "()Z", {});
+    }
+    e->PopLocalFrame(nullptr);
+    takeCalls();
+    takeThreads();
+}
+
 TEST_F(JniTest, AClassOrMethodMissingFromTheVmIsANoOp) {
     host::JniBackend backend;
     struct Case {
