@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "engine/platform/Archive.h"
-#include "game/promo/AdsManager.h"
 #include "engine/platform/HttpClient.h"
+#include "game/promo/AdsManager.h"
 #include "game/promo/ResourceDownloader.h"
 #include "game/shell/Config.h"
 #include "game/shell/GameApplication.h"
