@@ -236,7 +236,13 @@ private:
             return 1;
         }
         _display = engine::Engine::display();
+        // Downloads and whole-file writes cut short by a kill leave
+        // temporary files behind.
+        engine::FileUtils::removeOrphanPartFiles(engine::FileUtils::getInstance()->getWritablePath());
         Trace::installHooks();
+        // Downloads and whole-file writes cut short by a kill leave
+        // temporary files behind.
+        engine::FileUtils::removeOrphanPartFiles(engine::FileUtils::getInstance()->getWritablePath());
         // Nothing is drawn in `none` mode: pictures are read to their size
         // and decoded only if something asks for their pixels. A display
         // that draws takes the dense pictures where its pixels are finer
