@@ -19,6 +19,7 @@
 #include "game/gameplay/WhiteText.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
+#include "game/shop/BallShope.h"
 #include "game/shop/PGBoard.h"
 
 using namespace engine;
@@ -224,8 +225,10 @@ void GameOver::menuInfoCallback(Ref*) {
 void GameOver::menuShopCallback(Ref*) {
     sendEvent("gaeGameOver_Market");
     HelloWorldScene::playMarketSound();
-    // The character shop is pushed here once it exists.
-    log::info(kTag, "the character shop is not available yet");
+    if (auto shop = BallShope::createScene())
+        Director::getInstance()->pushScene(shop.get());
+    else
+        log::warn(kTag, "the character shop could not be built");
 }
 
 void GameOver::onBackKey() {
