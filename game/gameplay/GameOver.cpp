@@ -17,6 +17,8 @@
 #include "game/gameplay/KeySlots.h"
 #include "game/gameplay/SceneFactory.h"
 #include "game/gameplay/WhiteText.h"
+#include "game/promo/QuitPromoPanel.h"
+#include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
 #include "game/shop/BallShope.h"
@@ -232,6 +234,16 @@ void GameOver::menuShopCallback(Ref*) {
 }
 
 void GameOver::onBackKey() {
-    // The exit panel (a child of this layer at z 1100) is shown or hidden here
-    // once it exists; until then the back key does nothing on this screen.
+    // The exit panel: closed when it is one of this layer's children, else a
+    // new one. The remembered panel forgets itself when freed, so an old one
+    // that is gone simply leads to a new panel.
+    QuitPromoPanel* shown = QuitPromoPanel::sharedManager();
+    if (shown && GameApplication::sharedApplication()->isContainObject(this, shown)) {
+        shown->removeFromParentAndCleanup(true);
+        return;
+    }
+    if (auto panel = QuitPromoPanel::create())
+        addChild(panel.get(), QuitPromoPanel::kZOrder);
+    else
+        log::warn(kTag, "the exit panel could not be built");
 }
