@@ -55,7 +55,7 @@ test-sanitize: deps
 	  ctest --test-dir $(BUILD_DIR)-tsan --output-on-failure -j $(JOBS) -R 'Threaded' --timeout 900
 
 bench: build
-	@scripts/run-benchmarks $(BUILD_DIR)
+	@JOBS=$(JOBS) scripts/run-benchmarks $(BUILD_DIR)
 
 contact-sheet: deps-play
 	@scripts/configure $(BUILD_DIR) $(CMAKE_FLAGS)
