@@ -8,6 +8,8 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 export JOBS
+# Extra options for `make play`, e.g. PLAY_ARGS="--host desktop" (simulated ads).
+PLAY_ARGS ?=
 
 # A first configure by `make play` leaves out what needs the test tools;
 # `make test` turns it on.
@@ -35,7 +37,7 @@ play: deps-play
 	@if [ -f $(BUILD_DIR)/CMakeCache.txt ]; then scripts/configure $(BUILD_DIR) $(CMAKE_FLAGS); \
 	  else scripts/configure $(BUILD_DIR) $(PLAY_FLAGS) $(CMAKE_FLAGS); fi
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target trihop trihop-resources
-	@$(BUILD_DIR)/app/trihop --resources $(BUILD_DIR)/resources
+	@$(BUILD_DIR)/app/trihop --resources $(BUILD_DIR)/resources $(PLAY_ARGS)
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
