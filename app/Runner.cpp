@@ -273,7 +273,11 @@ private:
             if (!_bot) say("--autoplay: the game's bot is not available yet; running without it");
         }
 
-        startContent(_o);
+        std::string contentError;
+        if (!startContent(_o, &contentError)) {
+            say("%s", contentError.c_str());
+            return 1;
+        }
         return 0;
     }
 
