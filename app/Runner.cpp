@@ -263,7 +263,7 @@ private:
 
         if (_o.autoplay) {
             _bot = createAutoplay();
-            if (!_bot) say("--autoplay: the game's bot is not available yet; running without it");
+            if (!_bot) say("--autoplay: no bot to play; running without one");
         }
 
         std::string contentError;

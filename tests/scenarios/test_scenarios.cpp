@@ -326,8 +326,8 @@ TEST_F(ProgramErrors, EndlessHugeOrBinaryScenariosAreRefusedWithOneLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        Result r = runTrihop({"--headless", "--render", "none", "--resources", path("resources"), "--data",
-                              path("data"), "--scenario", c.file},
+        Result r = runTrihop({"--headless", "--render", "none", "--demo", "--resources", path("resources"),
+                              "--data", path("data"), "--scenario", c.file},
                              dir);
         EXPECT_EQ(r.code, c.code) << r.err;
         if (c.code == 0) continue;
