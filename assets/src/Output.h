@@ -61,5 +61,6 @@ void addShopJobs(Jobs& jobs);
 void addPanelJobs(Jobs& jobs);
 void addEffectJobs(Jobs& jobs);
 void addSoundJobs(Jobs& jobs);
+void addPromoJobs(Jobs& jobs);
 
 }  // namespace assetgen

@@ -5,6 +5,7 @@
 
 #include "assets/src/Canvas.h"
 #include "assets/src/Output.h"
+#include "assets/src/PromoGames.h"
 #include "assets/src/Synth.h"
 
 namespace assetgen {
@@ -347,6 +348,14 @@ void addSoundJobs(Jobs& jobs) {
     sound(jobs, "Sound/tap-reward.mp3", [] { return ding(1318.5, 0.35); });
     sound(jobs, "Sound/box-open.mp3", boxOpen);
     sound(jobs, "Sound/jump-reward-open.mp3", coinJingle);
+    // The promoted games' jingles.
+    for (const PromoGame& g : kPromoGames) {
+        const PromoGame game = g;
+        sound(jobs, std::string("Sound/Ads/") + g.sound, [game] {
+            return arpeggio({game.notes[0], game.notes[1], game.notes[2], game.notes[3]}, 0.1, 0.35,
+                            Wave::Triangle, 0.8);
+        });
+    }
 }
 
 }  // namespace assetgen

@@ -42,6 +42,7 @@ Jobs allJobs() {
     addPanelJobs(jobs);
     addEffectJobs(jobs);
     addSoundJobs(jobs);
+    addPromoJobs(jobs);
     return jobs;
 }
 

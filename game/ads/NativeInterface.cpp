@@ -5,6 +5,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/Audio.h"
+#include "engine/platform/OpenURL.h"
 #include "game/ads/FBANManager.h"
 #include "game/shell/Config.h"
 #include "game/shell/FBAN.h"
@@ -33,8 +34,8 @@ void NativeInterface::showAllFullScreenAds() {
 }
 
 void NativeInterface::OpenURL(const std::string& url) {
-    // The engine has no open-URL facility; no screen of the game reaches this.
-    engine::log::info("native", "open URL requested (no platform handler): %s", url.c_str());
+    // Only http and https addresses get through (the facility logs a refusal).
+    engine::UrlOpener::openURL(url);
 }
 
 void NativeInterface::OpenShareActivityWithScore(float score) {

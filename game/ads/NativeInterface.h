@@ -9,7 +9,7 @@ public:
     // Shows the paced full-screen interstitial when due, alternating between
     // Facebook interstitial 2 and AdMob interstitial 2.
     static void showAllFullScreenAds();
-    // The engine has no open-URL facility yet: the address is logged ("native").
+    // Hands an http or https address to the engine's open-URL facility.
     static void OpenURL(const std::string& url);
     // The score truncated toward zero to a 64-bit integer, to AppActivity.OpenShareActivityWithScore.
     static void OpenShareActivityWithScore(float score);

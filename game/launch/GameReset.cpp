@@ -10,6 +10,8 @@
 #include "game/gameplay/PEShapeCache.h"
 #include "game/launch/NativeCallbacks.h"
 #include "game/notifications/LocalNotificationManager.h"
+#include "game/promo/AdsManager.h"
+#include "game/promo/ResourceDownloader.h"
 #include "game/shell/Config.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/LocalizationManager.h"
@@ -25,6 +27,10 @@ void resetGameState() {
     // ---- gameplay ----
     GameScene::resetStatics();
     PEShapeCache::destroyInstance();
+    // ---- promo ----
+    ResourceDownloader::destroyAll();
+    AdsManager::destroyInstance();
+    AdsManager::setRandomSource(nullptr);
     // ---- shop ----
     ScrollableButton::resetStatics();
     StorePanel::resetStatics();

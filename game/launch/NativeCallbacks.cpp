@@ -7,6 +7,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/MainQueue.h"
+#include "engine/ui/MessageBox.h"
 #include "game/ads/FBANManager.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/notifications/LocalNotificationManager.h"
@@ -115,9 +116,11 @@ const Row kRows[] = {
          bool ok = argBool(a, 0, false);
          if (!a.empty() && std::holds_alternative<std::string>(a[0])) ok = !argText(a, 0).empty();
          if (!ok) {
-             // The engine has no modal message box: the message goes to the log.
-             engine::log::warn("native",
-                               "There is some problem in downloading the Image. Please try after some time.");
+             // The host calls from a thread of its own; the box goes up on the main one.
+             engine::MainQueue::instance().post([] {
+                 engine::MessageBox::show(
+                     "There is some problem in downloading the Image. Please try after some time.", "");
+             });
          }
      }},
 };

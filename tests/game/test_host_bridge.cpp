@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "engine/ui/MessageBox.h"
 #include "game/ads/FBANManager.h"
 #include "game/ads/NativeInterface.h"
 #include "game/ads/VEXOFirebaseManager.h"
@@ -143,19 +144,23 @@ TEST_F(HostBridgeTest, CallbacksWithoutEffectLeaveStateAndHostAlone) {
 }
 
 TEST_F(HostBridgeTest, ImageDownloadFailureTellsThePlayer) {
-    std::vector<std::string> lines;
-    engine::log::setSink([&](engine::LogLevel, const std::string& tag, const std::string& message) {
-        if (tag == "native") lines.push_back(message);
+    std::vector<std::string> boxes;
+    engine::MessageBox::setObserver([&](const std::string& message, const std::string& title) {
+        boxes.push_back(title + "|" + message);
     });
     host::Bridge& b = host::Bridge::instance();
     b.dispatchNative(host::kAppActivity, "nativeImageDownloaded", {true});
-    EXPECT_TRUE(lines.empty());
+    drainMain();
+    EXPECT_TRUE(boxes.empty());
     for (const host::Arg& failed : {host::Arg(false), host::Arg(int32_t(0)), host::Arg(std::string())}) {
         b.dispatchNative(host::kAppActivity, "nativeImageDownloaded", {failed});
     }
     b.dispatchNative(host::kAppActivity, "nativeImageDownloaded", {});
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "There is some problem in downloading the Image. Please try after some time.");
+    EXPECT_TRUE(boxes.empty());  // shown on the main thread, not the host's
+    drainMain();
+    engine::MessageBox::setObserver(nullptr);
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[0], "|There is some problem in downloading the Image. Please try after some time.");
 }
 
 TEST_F(HostBridgeTest, InterstitialReloadCallbacksAskTheHostAgain) {

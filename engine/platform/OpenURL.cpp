@@ -1,0 +1,91 @@
+#include "engine/platform/OpenURL.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <thread>
+
+#include "engine/base/Log.h"
+
+extern char** environ;
+
+namespace engine {
+
+namespace {
+
+constexpr const char* kTag = "openurl";
+
+UrlOpener::Handler g_handler;
+bool g_systemOpener = false;
+
+bool startsWithNoCase(const std::string& text, const char* prefix) {
+    size_t i = 0;
+    for (; prefix[i]; ++i) {
+        if (i >= text.size() ||
+            std::tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+// Starts `xdg-open url` (no shell: the address is one argument) and reaps it
+// on a thread of its own. False when it could not be started.
+bool spawnSystemOpener(const std::string& url) {
+    std::string program = "xdg-open";
+    std::string argument = url;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+}  // namespace
+
+bool UrlOpener::isAcceptable(const std::string& url) {
+    size_t hostStart = 0;
+    if (startsWithNoCase(url, "https://"))
+        hostStart = 8;
+    else if (startsWithNoCase(url, "http://"))
+        hostStart = 7;
+    else
+        return false;
+    if (url.size() <= hostStart || url[hostStart] == '/') return false;
+    for (char c : url) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7f) return false;
+    }
+    return true;
+}
+
+bool UrlOpener::openURL(const std::string& url) {
+    if (!isAcceptable(url)) {
+        log::warn(kTag, "refused: only http and https addresses are opened");
+        return false;
+    }
+    if (g_handler) return g_handler(url);
+    if (g_systemOpener) {
+        if (spawnSystemOpener(url)) return true;
+        log::warn(kTag, "xdg-open could not be started for %s", url.c_str());
+        return false;
+    }
+    log::info(kTag, "nothing opens addresses here: %s", url.c_str());
+    return false;
+}
+
+void UrlOpener::setHandler(Handler handler) { g_handler = std::move(handler); }
+
+void UrlOpener::setSystemOpenerEnabled(bool on) { g_systemOpener = on; }
+
+void UrlOpener::reset() {
+    g_handler = nullptr;
+    g_systemOpener = false;
+}
+
+}  // namespace engine

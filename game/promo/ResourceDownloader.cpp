@@ -1,0 +1,160 @@
+#include "game/promo/ResourceDownloader.h"
+
+#include <set>
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scheduler.h"
+#include "engine/platform/Archive.h"
+#include "engine/platform/Downloader.h"
+#include "engine/platform/FileUtils.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kTag = "promo";
+
+// Downloaders waiting for their outcome (main thread).
+std::set<ResourceDownloader*>& live() {
+    static std::set<ResourceDownloader*> all;
+    return all;
+}
+
+size_t lastSeparator(const std::string& url) { return url.find_last_of("/\\"); }
+
+void post(std::function<void()> task) {
+    Director::getInstance()->getScheduler()->performFunctionInMainThread(std::move(task));
+}
+
+}  // namespace
+
+ResourceDownloader* ResourceDownloader::create(const std::string& url) {
+    auto* d = new ResourceDownloader();
+    live().insert(d);
+    d->initWithUrl(url);
+    return d;
+}
+
+ResourceDownloader* ResourceDownloader::create(const std::string& folderUrl, const std::string& fileName) {
+    auto* d = new ResourceDownloader();
+    live().insert(d);
+    d->init(folderUrl, fileName);
+    return d;
+}
+
+void ResourceDownloader::destroyAll() {
+    auto all = std::move(live());
+    live().clear();
+    for (ResourceDownloader* d : all) delete d;
+}
+
+size_t ResourceDownloader::liveCount() { return live().size(); }
+
+ResourceDownloader::~ResourceDownloader() {
+    if (_unpacker.joinable()) _unpacker.join();
+    live().erase(this);
+}
+
+std::string ResourceDownloader::fileNameFromUrl(const std::string& url) {
+    size_t cut = lastSeparator(url);
+    return cut == std::string::npos ? url : url.substr(cut + 1);
+}
+
+std::string ResourceDownloader::folderFromUrl(const std::string& url) {
+    size_t cut = lastSeparator(url);
+    return cut == std::string::npos ? std::string() : url.substr(0, cut);
+}
+
+bool ResourceDownloader::initWithUrl(const std::string& address) {
+    url = address;
+    folderUrl = folderFromUrl(address);
+    fileName = fileNameFromUrl(address);
+    startDownload();
+    return true;
+}
+
+bool ResourceDownloader::init(const std::string& folder, const std::string& name) {
+    url = folder + "/" + name;
+    folderUrl = folder;
+    fileName = name;
+    startDownload();
+    return true;
+}
+
+void ResourceDownloader::startDownload() {
+    const std::string target = FileUtils::getInstance()->getWritablePath() + fileName;
+    _downloader = std::make_unique<Downloader>();
+    _downloader->onTaskProgress = nullptr;
+    _downloader->onFileTaskSuccess = [this, target](const DownloadTask&) {
+        if (!isArchiveName(fileName)) {
+            finish(true);
+            return;
+        }
+        std::weak_ptr<int> alive = _alive;
+        _unpacker = std::thread([this, target, alive] {
+            unZipFile(target);
+            post([this, alive] {
+                if (!alive.expired()) finish(true);
+            });
+        });
+    };
+    _downloader->onTaskError = [this](const DownloadTask&, int code, int internal, const std::string& why) {
+        log::info(kTag, "download of %s failed (%d/%d): %s", fileName.c_str(), code, internal, why.c_str());
+        finish(false);
+    };
+    // An empty name (an address ending in "/") has nowhere to go: the
+    // downloader refuses it and the failure comes back like any other.
+    _downloader->createDownloadFileTask(url, fileName.empty() ? std::string() : target, "");
+}
+
+void ResourceDownloader::finish(bool success) {
+    ResourceDownloaderDelegate* to = delegate;
+    std::string name = fileName;
+    // Deleted on the next pass of the main loop, once the engine's
+    // downloader has returned from the callback that got us here.
+    std::weak_ptr<int> alive = _alive;
+    post([this, alive] {
+        if (!alive.expired()) delete this;
+    });
+    if (to) success ? to->downloadSuccess(name) : to->downloadFailed(name);
+}
+
+ResourceDownloader::UnzipResult ResourceDownloader::unZipFile(const std::string& archivePath) {
+    UnzipResult result;
+    size_t cut = lastSeparator(archivePath);
+    const std::string folder = cut == std::string::npos ? std::string(".") : archivePath.substr(0, cut);
+    auto reader = ArchiveReader::open(archivePath);
+    if (!reader) return result;
+    result.opened = true;
+    const uint64_t count = reader->entryCount();
+    for (uint64_t i = 0; i < count; ++i) {
+        ArchiveEntry entry;
+        if (!reader->currentEntry(&entry)) return result;
+        if ((folder + "/" + entry.name).find("__MACOSX") != std::string::npos) {
+            ++result.skipped;
+        } else {
+            switch (reader->extractCurrent(folder)) {
+                case ArchiveReader::Extract::Written:
+                    ++result.written;
+                    break;
+                case ArchiveReader::Extract::Refused:
+                    ++result.refused;
+                    break;
+                case ArchiveReader::Extract::Failed:
+                    log::warn(kTag, "unpacking %s stopped at entry %llu", archivePath.c_str(),
+                              static_cast<unsigned long long>(i + 1));
+                    return result;
+            }
+        }
+        if (i + 1 < count && !reader->nextEntry()) return result;
+    }
+    reader.reset();
+    if (result.refused > 0) {
+        log::warn(kTag, "%s: %d entries refused; the archive is kept", archivePath.c_str(), result.refused);
+        return result;
+    }
+    result.complete = true;
+    FileUtils::getInstance()->removeFile(archivePath);
+    return result;
+}

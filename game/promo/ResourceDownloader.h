@@ -1,0 +1,83 @@
+#pragma once
+// Fetches one file from the promotion file server into the writable folder
+// and, when its name holds "zip" (anywhere, case-sensitive), unpacks it
+// there. The outcome goes to the delegate on the main thread, always after
+// the factory has returned: downloadSuccess (also when unpacking stopped
+// early) or downloadFailed.
+//
+// Unpacking writes every entry beside the archive, skipping "__MACOSX"
+// entries and creating missing folders. Entries that would leave the folder
+// (see engine/platform/Archive.h) are refused and the rest of the archive is
+// still unpacked. Damage stops the unpacking: the entries written so far stay
+// and the archive is kept. The archive is deleted only when every entry was
+// written (or skipped as "__MACOSX").
+//
+// Unpacking runs on a thread of its own, so a large archive does not hold
+// the frames; downloadSuccess is posted back to the main thread when it is
+// done, so the delegate sees the same order as if it had run there.
+//
+// A downloader owns itself: it lives until its delegate has been told, then
+// deletes itself. destroyAll() (the reset list) drops those still waiting,
+// without telling their delegates.
+
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace engine {
+class Downloader;
+}
+
+class ResourceDownloaderDelegate {
+public:
+    virtual ~ResourceDownloaderDelegate() = default;
+    virtual void downloadSuccess(std::string fileName) { (void)fileName; }
+    virtual void downloadFailed(std::string fileName) { (void)fileName; }
+};
+
+class ResourceDownloader {
+public:
+    // Starts at once; never null. The creator sets `delegate` right after.
+    static ResourceDownloader* create(const std::string& url);
+    static ResourceDownloader* create(const std::string& folderUrl, const std::string& fileName);
+    static void destroyAll();
+    static size_t liveCount();
+
+    virtual ~ResourceDownloader();
+    virtual bool init(const std::string& folderUrl, const std::string& fileName);
+    bool initWithUrl(const std::string& url);
+
+    // The text after the last "/" or backslash (all of it without either).
+    static std::string fileNameFromUrl(const std::string& url);
+    // The text before the last "/" or backslash ("" without either).
+    static std::string folderFromUrl(const std::string& url);
+    // Whether a downloaded file of this name is unpacked.
+    static bool isArchiveName(const std::string& fileName) {
+        return fileName.find("zip") != std::string::npos;
+    }
+
+    void startDownload();
+
+    struct UnzipResult {
+        bool opened = false;    // the archive could be read at all
+        bool complete = false;  // every entry was written or skipped; the archive is deleted
+        int written = 0, skipped = 0, refused = 0;
+    };
+    // Unpacks next to the archive (any thread).
+    static UnzipResult unZipFile(const std::string& archivePath);
+
+    std::string url;
+    std::string folderUrl;
+    std::string fileName;
+    ResourceDownloaderDelegate* delegate = nullptr;
+
+protected:
+    ResourceDownloader() = default;
+
+private:
+    void finish(bool success);
+
+    std::unique_ptr<engine::Downloader> _downloader;
+    std::thread _unpacker;
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);  // tasks posted hold it weakly
+};
