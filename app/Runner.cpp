@@ -24,12 +24,14 @@
 #include "engine/core/EventDispatcher.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Display.h"
+#include "engine/platform/Engine.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/HttpClient.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Label.h"
+#include "game/shell/GameConfig.h"
 
 #ifndef TRIHOP_BUILD_RESOURCES
 #define TRIHOP_BUILD_RESOURCES ""
@@ -46,7 +48,6 @@ namespace fs = std::filesystem;
 
 constexpr double kHeadlessFrame = 1.0 / 60.0;
 constexpr double kLongestWindowFrame = 0.25;  // after a stall, time jumps at most this much
-constexpr float kDesignWidth = 750, kDesignHeight = 1334;
 
 // One line on standard error, prefixed with the program's name.
 void say(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -185,8 +186,8 @@ private:
                 return 1;
             }
         }
-        auto* files = engine::FileUtils::getInstance();
-        files->setResourceRoot(absolute(root));
+        engine::EngineOptions engineOptions;
+        engineOptions.resourceRoot = absolute(root);
         if (!_o.dataDir.empty()) {
             std::error_code ec;
             fs::create_directories(_o.dataDir, ec);
@@ -194,31 +195,25 @@ private:
                 say("--data %s: cannot create the folder", _o.dataDir.c_str());
                 return 2;
             }
-            files->setWritablePath(absolute(_o.dataDir));
+            engineOptions.writablePath = absolute(_o.dataDir);
         } else if (_o.render != engine::RenderMode::Window) {
             // Headless runs never touch the player's save: a fresh folder,
             // removed at exit.
             if (!makeTemporaryData()) return 1;
-            files->setWritablePath(_temporaryData);
+            engineOptions.writablePath = _temporaryData;
         }
 
         // Chance and time.
-        if (_o.seed)
-            engine::Random::instance().seed(*_o.seed);
-        else
-            engine::Random::instance().seedFromDevice();
-        auto& clock = engine::Clock::instance();
-        clock.setMode(_o.render == engine::RenderMode::Window ? engine::Clock::Mode::Real
-                                                              : engine::Clock::Mode::Virtual);
-        if (_o.clockEpoch) clock.setEpoch(*_o.clockEpoch);
-
-        if (_o.render != engine::RenderMode::Window) engine::AudioEngine::useNullBackend(true);
+        engineOptions.seed = _o.seed;
+        engineOptions.clockMode = _o.render == engine::RenderMode::Window ? engine::Clock::Mode::Real
+                                                                          : engine::Clock::Mode::Virtual;
+        engineOptions.clockEpoch = _o.clockEpoch;
+        engineOptions.recordOnlyAudio = _o.render != engine::RenderMode::Window;
 
         if (!_o.traceFile.empty() && !Trace::open(_o.traceFile)) {
             say("--trace %s: cannot write the file", _o.traceFile.c_str());
             return 2;
         }
-        Trace::installHooks();
 
         // The display.
         if (_o.render == engine::RenderMode::Window && !hasDisplayEnvironment()) {
@@ -226,27 +221,22 @@ private:
                 "without a window");
             return 1;
         }
-        engine::DisplayOptions shown;
-        shown.mode = _o.render;
-        shown.width = width;
-        shown.height = height;
-        shown.vsync = true;
+        engineOptions.display.mode = _o.render;
+        engineOptions.display.width = width;
+        engineOptions.display.height = height;
+        engineOptions.display.vsync = true;
+        engineOptions.designSize = {gameconfig::kDesignWidth, gameconfig::kDesignHeight};
+        engineOptions.frameInterval = kHeadlessFrame;
         std::string why;
-        _display = engine::Display::create(shown, &why);
-        if (!_display) {
+        if (!engine::Engine::start(engineOptions, &why)) {
             if (_o.render == engine::RenderMode::Window)
                 say("cannot open a window: %s; run with --headless to play without one", why.c_str());
             else
                 say("cannot start %s rendering: %s", engine::renderModeName(_o.render), why.c_str());
             return 1;
         }
-        auto* director = engine::Director::getInstance();
-        int pw = _display->pixelWidth() > 0 ? _display->pixelWidth() : width;
-        int ph = _display->pixelHeight() > 0 ? _display->pixelHeight() : height;
-        director->setFrameSize(static_cast<float>(pw), static_cast<float>(ph));
-        director->setDesignResolutionSize(kDesignWidth, kDesignHeight);
-        director->setAnimationInterval(kHeadlessFrame);
-        director->setRenderer(_display->renderer());
+        _display = engine::Engine::display();
+        Trace::installHooks();
         // Nothing is drawn in `none` mode: pictures are read to their size
         // and decoded only if something asks for their pixels. A display
         // that draws takes the dense pictures where its pixels are finer
@@ -416,21 +406,14 @@ private:
         _tornDown = true;
         _bot.reset();
         if (_hostStarted) stopHost();
-        // Scenes first (they hold textures and sounds), then the services.
-        engine::Director::destroyInstance();
-        engine::Label::destroyFontCache();
-        engine::TextureCache::destroyInstance();
-        engine::GLProgram::destroyDefaults();  // GL objects: before the display goes
-        engine::AudioEngine::destroyInstance();
-        engine::HttpClient::destroyInstance();
-        engine::UserDefault::destroyInstance();
+        engine::Engine::stop();
+        _display = nullptr;
         Trace::removeHooks();
         Trace::close();
-        _display.reset();
     }
 
     const Options& _o;
-    std::unique_ptr<engine::Display> _display;
+    engine::Display* _display = nullptr;  // the engine's
     std::unique_ptr<ScenarioPlayer> _player;
     std::unique_ptr<Autoplay> _bot;
     uint64_t _frames = 0;

@@ -24,6 +24,7 @@
 #include "engine/core/EventDispatcher.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Display.h"
+#include "engine/platform/Engine.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/render/Texture.h"
@@ -59,47 +60,28 @@ class World {
 public:
     explicit World(bool offscreen) {
         log::setLevel(LogLevel::Warn);
-        Director::destroyInstance();
-        Clock::reset();
-        Random::reset();
-        Random::instance().seed(3);
-        MainQueue::instance().clear();
         _data = fs::temp_directory_path() / ("trihop-bench-" + std::to_string(getpid()));
         fs::remove_all(_data);
         fs::create_directories(_data);
-        FileUtils::destroyInstance();
-        FileUtils::getInstance()->setResourceRoot(TRIHOP_BENCH_RESOURCES);
-        FileUtils::getInstance()->setWritablePath(_data.string() + "/");
-        UserDefault::destroyInstance();
-        UserDefault::setStoragePath((_data / "UserDefault.sqlite").string());
-        AudioEngine::destroyInstance();
-        AudioEngine::useNullBackend(true);
-        TextureCache::destroyInstance();
+        EngineOptions o;
+        o.display.mode = offscreen ? RenderMode::Offscreen : RenderMode::None;
+        o.display.width = 750;
+        o.display.height = 1334;
+        o.designSize = {750, 1334};
+        o.resourceRoot = TRIHOP_BENCH_RESOURCES;
+        o.writablePath = _data.string() + "/";
+        o.settingsFile = (_data / "UserDefault.sqlite").string();
+        o.seed = 3;
+        std::string why;
+        if (!Engine::start(o, &why)) error = "no offscreen display: " + why;
+        _display = Engine::display();
         host::Bridge::reset();
         resetGameState();
-        if (offscreen) {
-            DisplayOptions o;
-            o.mode = RenderMode::Offscreen;
-            std::string why;
-            _display = Display::create(o, &why);
-            if (!_display) error = "no offscreen display: " + why;
-        }
-        Director* d = Director::getInstance();
-        d->setFrameSize(750, 1334);
-        d->setDesignResolutionSize(750, 1334);
-        if (_display) d->setRenderer(_display->renderer());
     }
     ~World() {
         resetGameState();
-        Director::destroyInstance();
-        TextureCache::destroyInstance();
-        Label::destroyFontCache();
-        AudioEngine::destroyInstance();
-        UserDefault::destroyInstance();
-        UserDefault::setStoragePath("");
-        FileUtils::destroyInstance();
         host::Bridge::reset();
-        _display.reset();
+        Engine::stop();
         std::error_code ec;
         fs::remove_all(_data, ec);
     }
@@ -129,7 +111,7 @@ public:
 
 private:
     fs::path _data;
-    std::unique_ptr<Display> _display;
+    Display* _display = nullptr;  // the engine's; null without drawing
 };
 
 AutoPlayer::Options quickBot(int attentionMin, int attentionMax) {

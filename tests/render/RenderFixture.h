@@ -16,6 +16,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/Display.h"
+#include "engine/platform/Engine.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
@@ -94,29 +95,28 @@ protected:
     static constexpr int kWidth = 200;
     static constexpr int kHeight = 300;
 
+    // The engine started offscreen as the program starts it (engine::Engine),
+    // with a running scene to hang nodes on.
     void SetUp() override {
-        testing_support::EngineTest::SetUp();
-        engine::TextureCache::destroyInstance();
-        engine::DisplayOptions o;
-        o.mode = engine::RenderMode::Offscreen;
-        o.width = kWidth;
-        o.height = kHeight;
+        engine::EngineOptions o;
+        o.display.mode = engine::RenderMode::Offscreen;
+        o.display.width = kWidth;
+        o.display.height = kHeight;
+        o.seed = 1;
         std::string error;
-        display = engine::Display::create(o, &error);
-        if (!display) GTEST_SKIP() << "offscreen GL is not available here: " << error;
-        director->setFrameSize(kWidth, kHeight);
-        director->setDesignResolutionSize(kWidth, kHeight);
-        director->setRenderer(display->renderer());
+        if (!engine::Engine::start(o, &error))
+            GTEST_SKIP() << "offscreen GL is not available here: " << error;
+        display = engine::Engine::display();
+        director = engine::Director::getInstance();
+        scene = engine::Scene::create();
+        director->runWithScene(scene);
         display->renderer()->setClearColor(engine::Color4F(0, 0, 0, 1));
     }
     void TearDown() override {
-        if (director) director->setRenderer(nullptr);
         scene.reset();
-        engine::Director::destroyInstance();
-        engine::TextureCache::destroyInstance();
-        engine::GLProgram::destroyDefaults();
-        display.reset();
-        testing_support::EngineTest::TearDown();
+        display = nullptr;
+        director = nullptr;
+        engine::Engine::stop();
     }
     // Draws one frame and reads the screenshot back from its PNG.
     Picture shot(const std::string& name = "shot.png") {
@@ -139,7 +139,7 @@ protected:
     }
 
     TempDir tmp;
-    std::unique_ptr<engine::Display> display;
+    engine::Display* display = nullptr;  // the engine's
 };
 
 }  // namespace render_test

@@ -1,10 +1,11 @@
 #pragma once
-// A clean process for game tests: a fresh director at 750 x 1334, a virtual
+// A clean process for game tests: the engine started as the program starts
+// it (engine::Engine::start, no display: a director at 750 x 1334, a virtual
 // clock, a seeded random source, an empty main-thread queue, the generated
 // resources as the resource root, a fresh writable folder with its own
-// settings file, the null audio backend, an empty texture cache, the host
-// bridge on its `none` backend, and every game singleton and static back to
-// its start (resetGameState, game/launch/GameReset.h).
+// settings file, the recording audio backend, empty caches) and stopped the
+// same way, the host bridge on its `none` backend, and every game singleton
+// and static back to its start (resetGameState, game/launch/GameReset.h).
 //
 // FakeHost is a host backend for tests: it answers remote values, bool and
 // text queries from tables, treats listed classes as missing, and records
@@ -26,6 +27,7 @@
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/platform/Audio.h"
+#include "engine/platform/Engine.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/render/Texture.h"
@@ -102,50 +104,37 @@ class GameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
-        engine::Director::destroyInstance();
-        engine::Clock::reset();
-        engine::Clock::instance().setEpoch(1'700'000'000.0);
-        engine::Random::reset();
-        engine::Random::instance().seed(20240601u);
-        engine::MainQueue::instance().clear();
-
         std::string pattern = (fs::temp_directory_path() / "trihop-game-XXXXXX").string();
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
         ASSERT_NE(mkdtemp(buf.data()), nullptr);
         dataDir = std::string(buf.data()) + "/";
 
-        engine::FileUtils::destroyInstance();
+        engine::EngineOptions o;
+        o.display.mode = engine::RenderMode::None;
+        o.display.width = 750;
+        o.display.height = 1334;
+        o.designSize = {750, 1334};
 #ifdef TRIHOP_TEST_RESOURCES
-        engine::FileUtils::getInstance()->setResourceRoot(TRIHOP_TEST_RESOURCES);
+        o.resourceRoot = TRIHOP_TEST_RESOURCES;
 #endif
-        engine::FileUtils::getInstance()->setWritablePath(dataDir);
-        engine::UserDefault::destroyInstance();
+        o.writablePath = dataDir;
+        o.settingsFile = dataDir + "UserDefault.sqlite";
+        o.clockEpoch = 1'700'000'000.0;
+        o.seed = 20240601u;
+        std::string why;
+        ASSERT_TRUE(engine::Engine::start(o, &why)) << why;
         engine::UserDefault::setWriteObserver(nullptr);
-        engine::UserDefault::setStoragePath(dataDir + "UserDefault.sqlite");
-        engine::AudioEngine::destroyInstance();
-        engine::AudioEngine::useNullBackend(true);
         engine::AudioEngine::setObserver({});
-        engine::TextureCache::destroyInstance();
         host::Bridge::reset();
         resetGameState();
-
         director = engine::Director::getInstance();
-        director->setFrameSize(750, 1334);
-        director->setDesignResolutionSize(750, 1334);
     }
 
     void TearDown() override {
         resetGameState();
         host::Bridge::reset();
-        engine::Director::destroyInstance();
-        engine::MainQueue::instance().clear();
-        engine::TextureCache::destroyInstance();
-        engine::Label::destroyFontCache();
-        engine::AudioEngine::destroyInstance();
-        engine::UserDefault::destroyInstance();
-        engine::UserDefault::setStoragePath("");
-        engine::FileUtils::destroyInstance();
+        engine::Engine::stop();
         engine::log::reset();
         std::error_code ec;
         if (!dataDir.empty()) std::filesystem::remove_all(dataDir, ec);

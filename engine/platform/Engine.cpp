@@ -1,0 +1,100 @@
+#include "engine/platform/Engine.h"
+
+#include <memory>
+
+#include "engine/base/MainQueue.h"
+#include "engine/base/Random.h"
+#include "engine/core/Director.h"
+#include "engine/platform/Audio.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/HttpClient.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/render/GLProgram.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Label.h"
+
+namespace engine {
+
+namespace {
+std::unique_ptr<Display> gDisplay;
+bool gRunning = false;
+}  // namespace
+
+bool Engine::start(const EngineOptions& o, std::string* why) {
+    stop();
+
+    // Time and chance.
+    Clock::reset();
+    Clock& clock = Clock::instance();
+    clock.setMode(o.clockMode);
+    if (o.clockEpoch) clock.setEpoch(*o.clockEpoch);
+    Random::reset();
+    if (o.seed)
+        Random::instance().seed(*o.seed);
+    else
+        Random::instance().seedFromDevice();
+    MainQueue::instance().clear();
+
+    // Files.
+    FileUtils* files = FileUtils::getInstance();
+    if (!o.resourceRoot.empty()) files->setResourceRoot(o.resourceRoot);
+    if (!o.writablePath.empty()) files->setWritablePath(o.writablePath);
+
+    // Display, renderer and director.
+    std::string error;
+    gDisplay = Display::create(o.display, &error);
+    if (!gDisplay) {
+        if (why) *why = error;
+        FileUtils::destroyInstance();
+        return false;
+    }
+    Director* director = Director::getInstance();
+    const int pw = gDisplay->pixelWidth() > 0 ? gDisplay->pixelWidth() : o.display.width;
+    const int ph = gDisplay->pixelHeight() > 0 ? gDisplay->pixelHeight() : o.display.height;
+    director->setFrameSize(static_cast<float>(pw), static_cast<float>(ph));
+    if (o.designSize.width > 0 && o.designSize.height > 0)
+        director->setDesignResolutionSize(o.designSize.width, o.designSize.height);
+    else
+        director->setDesignResolutionSize(static_cast<float>(pw), static_cast<float>(ph));
+    director->setAnimationInterval(o.frameInterval);
+    director->setRenderer(gDisplay->renderer());
+
+    // Caches.
+    TextureCache::getInstance();
+
+    // Audio.
+    AudioEngine::useNullBackend(o.recordOnlyAudio);
+    AudioEngine::getInstance();
+
+    // Network: the client and its thread start with the first request.
+
+    // Stored settings: opened on first use.
+    UserDefault::setStoragePath(o.settingsFile);
+
+    gRunning = true;
+    return true;
+}
+
+void Engine::stop() {
+    // Scenes first: they hold textures, sounds and timers.
+    if (Director* director = Director::peek()) director->setRenderer(nullptr);
+    Director::destroyInstance();
+    MainQueue::instance().clear();
+
+    UserDefault::destroyInstance();
+    UserDefault::setStoragePath("");
+    HttpClient::destroyInstance();
+    AudioEngine::destroyInstance();
+    Label::destroyFontCache();
+    TextureCache::destroyInstance();
+    GLProgram::destroyDefaults();  // GL objects: before the display goes
+    gDisplay.reset();
+    FileUtils::destroyInstance();
+    gRunning = false;
+}
+
+bool Engine::isRunning() { return gRunning; }
+
+Display* Engine::display() { return gDisplay.get(); }
+
+}  // namespace engine
