@@ -1,12 +1,34 @@
 #include "app/Host.h"
 
+#include <fstream>
+#include <memory>
+#include <sstream>
+
 #include "app/Trace.h"
+#include "engine/base/Clock.h"
 #include "engine/base/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "game/shell/GameApplication.h"
 #include "host/bridge/HostBridge.h"
+#include "host/desktop/AdOverlay.h"
+#include "host/desktop/DesktopHost.h"
 
 namespace app {
 
 namespace {
+
+// The desktop host while it runs (the bridge owns it) and its overlay.
+host::desktop::DesktopHost* g_desktop = nullptr;
+std::unique_ptr<host::desktop::AdOverlay> g_overlay;
+
+bool readFile(const std::string& path, std::string* out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *out = s.str();
+    return true;
+}
 
 engine::Value toValue(const host::Arg& arg) {
     return std::visit([](const auto& v) { return engine::Value(v); }, arg);
@@ -36,11 +58,28 @@ void setJniBackendFactory(std::function<std::unique_ptr<host::Backend>()> factor
 bool startHost(const Options& options, std::string* error) {
     auto& bridge = host::Bridge::instance();
     if (options.host == "desktop") {
-        // The desktop simulated host is not part of this build yet.
-        *error = "--host desktop: the desktop host is not available yet; use --host none";
-        return false;
-    }
-    if (options.host == "jni") {
+        host::desktop::Settings settings;
+        if (!options.hostConfig.empty()) {
+            std::string text;
+            if (!readFile(options.hostConfig, &text)) {
+                *error = "--host-config " + options.hostConfig + ": cannot read the file";
+                return false;
+            }
+            std::string why;
+            if (!host::desktop::parseSettings(text, &settings, &why)) {
+                *error = "--host-config " + options.hostConfig + ": " + why;
+                return false;
+            }
+        }
+        // The app version the phone would report, read by start-up.
+        GameApplication::sharedApplication()->versionText = settings.appVersion;
+        auto desktop = std::make_unique<host::desktop::DesktopHost>(
+            settings, engine::FileUtils::getInstance()->getWritablePath());
+        desktop->writeHostSettings();
+        g_desktop = desktop.get();
+        bridge.setBackend(std::move(desktop));
+        g_overlay = std::make_unique<host::desktop::AdOverlay>(g_desktop);
+    } else if (options.host == "jni") {
         if (!g_jniFactory) {
             *error =
                 "--host jni: the Java host classes answer only when the game runs from the Java launcher";
@@ -61,15 +100,23 @@ bool startHost(const Options& options, std::string* error) {
 }
 
 bool hostCommand(const std::vector<std::string>& words, std::string* error) {
-    (void)error;
+    if (g_desktop) return g_desktop->command(words, error);
     // The `none` host has nothing to drive: the step is accepted and ignored.
     engine::log::debug("host", "host step ignored by the none host: %s",
                        words.empty() ? "" : words[0].c_str());
     return true;
 }
 
-void hostFrame() {}
+void hostFrame() {
+    if (!g_desktop) return;
+    g_desktop->frame(engine::Clock::instance().elapsed());
+    g_overlay->update();
+}
 
-void stopHost() { host::Bridge::reset(); }
+void stopHost() {
+    g_overlay.reset();
+    g_desktop = nullptr;
+    host::Bridge::reset();
+}
 
 }  // namespace app

@@ -203,6 +203,10 @@ private:
             engineOptions.writablePath = _temporaryData;
         }
 
+        // Downloads and whole-file writes cut short by a kill leave
+        // temporary files behind.
+        engine::FileUtils::removeOrphanPartFiles(files->getWritablePath());
+
         // Chance and time.
         engineOptions.seed = _o.seed;
         engineOptions.clockMode = _o.render == engine::RenderMode::Window ? engine::Clock::Mode::Real

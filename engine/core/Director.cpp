@@ -122,8 +122,11 @@ void Director::drawScene() {
     if (!_renderer) return;
     _renderer->beginFrame();
     if (Scene* s = getRunningScene()) s->visit(_renderer, AffineTransform::identity());
+    if (_overlay) _overlay->visit(_renderer, AffineTransform::identity());
     _renderer->endFrame();
 }
+
+void Director::setOverlay(Node* overlay) { _overlay = overlay; }
 
 void Director::releaseLater(Ref* object) {
     if (object) _releasePool.emplace_back(object);

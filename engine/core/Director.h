@@ -25,6 +25,7 @@ namespace engine {
 
 class ActionManager;
 class EventDispatcher;
+class Node;
 class Renderer;
 class Scene;
 class Scheduler;
@@ -102,8 +103,13 @@ public:
     // Null: nothing is drawn.
     void setRenderer(Renderer* renderer) { _renderer = renderer; }
     Renderer* getRenderer() const { return _renderer; }
-    // Draws the running scene (stepFrame does this itself).
+    // Draws the running scene (stepFrame does this itself), then the overlay.
     void drawScene();
+    // A node drawn over every scene (a system layer: a simulated full-screen
+    // ad, say). It is not part of the scene graph: it gets no enter/exit,
+    // timers or touches of its own; its owner updates it. Null removes it.
+    void setOverlay(Node* overlay);
+    Node* getOverlay() const { return _overlay.get(); }
 
     // Keeps `object` alive until the end of the current frame, so that code
     // that removed its own node can finish running.
@@ -126,6 +132,7 @@ private:
     std::vector<RefPtr<Scene>> _stack;
     std::vector<RefPtr<Ref>> _releasePool;
     SceneObserver _sceneObserver;
+    RefPtr<Node> _overlay;
     Renderer* _renderer = nullptr;
     Size _frameSize{750, 1334};
     Size _designSize{750, 1334};

@@ -33,6 +33,8 @@ public:
         connectTimeoutSeconds = hints.connectTimeoutSeconds;
         totalTimeoutSeconds = hints.totalTimeoutSeconds;
         stallSeconds = hints.stallTimeoutSeconds;
+        maxBytes = hints.maxBytes;
+        acceptEncodings = hints.acceptEncodings;
     }
 
     ~DownloadTransfer() override { discard(); }
@@ -81,7 +83,8 @@ public:
     }
 
     void finish(const net::Outcome& outcome, bool dropped) override {
-        if (dropped) {
+        // Dropped, or its Downloader is gone: nobody asked for the file any more.
+        if (dropped || _owner.expired()) {
             discard();
             return;
         }

@@ -10,7 +10,8 @@
 // A Downloader is a plain object: own it however suits (std::make_shared,
 // std::unique_ptr, a member). Create, use and destroy it on the main thread;
 // its callbacks run there too. Destroying it cancels its tasks in flight:
-// their temporary files are removed and their callbacks never run.
+// their temporary files are removed and their callbacks never run, and a
+// transfer that completes after that is not renamed into place.
 
 #include <cstdint>
 #include <functional>
@@ -35,6 +36,10 @@ struct DownloaderHints {
     long totalTimeoutSeconds = 600;
     // Give up when nothing arrives for this long.
     long stallTimeoutSeconds = 30;
+    // A longer file fails (kErrorNetwork, internal 63) and leaves nothing.
+    int64_t maxBytes = 64 << 20;
+    // Let the server compress the transfer (the file is stored decoded).
+    bool acceptEncodings = false;
 };
 
 class Downloader {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,31 @@ std::string FileUtils::partFileFor(const std::string& path) {
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(rng()));
     return path + ".part-" + buf;
+}
+
+size_t FileUtils::removeOrphanPartFiles(const std::string& folder) {
+    // Names partFileFor makes: "<name>.part-" and 16 hexadecimal digits.
+    auto isPartName = [](const std::string& name) {
+        size_t at = name.rfind(".part-");
+        if (at == std::string::npos || at == 0 || name.size() - at != 6 + 16) return false;
+        for (size_t i = at + 6; i < name.size(); ++i)
+            if (!std::isxdigit(static_cast<unsigned char>(name[i])) ||
+                std::isupper(static_cast<unsigned char>(name[i])))
+                return false;
+        return true;
+    };
+    size_t removed = 0;
+    std::error_code ec;
+    auto options = std::filesystem::directory_options::skip_permission_denied;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, options, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
+        if (!isPartName(it->path().filename().string())) continue;
+        if (std::filesystem::remove(it->path(), ec)) ++removed;
+    }
+    if (removed > 0)
+        log::info("files", "removed %zu unfinished temporary files under %s", removed, folder.c_str());
+    return removed;
 }
 
 FileUtils* FileUtils::getInstance() {

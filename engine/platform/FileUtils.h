@@ -54,6 +54,10 @@ public:
     // A fresh temporary name beside `path` ("<path>.part-<random>") for files
     // written whole and then renamed into place.
     static std::string partFileFor(const std::string& path);
+    // Removes the temporary files of partFileFor left under `folder` (and its
+    // subfolders) by a process that was killed mid-write; call at start,
+    // before any download or write runs. Answers how many went.
+    static size_t removeOrphanPartFiles(const std::string& folder);
 
     bool createDirectory(const std::string& path) const;  // with missing parents
     bool removeDirectory(const std::string& path) const;  // with its contents

@@ -1,5 +1,7 @@
 #include "engine/platform/HttpClient.h"
 
+#include <algorithm>
+
 #include "engine/base/Log.h"
 #include "engine/base/MainQueue.h"
 #include "engine/platform/NetWorker.h"
@@ -32,13 +34,12 @@ public:
         headers = std::move(request.headers);
         connectTimeoutSeconds = request.connectTimeoutSeconds;
         totalTimeoutSeconds = request.totalTimeoutSeconds;
+        size_t limit = request.maxBodyBytes > 0 ? request.maxBodyBytes : HttpClient::kMaxBodyBytes;
+        maxBytes = static_cast<int64_t>(std::min(limit, HttpClient::kMaxBodyBytes));
+        acceptEncodings = request.acceptEncodings;
     }
 
     bool receive(const char* data, size_t size) override {
-        if (_body.size() + size > HttpClient::kMaxBodyBytes) {
-            _tooLarge = true;
-            return false;
-        }
         _body.append(data, size);
         return true;
     }
@@ -49,10 +50,8 @@ public:
         r.tag = std::move(_tag);
         r.code = outcome.httpCode;
         r.succeeded = outcome.transferred && r.code >= 200 && r.code < 300;
-        r.body = std::move(_body);
-        if (_tooLarge)
-            r.error = "reply larger than " + std::to_string(HttpClient::kMaxBodyBytes) + " bytes";
-        else if (!outcome.transferred)
+        if (!outcome.tooLarge) r.body = std::move(_body);
+        if (!outcome.transferred)
             r.error = outcome.error;
         else if (!r.succeeded)
             r.error = "HTTP " + std::to_string(r.code);
@@ -75,7 +74,6 @@ private:
     HttpClient::Callback _callback;
     std::weak_ptr<HttpClient::Alive> _owner;
     std::string _body;
-    bool _tooLarge = false;
 };
 
 HttpClient* HttpClient::getInstance() {

@@ -30,6 +30,10 @@ struct HttpRequest {
     std::vector<std::string> headers;  // "Name: value"
     long connectTimeoutSeconds = 10;   // 0 or less: the default
     long totalTimeoutSeconds = 30;     // 0 or less: the default
+    // A longer reply fails ("reply larger than N bytes") and its body is dropped.
+    size_t maxBodyBytes = 4u << 20;
+    // Let the server compress the reply; the limit counts decoded bytes.
+    bool acceptEncodings = false;
 };
 
 struct HttpResponse {
@@ -54,7 +58,8 @@ public:
     static void setRequestObserver(RequestObserver observer);
 
     // Any thread. The callback runs once on the main thread (unless the
-    // client is destroyed first). Replies larger than kMaxBodyBytes fail.
+    // client is destroyed first). Replies larger than the request's
+    // maxBodyBytes (at most kMaxBodyBytes) fail.
     void send(HttpRequest request, Callback callback);
 
     static constexpr size_t kMaxBodyBytes = 64u << 20;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -37,6 +38,9 @@ void globalInit() {
 struct Worker::Impl {
     // A transfer on the multi handle.
     struct Active {
+        const std::atomic<bool>* abort = nullptr;  // the worker's stop flag
+        int64_t received = 0;
+        bool tooLarge = false;
         uint64_t id = 0;
         std::unique_ptr<Transfer> transfer;
         CURL* easy = nullptr;
@@ -54,6 +58,7 @@ struct Worker::Impl {
     uint64_t lastId = 0;
     bool stopping = false;
     bool stopped = false;
+    std::atomic<bool> abort{false};  // set by stop(); read by the callbacks
     std::thread thread;
 
     CURLM* multi = nullptr;  // made before the thread and freed after it
@@ -63,11 +68,19 @@ struct Worker::Impl {
     static size_t onData(char* data, size_t size, size_t count, void* user) {
         auto* a = static_cast<Active*>(user);
         size_t n = size * count;
+        if (a->abort->load(std::memory_order_relaxed)) return 0;
+        a->received += static_cast<int64_t>(n);
+        if (a->transfer->maxBytes > 0 && a->received > a->transfer->maxBytes) {
+            a->tooLarge = true;
+            return 0;
+        }
         return a->transfer->receive(data, n) ? n : 0;
     }
 
     static int onProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
-        static_cast<Active*>(user)->transfer->progress(dlnow, dltotal);
+        auto* a = static_cast<Active*>(user);
+        if (a->abort->load(std::memory_order_relaxed)) return 1;  // aborts the transfer
+        a->transfer->progress(dlnow, dltotal);
         return 0;
     }
 
@@ -81,6 +94,7 @@ struct Worker::Impl {
             return;
         }
         auto a = std::make_unique<Active>();
+        a->abort = &abort;
         a->id = q.id;
         a->transfer = std::move(q.transfer);
         a->easy = curl_easy_init();
@@ -118,7 +132,14 @@ struct Worker::Impl {
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        if (t.acceptEncodings) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        if (t.maxBytes > 0)
+            curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBytes));
+#if LIBCURL_VERSION_NUM >= 0x075700
+        // Freeing a transfer does not wait for a name lookup still running
+        // (the threaded resolver finishes on its own).
+        curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+#endif
         curl_easy_setopt(e, CURLOPT_USERAGENT, kUserAgent);
         if (a->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, a->headers);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onData);
@@ -168,11 +189,24 @@ struct Worker::Impl {
         if (it == active.end()) return;
         std::unique_ptr<Active> a = std::move(it->second);
         active.erase(it);
+        if (abort.load()) {
+            // Stopping: whatever came of it, nobody is there to take it.
+            release(*a);
+            a->transfer->finish(Outcome{}, true);
+            return;
+        }
         Outcome o;
         o.curlCode = result;
         o.transferred = result == CURLE_OK;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &o.httpCode);
-        if (!o.transferred) o.error = a->error[0] ? a->error : curl_easy_strerror(result);
+        if (a->tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+            o.transferred = false;
+            o.tooLarge = true;
+            o.curlCode = CURLE_FILESIZE_EXCEEDED;
+            o.error = "reply larger than " + std::to_string(a->transfer->maxBytes) + " bytes";
+        } else if (!o.transferred) {
+            o.error = a->error[0] ? a->error : curl_easy_strerror(result);
+        }
         release(*a);
         a->transfer->finish(o, false);
     }
@@ -239,6 +273,7 @@ void Worker::stop() {
     {
         std::lock_guard lock(_impl->mutex);
         _impl->stopping = true;
+        _impl->abort = true;
         if (_impl->stopped) return;
         _impl->stopped = true;
         thread = std::move(_impl->thread);

@@ -21,6 +21,7 @@ struct Outcome {
     int curlCode = 0;          // CURLcode, or -1 when begin() refused
     long httpCode = 0;         // 0 when no reply
     std::string error;         // empty when transferred
+    bool tooLarge = false;     // the body went over the transfer's maxBytes
 };
 
 // One GET. Its hooks run on the worker thread.
@@ -33,6 +34,12 @@ public:
     long connectTimeoutSeconds = 10;
     long totalTimeoutSeconds = 30;
     long stallSeconds = 0;  // > 0: give up when nothing arrives for this long
+    // > 0: a body longer than this (as received, after any decoding) fails
+    // the transfer with Outcome::tooLarge.
+    int64_t maxBytes = 0;
+    // Let the server compress the body (gzip and the like); off unless asked,
+    // so that what arrives is what the server sent.
+    bool acceptEncodings = false;
 
     // Before the transfer starts; answering false (with why) fails it.
     virtual bool begin(std::string& why) {
@@ -70,7 +77,10 @@ public:
     void start(uint64_t id, std::unique_ptr<Transfer> transfer);
     // Any thread. Drops a queued or running transfer; no-op when it ended.
     void cancel(uint64_t id);
-    // Drops every transfer and joins the thread, promptly. Idempotent.
+    // Drops every transfer and joins the thread, promptly: transfers are
+    // aborted from their data and progress callbacks, and a name lookup in
+    // progress is left to finish on its own. A transfer that completes while
+    // stopping is dropped too. Idempotent.
     void stop();
 
 private:

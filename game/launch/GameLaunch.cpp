@@ -13,8 +13,10 @@
 #include "game/ads/TagManager.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/ads/VideoAdsManager.h"
+#include "game/gameplay/GameScene.h"
 #include "game/gameplay/HelloWorldScene.h"
 #include "game/gameplay/PEShapeCache.h"
+#include "game/gameplay/RevivePanel.h"
 #include "game/launch/NativeCallbacks.h"
 #include "game/shell/Config.h"
 #include "game/shell/FBAN.h"
@@ -50,6 +52,9 @@ bool GameLaunch::loadGame() {
     // then may a screen offer a video.
     VideoAdsManager::sharedManager();
     app->adsReady = true;
+    // A crash with a video ready offers the revive.
+    GameScene::setRevivePanelFactory(
+        [](GameScene*) -> engine::RefPtr<engine::Node> { return RevivePanel::create(); });
 
     // The paced Facebook interstitial starts loading now, so the first one
     // due in this session can be shown.

@@ -137,4 +137,23 @@ TEST_F(FileUtilsTest, WritesListsRenamesAndRemoves) {
     EXPECT_GE(log.lines().size(), 5u);
 }
 
+TEST(FileUtilsPartFiles, OrphansOfAKilledWriteAreSweptAndNothingElse) {
+    ScratchDir dir;
+    std::filesystem::create_directories(dir.file("promo/deep"));
+    const std::string orphans[] = {"a.bin.part-0123456789abcdef",
+                                   "promo/deep/online-config.plist.part-fedcba9876543210"};
+    const std::string kept[] = {"keep.bin",
+                                "notes.part-1",
+                                "x.part-0123456789ABCDEF",
+                                "y.part-0123456789abcdef.txt",
+                                ".part-0123456789abcdef",
+                                "promo/deep/file.zip"};
+    for (auto& n : orphans) dir.write(n, "half");
+    for (auto& n : kept) dir.write(n, "whole");
+    EXPECT_EQ(FileUtils::removeOrphanPartFiles(dir.path()), 2u);
+    for (auto& n : orphans) EXPECT_FALSE(std::filesystem::exists(dir.file(n))) << n;
+    for (auto& n : kept) EXPECT_TRUE(std::filesystem::exists(dir.file(n))) << n;
+    EXPECT_EQ(FileUtils::removeOrphanPartFiles(dir.file("no-such-folder")), 0u);
+}
+
 }  // namespace

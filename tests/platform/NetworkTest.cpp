@@ -2,14 +2,18 @@
 // in "Threaded": the ThreadSanitizer pass runs them.
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -25,7 +29,52 @@ using engine::HttpResponse;
 using testsupport::pumpUntil;
 using testsupport::ScratchDir;
 
+// Name lookups of "stall.test" never answer (until released), as with a DNS
+// server that does not reply; every other name goes to the system.
+namespace stalled {
+std::mutex mutex;
+std::condition_variable cv;
+bool released = false;
+std::atomic<int> waiting{0};
+void release() {
+    std::lock_guard lock(mutex);
+    released = true;
+    cv.notify_all();
+}
+}  // namespace stalled
+
+extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
+                           struct addrinfo** res) {
+    using Fn = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "getaddrinfo"));
+    if (node && std::strcmp(node, "stall.test") == 0) {
+        ++stalled::waiting;
+        std::unique_lock lock(stalled::mutex);
+        stalled::cv.wait_for(lock, std::chrono::seconds(30), [] { return stalled::released; });
+        --stalled::waiting;
+        return EAI_AGAIN;
+    }
+    return real(node, service, hints, res);
+}
+
 namespace {
+
+// `n` zero bytes in gzip form (a few kilobytes for megabytes).
+std::string gzipOfZeros(size_t n) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+    std::string zeros(n, '\0'), out(n / 100 + 1024, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(zeros.data());
+    z.avail_in = static_cast<uInt>(n);
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+const std::string kBomb = gzipOfZeros(16u << 20);  // 16 MB once inflated
 
 std::string pattern(size_t n) {
     std::string s(n, '\0');
@@ -58,6 +107,18 @@ public:
                                          sink.write(kFile.data(), kFile.size() / 2);
                                          return false;
                                      });
+        });
+        // Never ends: 64 KB pieces for as long as the client reads.
+        server.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+                static const std::string piece(64 << 10, 'z');
+                return sink.write(piece.data(), piece.size());
+            });
+        });
+        // Compressed whatever the request asked for.
+        server.Get("/gzip", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(kBomb, "application/octet-stream");
         });
         // Answers only when released (or after a while).
         server.Get("/hang", [this](const httplib::Request&, httplib::Response& res) {
@@ -232,6 +293,40 @@ TEST_F(HttpClientThreaded, DestroyWithARequestHangingIsPrompt) {
     EXPECT_FALSE(called);
 }
 
+TEST_F(HttpClientThreaded, RepliesAreLimitedAndNotInflatedUnlessAsked) {
+    struct Case {
+        std::string name, path;
+        size_t limit;
+        bool encodings;
+        bool succeeded;
+        std::string body;
+    } cases[] = {
+        {"endless", "/endless", 4u << 20, false, false, ""},
+        {"over its own limit", "/file", 1000, false, false, ""},
+        {"gzip as sent", "/gzip", 4u << 20, false, true, kBomb},
+        {"gzip inflated past the limit", "/gzip", 1u << 20, true, false, ""},
+    };
+    std::map<std::string, HttpResponse> replies;
+    for (const Case& c : cases) {
+        HttpRequest request;
+        request.url = server.url(c.path);
+        request.tag = c.name;
+        request.maxBodyBytes = c.limit;
+        request.acceptEncodings = c.encodings;
+        HttpClient::getInstance()->send(request, [&](const HttpResponse& r) { replies[r.tag] = r; });
+    }
+    ASSERT_TRUE(pumpUntil([&] { return replies.size() == std::size(cases); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpResponse& r = replies[c.name];
+        EXPECT_EQ(r.succeeded, c.succeeded) << r.error;
+        EXPECT_EQ(r.body, c.body);
+        if (!c.succeeded) {
+            EXPECT_EQ(r.error, "reply larger than " + std::to_string(c.limit) + " bytes");
+        }
+    }
+}
+
 class DownloaderThreaded : public ::testing::Test {
 protected:
     void SetUp() override { engine::MainQueue::instance().clear(); }
@@ -343,6 +438,59 @@ TEST_F(DownloaderThreaded, DestroyingTheDownloaderMidTransferIsSafe) {
     EXPECT_FALSE(called);
     EXPECT_TRUE(partFiles().empty());
     EXPECT_FALSE(std::filesystem::exists(dir.file("late.bin")));
+}
+
+TEST_F(DownloaderThreaded, FileOverTheLimitLeavesNothingAndGzipIsStoredAsSent) {
+    engine::DownloaderHints hints;
+    hints.maxBytes = 1 << 20;
+    Downloader downloader(hints);
+    std::map<std::string, Result> results;
+    watch(downloader, results);
+    downloader.createDownloadFileTask(server.url("/endless"), dir.file("endless.bin"), "endless");
+    downloader.createDownloadFileTask(server.url("/gzip"), dir.file("bomb.bin"), "gzip");
+    ASSERT_TRUE(pumpUntil([&] { return results.size() == 2; }));
+    EXPECT_FALSE(results["endless"].ok);
+    EXPECT_EQ(results["endless"].code, Downloader::kErrorNetwork);
+    EXPECT_EQ(results["endless"].internal, 63);  // file size exceeded
+    EXPECT_FALSE(std::filesystem::exists(dir.file("endless.bin")));
+    EXPECT_TRUE(results["gzip"].ok) << results["gzip"].error;
+    EXPECT_EQ(testsupport::readFile(dir.file("bomb.bin")), kBomb);
+    EXPECT_TRUE(partFiles().empty());
+}
+
+// Stopping the network (as at exit) with a reply streaming without end, a
+// reply that never comes and a name lookup that never answers.
+TEST_F(DownloaderThreaded, StoppingIsPromptWhateverTheTransfersAreDoing) {
+    engine::DownloaderHints hints;
+    hints.maxBytes = int64_t(1) << 40;
+    auto downloader = std::make_unique<Downloader>(hints);
+    int64_t streamed = 0;
+    downloader->onTaskProgress = [&](const DownloadTask&, int64_t, int64_t total, int64_t) {
+        streamed = total;
+    };
+    bool called = false;
+    downloader->onFileTaskSuccess = [&](const DownloadTask&) { called = true; };
+    downloader->onTaskError = [&](const DownloadTask&, int, int, const std::string&) { called = true; };
+    downloader->createDownloadFileTask(server.url("/endless"), dir.file("endless.bin"), "endless");
+    downloader->createDownloadFileTask("http://stall.test/file", dir.file("stalled.bin"), "stalled");
+    HttpRequest hanging;
+    hanging.url = server.url("/hang");
+    HttpClient::getInstance()->send(hanging, [&](const HttpResponse&) { called = true; });
+    ASSERT_TRUE(server.waitForHanging(1));
+    ASSERT_TRUE(pumpUntil([&] { return streamed > 0 && stalled::waiting > 0; }));
+
+    auto t0 = std::chrono::steady_clock::now();
+    HttpClient::destroyInstance();
+    downloader.reset();  // the last holder of the network thread: stops and joins it
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    std::printf("network stop with a streaming, a hanging and a stalled transfer: %.1f ms\n", ms);
+    EXPECT_LT(ms, 2000);  // loose for loaded machines; about a millisecond here
+    stalled::release();
+    server.release();
+    pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(partFiles().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("endless.bin")));
 }
 
 }  // namespace

@@ -315,6 +315,9 @@ TEST_F(ProgramErrors, ABadScenarioLineStopsWithTheFileAndLine) {
 }
 
 TEST_F(ProgramErrors, BadOptionsStopWithOneLineAndCode2) {
+    writeFile(dir / "broken.json", "{\"admob\": ");
+    writeFile(dir / "typo.json", "{\"admob\": {\"fil\": true}}");
+    writeFile(dir / "wrong.json", "{\"videoSeconds\": \"five\"}");
     std::vector<std::vector<std::string>> bad = {
         {"--no-such-option"},
         {"--size", "750"},
@@ -332,7 +335,9 @@ TEST_F(ProgramErrors, BadOptionsStopWithOneLineAndCode2) {
         {"--scenario", path("missing.scenario")},
         {"--host-config", path("missing.json")},
         {"--headless", "--render", "none", "--resources", path("no-such-folder")},
-        {"--headless", "--render", "none", "--resources", path("resources"), "--host", "desktop"},
+        {"--headless", "--render", "none", "--host", "desktop", "--host-config", path("broken.json")},
+        {"--headless", "--render", "none", "--host", "desktop", "--host-config", path("typo.json")},
+        {"--headless", "--render", "none", "--host", "desktop", "--host-config", path("wrong.json")},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
