@@ -203,10 +203,6 @@ private:
             engineOptions.writablePath = _temporaryData;
         }
 
-        // Downloads and whole-file writes cut short by a kill leave
-        // temporary files behind.
-        engine::FileUtils::removeOrphanPartFiles(files->getWritablePath());
-
         // Chance and time.
         engineOptions.seed = _o.seed;
         engineOptions.clockMode = _o.render == engine::RenderMode::Window ? engine::Clock::Mode::Real
@@ -240,7 +236,13 @@ private:
             return 1;
         }
         _display = engine::Engine::display();
+        // Downloads and whole-file writes cut short by a kill leave
+        // temporary files behind.
+        engine::FileUtils::removeOrphanPartFiles(engine::FileUtils::getInstance()->getWritablePath());
         Trace::installHooks();
+        // Downloads and whole-file writes cut short by a kill leave
+        // temporary files behind.
+        engine::FileUtils::removeOrphanPartFiles(engine::FileUtils::getInstance()->getWritablePath());
         // Nothing is drawn in `none` mode: pictures are read to their size
         // and decoded only if something asks for their pixels. A display
         // that draws takes the dense pictures where its pixels are finer

@@ -39,6 +39,9 @@ bool Engine::start(const EngineOptions& o, std::string* why) {
     FileUtils* files = FileUtils::getInstance();
     if (!o.resourceRoot.empty()) files->setResourceRoot(o.resourceRoot);
     if (!o.writablePath.empty()) files->setWritablePath(o.writablePath);
+    // Downloads and whole-file writes cut short by a kill leave temporary
+    // files behind; nothing of this process writes yet.
+    FileUtils::removeOrphanPartFiles(files->getWritablePath());
 
     // Display, renderer and director.
     std::string error;

@@ -14,6 +14,7 @@
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/gameplay/HelloWorldScene.h"
 #include "game/gameplay/InfoScene.h"
+#include "game/gameplay/KeySlots.h"
 #include "game/gameplay/SceneFactory.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
@@ -190,37 +191,7 @@ void GameOver::onEnter() {
     loadUnlockedKeys();
 }
 
-void GameOver::loadUnlockedKeys() {
-    if (_keyPanel) {
-        _keyPanel->removeFromParent();
-        _keyPanel.reset();
-    }
-    const std::string folder = res::kPuzzleGameFolder;
-    _keyPanel = Sprite::create(folder + "puzzle-game-unlocked-bg-shadow.png");
-    if (!_keyPanel) return;
-    const Size panel = _keyPanel->getContentSize();
-    const float H = Director::getInstance()->getWinSize().height;
-    _keyPanel->setScale(0.75f);
-    _keyPanel->setOpacity(128);
-    _keyPanel->setPosition(25 + 0.75f * panel.width / 2, H - 40 - 0.75f * panel.height / 2);
-    addChild(_keyPanel.get());
-
-    const int held = PGBoard::getUnlockedKeysAmount();
-    for (int k = 0; k < 3; ++k) {
-        auto slot = Sprite::create(folder + "puzzle-game-unlocked-key-back.png");
-        if (!slot) continue;
-        const float slotWidth = slot->getContentSize().width;
-        const Vec2 at(panel.width / 2 - static_cast<float>(1 - k) * (slotWidth + 25), panel.height / 2);
-        slot->setPosition(at);
-        _keyPanel->addChild(slot.get());
-        if (k < held) {
-            if (auto key = Sprite::create(folder + "puzzle-game-unlocked-key.png")) {
-                key->setPosition(at);
-                _keyPanel->addChild(key.get());
-            }
-        }
-    }
-}
+void GameOver::loadUnlockedKeys() { _keyPanel = keyslots::rebuild(this, _keyPanel.get()); }
 
 void GameOver::startHelloWorldScene() {
     sendEvent("gaeGameOver_Play");

@@ -29,16 +29,6 @@ constexpr const char* kFont = "KOMIKAX.ttf";
 constexpr float kJumpImpulse = 96.6f;
 constexpr float kVelocityLimit = 151.0f;
 
-// The body files are loaded at start-up; a scene built without it (a tool,
-// a test) loads them itself.
-void ensureBodies() {
-    auto* cache = PEShapeCache::getInstance();
-    if (cache->getBodyDef("small") && cache->getBodyDef("menuKey")) return;
-    engine::log::info(kTag, "body cache empty: loading the body files");
-    cache->addBodysWithFile("multiple.plist");
-    cache->addBodysWithFile("multiple2.plist");
-}
-
 }  // namespace
 
 GameScene::GameScene() = default;
@@ -69,7 +59,6 @@ RefPtr<GameScene> GameScene::create() {
 
 bool GameScene::init() {
     if (!Layer::init()) return false;
-    ensureBodies();
 
     auto* director = engine::Director::getInstance();
     const engine::Size win = director->getWinSize();

@@ -15,6 +15,7 @@
 #include "game/ads/VideoAdsManager.h"
 #include "game/gameplay/GameOver.h"
 #include "game/gameplay/GameScene.h"
+#include "game/gameplay/KeySlots.h"
 #include "game/shell/BallProperties.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
@@ -160,7 +161,7 @@ void GameScene::showCrashBurst() {
     burst->setLife(1.5f);
     burst->setLifeVar(0);
     burst->setSpeed(200);
-    burst->setSpeedVar(40);
+    burst->setSpeedVar(0);  // every particle at the same speed
     burst->setAngle(90);
     burst->setAngleVar(360);
     burst->setGravity(Vec2(0, -260));
@@ -242,39 +243,4 @@ void GameScene::revive() {
 
 // ---- key slots --------------------------------------------------------------
 
-void GameScene::loadUnlockedKeys() {
-    if (keyPanel && keyPanel->getParent()) keyPanel->removeFromParent();
-    keyPanel = nullptr;
-
-    const std::string folder = res::kPuzzleGameFolder;
-    auto panel = engine::Sprite::create(folder + "puzzle-game-unlocked-bg-shadow.png");
-    if (!panel) {
-        engine::log::warn(kTag, "no key panel picture");
-        return;
-    }
-    const float H = engine::Director::getInstance()->getWinSize().height;
-    const engine::Size ps = panel->getContentSize();
-    panel->setScale(0.75f);
-    panel->setOpacity(128);
-    // The half-transparent panel is a shadow behind the slots; the slots and
-    // keys stay opaque.
-    panel->setCascadeOpacityEnabled(false);
-    panel->setPosition(25 + 0.75f * ps.width / 2, H - 40 - 0.75f * ps.height / 2);
-    addChild(panel);
-    keyPanel = panel.get();
-
-    const int held = PGBoard::getUnlockedKeysAmount();
-    for (int k = 0; k < 3; ++k) {
-        auto slot = engine::Sprite::create(folder + "puzzle-game-unlocked-key-back.png");
-        if (!slot) continue;
-        const Vec2 at(ps.width / 2 - (1 - k) * (slot->getContentSize().width + 25), ps.height / 2);
-        slot->setPosition(at);
-        panel->addChild(slot);
-        if (k < held) {
-            if (auto key = engine::Sprite::create(folder + "puzzle-game-unlocked-key.png")) {
-                key->setPosition(at);
-                panel->addChild(key, 1);
-            }
-        }
-    }
-}
+void GameScene::loadUnlockedKeys() { keyPanel = keyslots::rebuild(this, keyPanel).get(); }

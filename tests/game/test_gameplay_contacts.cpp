@@ -276,6 +276,7 @@ TEST_F(GameplayTest, CrashBurst) {
     EXPECT_FLOAT_EQ(burst->getLife(), 1.5f);
     EXPECT_FLOAT_EQ(burst->getLifeVar(), 0.0f);
     EXPECT_FLOAT_EQ(burst->getSpeed(), 200.0f);
+    EXPECT_FLOAT_EQ(burst->getSpeedVar(), 0.0f);  // one speed for all
     EXPECT_EQ(burst->getGravity(), Vec2(0, -260));
     EXPECT_FLOAT_EQ(burst->getScale(), 3.0f);
     EXPECT_EQ(burst->getStartColor(), engine::Color4F(1, 1, 1, 1));

@@ -16,6 +16,7 @@
 #include "engine/ui/Sprite.h"
 #include "game/gameplay/GameScene.h"
 #include "game/gameplay/PEShapeCache.h"
+#include "game/launch/GameLaunch.h"
 #include "game/shell/Universal.h"
 #include "support/GameFixture.h"
 
@@ -28,6 +29,8 @@ protected:
         PEShapeCache::destroyInstance();
         GameScene::resetStatics();
         Universal::BACKGROUND = 1;
+        // What start-up loads before any game scene is built.
+        GameLaunch::loadBodyFiles();
     }
     void TearDown() override {
         scene.reset();

@@ -379,6 +379,30 @@ TEST_F(ScreensTest, GameOverRefreshesCoinsKeysAndTheMarketBlinkOnEachEntry) {
     EXPECT_EQ(over->getKeyPanel()->getChildrenCount(), 4u);
 }
 
+// Both screens show the same key slots: a half-transparent panel with the
+// slots and keys on it at full opacity.
+TEST_F(ScreensTest, KeySlotsAreOpaqueOnAHalfTransparentPanelOnBothScreens) {
+    PGBoard::setUnlockedKeysAmount(2);
+    launch();
+    tapEmpty();
+    auto check = [](Node* panel) {
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->getOpacity(), 128);
+        ASSERT_EQ(panel->getChildrenCount(), 5u);  // three slots, two keys
+        for (const auto& child : panel->getChildren()) EXPECT_EQ(child->getDisplayedOpacity(), 255);
+    };
+    {
+        SCOPED_TRACE("game scene");
+        check(top<GameScene>()->getKeyPanel());
+    }
+    crashAndWait();
+    frames(120);  // whatever the screen fades in has finished
+    {
+        SCOPED_TRACE("game over");
+        check(top<GameOver>()->getKeyPanel());
+    }
+}
+
 TEST_F(ScreensTest, GameOverInfoButtonResetsTheScoreDrawsAThemeAndPushesTheInfoScreen) {
     launch();
     tapEmpty();

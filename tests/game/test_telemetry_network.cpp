@@ -1,0 +1,141 @@
+// The status reports against a real HTTP server on this machine: each report
+// arrives once with its values intact, and a server that is down, slow or
+// cuts the connection costs the main thread nothing (no frame over 16 ms of
+// its CPU time) and is never retried.
+
+#include <httplib.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "engine/platform/HttpClient.h"
+#include "game/shell/Config.h"
+#include "game/shell/GameApplication.h"
+#include "game/telemetry/VEXONetworking.h"
+#include "tests/support/GameFixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+class StatsReportsThreaded : public testing_support::GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        server.Get(R"(/(ok|slow|cut)/rewarded_ad_status)",
+                   [this](const httplib::Request& req, httplib::Response& res) {
+                       const std::string mode = req.matches[1];
+                       {
+                           std::lock_guard<std::mutex> lock(mutex);
+                           received.push_back(req);
+                       }
+                       if (mode == "slow") std::this_thread::sleep_for(1500ms);
+                       if (mode == "cut") {
+                           // Promises a body and hangs up after a few bytes.
+                           res.set_content_provider(1000, "text/plain",
+                                                    [](size_t offset, size_t, httplib::DataSink& sink) {
+                                                        if (offset == 0) sink.write("partial", 7);
+                                                        return false;
+                                                    });
+                           return;
+                       }
+                       res.set_content("ok", "text/plain");
+                   });
+        port = server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        serverThread = std::thread([this] { server.listen_after_bind(); });
+        GameApplication::sharedApplication()->deviceUuid = "dev 1";  // the space is dropped
+        GameApplication::sharedApplication()->appVersion = 1.25f;
+    }
+    void TearDown() override {
+        engine::HttpClient::destroyInstance();
+        server.stop();
+        if (serverThread.joinable()) serverThread.join();
+        GameTest::TearDown();
+    }
+    size_t count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return received.size();
+    }
+    // Three reports to `base`, then frames until `arrived` of them reached the
+    // server (or 4 s pass), then 1.5 s more; answers the most main-thread CPU
+    // time one call or frame took.
+    double sendThree(const std::string& base, size_t arrived) {
+        Config::sharedManager()->statsBaseUrl = base;
+        double worst = 0;
+        for (const char* source : {"Revive", "Re vive&c1=999", "PGBoard"}) {
+            const double t0 = threadCpuMs();
+            VEXONetworking::getInstance()->sendUserAdStatus(0, 0, 0, 1, 0, 0, 0, source);
+            worst = std::max(worst, threadCpuMs() - t0);
+        }
+        auto frameFor = [&](auto until, auto done) {
+            while (std::chrono::steady_clock::now() < until && !done()) {
+                const double t0 = threadCpuMs();
+                director->stepFrame(1.0 / 60.0);
+                worst = std::max(worst, threadCpuMs() - t0);
+                std::this_thread::sleep_for(2ms);
+            }
+        };
+        frameFor(std::chrono::steady_clock::now() + 4s, [&] { return count() >= arrived; });
+        // A retry would show up here; the slow replies come back meanwhile.
+        frameFor(std::chrono::steady_clock::now() + 1800ms, [] { return false; });
+        return worst;
+    }
+    httplib::Server server;
+    std::thread serverThread;
+    int port = 0;
+    std::mutex mutex;
+    std::vector<httplib::Request> received;
+};
+
+TEST_F(StatsReportsThreaded, ReportsArriveOnceWithTheirValues) {
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/ok/";
+    EXPECT_LT(sendThree(base, 3), 16.0);
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(received.size(), 3u);
+    const httplib::Request& r = received[1];
+    EXPECT_EQ(r.path, "/ok/rewarded_ad_status");
+    EXPECT_EQ(r.get_param_value("udid"), "dev1");
+    EXPECT_EQ(r.get_param_value("ad_show"), "1");
+    // The hostile source arrives as one value; it adds no parameter of its own.
+    EXPECT_EQ(r.get_param_value("adshow_source"), "Revive&c1=999");
+    EXPECT_EQ(r.get_param_value_count("c1"), 1u);
+    EXPECT_EQ(r.get_param_value("c1"), "0");
+    EXPECT_EQ(r.get_param_value("appversion"), "1.25");
+}
+
+TEST_F(StatsReportsThreaded, ServerDownSlowOrCuttingCostsNothingAndIsNotRetried) {
+    struct Case {
+        const char* name;
+        std::string path;
+        size_t arrived;
+    } cases[] = {{"slow", "/slow/", 3}, {"cut", "/cut/", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            received.clear();
+        }
+        EXPECT_LT(sendThree("http://127.0.0.1:" + std::to_string(port) + c.path, c.arrived), 16.0);
+        EXPECT_EQ(count(), 3u);  // each once: nothing retried
+    }
+    // Down: nobody listens any more.
+    std::atomic<int> started{0};
+    engine::HttpClient::setRequestObserver([&](const std::string&) { ++started; });
+    server.stop();
+    serverThread.join();
+    EXPECT_LT(sendThree("http://127.0.0.1:" + std::to_string(port) + "/ok/", 0), 16.0);
+    engine::HttpClient::setRequestObserver(nullptr);
+    EXPECT_EQ(started.load(), 3);  // three reports, three requests
+}
+
+}  // namespace
