@@ -7,6 +7,7 @@
 #include "engine/base/Random.h"
 #include "engine/physics/Physics.h"
 #include "game/launch/GameLaunch.h"
+#include "game/promo/AdsManager.h"
 #include "game/shell/GameApplication.h"
 
 namespace app {
@@ -66,7 +67,10 @@ bool g_gameStarted = false;
 }  // namespace
 
 void startGame(const Options& options) {
-    (void)options;
+    // The catalogue's shuffle draws from the C library's arc4random; a run
+    // with --seed draws from the engine's seeded generator instead, so the
+    // same seed gives the same list (and the same trace).
+    if (options.seed) AdsManager::setRandomSource([] { return engine::Random::instance().next32(); });
     g_gameStarted = true;
     GameLaunch::applicationDidFinishLaunching();
 }

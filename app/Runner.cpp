@@ -27,6 +27,7 @@
 #include "engine/platform/Engine.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/HttpClient.h"
+#include "engine/platform/OpenURL.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Texture.h"
@@ -236,6 +237,15 @@ private:
             return 1;
         }
         _display = engine::Engine::display();
+        // Addresses the game opens: printed and traced; in the window also
+        // handed to xdg-open (http and https only; the engine refuses the rest).
+        const bool window = _o.render == engine::RenderMode::Window;
+        engine::UrlOpener::setHandler([window](const std::string& url) {
+            std::printf("open-url: %s\n", url.c_str());
+            std::fflush(stdout);
+            Trace::openURL(url);
+            return window ? engine::UrlOpener::openWithSystem(url) : true;
+        });
         // Downloads and whole-file writes cut short by a kill leave
         // temporary files behind.
         engine::FileUtils::removeOrphanPartFiles(engine::FileUtils::getInstance()->getWritablePath());
@@ -413,6 +423,7 @@ private:
         _bot.reset();
         if (_hostStarted) stopHost();
         engine::Engine::stop();
+        engine::UrlOpener::reset();
         _display = nullptr;
         Trace::removeHooks();
         Trace::close();

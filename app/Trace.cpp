@@ -18,6 +18,7 @@
 #include "engine/platform/Audio.h"
 #include "engine/platform/HttpClient.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/ui/MessageBox.h"
 
 namespace app {
 
@@ -178,6 +179,12 @@ void Trace::nativeCall(const std::string& method, const std::vector<engine::Valu
 
 void Trace::http(const std::string& url) { emit("http", Json{{"url", url}}); }
 
+void Trace::messageBox(const std::string& message, const std::string& title) {
+    emit("message", Json{{"title", title}, {"message", message}});
+}
+
+void Trace::openURL(const std::string& url) { emit("openurl", Json{{"url", url}}); }
+
 std::string Trace::demangledClassName(const engine::Node* node) {
     if (!node) return "";
     const char* raw = typeid(*node).name();
@@ -212,6 +219,8 @@ void Trace::installHooks() {
         [](float volume) { Trace::musicVolume(volume); },
     });
     engine::HttpClient::setRequestObserver([](const std::string& url) { Trace::http(url); });
+    engine::MessageBox::setObserver(
+        [](const std::string& message, const std::string& title) { Trace::messageBox(message, title); });
     // Host calls and native callbacks: the host bridge reports them through
     // hostCall / nativeCall once a host exists (see app/Host.cpp).
 }
@@ -221,6 +230,7 @@ void Trace::removeHooks() {
     engine::UserDefault::setWriteObserver(nullptr);
     engine::AudioEngine::setObserver({});
     engine::HttpClient::setRequestObserver(nullptr);
+    engine::MessageBox::setObserver(nullptr);
 }
 
 }  // namespace app

@@ -46,9 +46,12 @@ public:
     // A callback from the host into the game.
     static void nativeCall(const std::string& method, const std::vector<engine::Value>& args);
     static void http(const std::string& url);
+    // The engine's modal message box, and an address handed to open-URL.
+    static void messageBox(const std::string& message, const std::string& title);
+    static void openURL(const std::string& url);
 
     // Wires the engine's observers (scene stack, stored settings, audio,
-    // HTTP) to the trace. Safe to call when no trace is open.
+    // HTTP, message boxes) to the trace. Safe to call when no trace is open.
     static void installHooks();
     static void removeHooks();
 

@@ -19,14 +19,25 @@ Colour mix(Colour a, Colour b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 
+namespace {
+thread_local int t_density = 1;
+}
+
+void Picture::setDensity(int density) { t_density = density == 2 ? 2 : 1; }
+int Picture::density() { return t_density; }
+
 Picture::Picture(int width, int height)
     : width_(width),
       height_(height),
-      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
-      cr_(cairo_create(surface_)) {
+      density_(t_density),
+      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * density_, height * density_)),
+      cr_(nullptr) {
     if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error("cannot create a " + std::to_string(width) + "x" + std::to_string(height) +
                                  " picture");
+    // Set before the context exists, so that everything drawn is in units.
+    cairo_surface_set_device_scale(surface_, density_, density_);
+    cr_ = cairo_create(surface_);
 }
 
 Picture::~Picture() {
@@ -54,12 +65,13 @@ std::vector<uint8_t> Picture::rgbRows() const {
     cairo_surface_flush(surface_);
     const unsigned char* data = cairo_image_surface_get_data(surface_);
     const int stride = cairo_image_surface_get_stride(surface_);
-    std::vector<uint8_t> rows(size_t(width_) * height_ * 3);
-    for (int y = 0; y < height_; ++y) {
+    const int w = pixelWidth(), h = pixelHeight();
+    std::vector<uint8_t> rows(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y) {
         const auto* px = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
-        for (int x = 0; x < width_; ++x) {
+        for (int x = 0; x < w; ++x) {
             const uint32_t p = px[x];
-            uint8_t* o = &rows[(size_t(y) * width_ + x) * 3];
+            uint8_t* o = &rows[(size_t(y) * w + x) * 3];
             o[0] = (p >> 16) & 0xFF;
             o[1] = (p >> 8) & 0xFF;
             o[2] = p & 0xFF;

@@ -24,9 +24,15 @@ inline Colour withAlpha(Colour c, double a) { return {c.r, c.g, c.b, a}; }
 inline constexpr Colour kWhite{1, 1, 1, 1};
 inline constexpr Colour kBlack{0, 0, 0, 1};
 
-// An ARGB picture with its Cairo context.
+// An ARGB picture with its Cairo context. Its size is in design units; at a
+// density of 2 (the dense set) it holds two pixels per unit and Cairo's
+// device scale maps drawing in units onto them.
 class Picture {
 public:
+    // Pixels per design unit of the pictures this thread makes from now on.
+    static void setDensity(int density);
+    static int density();
+
     Picture(int width, int height);
     ~Picture();
     Picture(const Picture&) = delete;
@@ -36,6 +42,8 @@ public:
     cairo_surface_t* surface() const { return surface_; }
     int width() const { return width_; }
     int height() const { return height_; }
+    int pixelWidth() const { return width_ * density_; }
+    int pixelHeight() const { return height_ * density_; }
 
     std::vector<uint8_t> png() const;
     // Opaque copy as 8-bit RGB rows, for JPEG.
@@ -43,6 +51,7 @@ public:
 
 private:
     int width_, height_;
+    int density_;
     cairo_surface_t* surface_;
     cairo_t* cr_;
 };

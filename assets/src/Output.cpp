@@ -20,7 +20,23 @@ void Output::record(const std::string& path) {
     files_.push_back(path);
 }
 
+namespace {
+thread_local int t_pictures = 0;
+}
+
+int Output::takePictureCount() {
+    const int n = t_pictures;
+    t_pictures = 0;
+    return n;
+}
+
 void Output::write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    // The dense pass makes pictures only; everything else was written once.
+    if (Picture::density() != 1) return;
+    writeFile(path, bytes);
+}
+
+void Output::writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     const fs::path full = root_ / path;
     fs::create_directories(full.parent_path());
     std::ofstream out(full, std::ios::binary | std::ios::trunc);
@@ -33,7 +49,14 @@ void Output::writeText(const std::string& path, std::string_view text) {
     write(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-void Output::writePng(const std::string& path, const Picture& picture) { write(path, picture.png()); }
+std::string Output::picturePath(const std::string& path, const Picture& picture) {
+    ++t_pictures;
+    return picture.pixelWidth() == picture.width() ? path : kDenseFolder + path;
+}
+
+void Output::writePng(const std::string& path, const Picture& picture) {
+    writeFile(picturePath(path, picture), picture.png());
+}
 
 void Output::writeJpeg(const std::string& path, const Picture& picture, int quality) {
     const std::vector<uint8_t> rows = picture.rgbRows();
@@ -44,22 +67,22 @@ void Output::writeJpeg(const std::string& path, const Picture& picture, int qual
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(picture.width());
-    info.image_height = JDIMENSION(picture.height());
+    info.image_width = JDIMENSION(picture.pixelWidth());
+    info.image_height = JDIMENSION(picture.pixelHeight());
     info.input_components = 3;
     info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&rows[size_t(info.next_scanline) * picture.width() * 3]);
+        JSAMPROW row = const_cast<JSAMPROW>(&rows[size_t(info.next_scanline) * picture.pixelWidth() * 3]);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
     std::vector<uint8_t> bytes(buffer, buffer + size);
     jpeg_destroy_compress(&info);
     std::free(buffer);
-    write(path, bytes);
+    writeFile(picturePath(path, picture), bytes);
 }
 
 void Output::copy(const std::string& path, const fs::path& from) {

@@ -16,14 +16,21 @@ namespace assetgen {
 
 class Picture;
 
+// Pictures come in two densities: a picture drawn at density 2 (see
+// Picture::setDensity) is written under kDenseFolder with the same name.
 class Output {
 public:
+    static constexpr const char* kDenseFolder = "hd/";
+
     explicit Output(std::filesystem::path root);
 
+    // Files other than pictures; ignored while pictures are drawn dense.
     void write(const std::string& path, const std::vector<uint8_t>& bytes);
     void writeText(const std::string& path, std::string_view text);
     void writePng(const std::string& path, const Picture& picture);
     void writeJpeg(const std::string& path, const Picture& picture, int quality = 90);
+    // Pictures this thread has written since the last call.
+    static int takePictureCount();
     void copy(const std::string& path, const std::filesystem::path& from);
 
     // manifest.txt: one resource path a line, sorted.
@@ -32,6 +39,8 @@ public:
 
 private:
     void record(const std::string& path);
+    void writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+    static std::string picturePath(const std::string& path, const Picture& picture);
 
     std::filesystem::path root_;
     mutable std::mutex mutex_;

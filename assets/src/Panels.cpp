@@ -104,8 +104,19 @@ void newBadge(cairo_t* cr, double w, double h) {
     drawText(cr, "NEW", w / 2, h / 2, {Font::Comic, h * 0.36, kWhite, darker(rgb(0xE63946), 0.4), 2});
 }
 
+// A tile of the quit panel's list: a card with a window at the top, through
+// which the game's loading picture (398 x 290, drawn under the tile) shows.
 void promoTile(cairo_t* cr, double w, double h) {
-    panelBox(cr, 8, 8, w - 16, h - 20, 34, rgb(0xFFFFFF), rgb(0x5BC0EB), 6);
+    panelBox(cr, 4, 4, w - 8, h - 12, 24, rgb(0xFFFFFF), rgb(0x5BC0EB), 6);
+    cairo_save(cr);
+    roundedRect(cr, 16, 10, w - 32, 290, 24);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    roundedRect(cr, 16, 10, w - 32, 290, 24);
+    setColour(cr, rgb(0x5BC0EB));
+    cairo_set_line_width(cr, 4);
+    cairo_stroke(cr);
 }
 
 // The default promotion picture: a bright scene of the game's balls.
@@ -175,7 +186,7 @@ void addPanelJobs(Jobs& jobs) {
     picture(jobs, quit + "new.png", 150, 84, newBadge);
     picture(jobs, quit + "downlod-btn.png", 320, 84,
             [](cairo_t* cr, double w, double h) { pillButton(cr, w, h, rgb(0xFFD23F)); });
-    picture(jobs, "Images/Ads/adloding-default.jpg", 410, 300, promoPicture);
+    picture(jobs, "Images/Ads/adloding-default.jpg", 398, 290, promoPicture);
     picture(jobs, "Images/Ads/Background/adloading-cellbg.png", 430, 430, promoTile);
     picture(jobs, "Images/Ads/Icon/adicon-default-8.png", 150, 150, appIcon);
 }

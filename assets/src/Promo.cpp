@@ -46,23 +46,25 @@ private:
 
 // The logo's page: the scene (768 x 576, the whole clip of a quit-panel
 // tile), the title plate, the hero and a sparkle, packed in one picture.
-constexpr int kPageW = 1024, kPageH = 800;
+constexpr int kPageW = 1024, kPageH = 816;
 constexpr int kSceneW = 768, kSceneH = 576;
 struct Region {
     const char* name;
     int x, y, w, h;
 };
 constexpr Region kScene{"scene", 0, 0, kSceneW, kSceneH};
-constexpr Region kTitle{"title", 0, 576, 620, 150};
-constexpr Region kHero{"hero", 624, 576, 220, 220};
-constexpr Region kSpark{"spark", 848, 576, 120, 120};
+// Regions keep a transparent gutter between them, so a turned quad never
+// samples its neighbour.
+constexpr Region kTitle{"title", 0, 584, 620, 150};
+constexpr Region kHero{"hero", 632, 584, 220, 220};
+constexpr Region kSpark{"spark", 864, 584, 120, 120};
 constexpr Region kRegions[] = {kScene, kTitle, kHero, kSpark};
 
 void drawPage(cairo_t* cr, const PromoGame& g) {
     const Colour top = rgb(g.skyTop), bottom = rgb(g.skyBottom), accent = rgb(g.accent);
-    // Scene: sky, sun rays, rolling ground.
+    // Scene: sky, sun rays, rolling ground, on a card with rounded corners.
     cairo_save(cr);
-    cairo_rectangle(cr, kScene.x, kScene.y, kScene.w, kScene.h);
+    roundedRect(cr, kScene.x + 26, kScene.y + 26, kScene.w - 52, kScene.h - 40, 36);
     cairo_clip(cr);
     cairo_rectangle(cr, 0, 0, kSceneW, kSceneH);
     linearGradient(cr, 0, 0, 0, kSceneH, {{0, top}, {1, bottom}});
@@ -92,6 +94,10 @@ void drawPage(cairo_t* cr, const PromoGame& g) {
     setColour(cr, darker(accent, 0.25));
     cairo_fill(cr);
     cairo_restore(cr);
+    roundedRect(cr, kScene.x + 29, kScene.y + 29, kScene.w - 58, kScene.h - 46, 33);
+    setColour(cr, withAlpha(kWhite, 0.85));
+    cairo_set_line_width(cr, 6);
+    cairo_stroke(cr);
 
     // Title plate.
     panelBox(cr, kTitle.x + 10, kTitle.y + 10, kTitle.w - 20, kTitle.h - 24, 40, darker(top, 0.3), accent, 7);
@@ -100,8 +106,8 @@ void drawPage(cairo_t* cr, const PromoGame& g) {
     drawText(cr, g.title, kTitle.x + kTitle.w / 2.0, kTitle.y + kTitle.h / 2.0 - 4, style);
 
     // Hero: one of the game's balls, with a shadow.
-    softShadowDisc(cr, kHero.x + kHero.w / 2.0, kHero.y + kHero.h / 2.0 + 8, 92, 10, 0.35);
-    drawCharacter(cr, g.character, kHero.x + kHero.w / 2.0, kHero.y + kHero.h / 2.0, 96);
+    softShadowDisc(cr, kHero.x + kHero.w / 2.0, kHero.y + kHero.h / 2.0 + 6, 84, 8, 0.3);
+    drawCharacter(cr, g.character, kHero.x + kHero.w / 2.0, kHero.y + kHero.h / 2.0, 90);
 
     // Sparkle.
     star(cr, kSpark.x + kSpark.w / 2.0, kSpark.y + kSpark.h / 2.0, 56, 18, 4);
@@ -133,7 +139,7 @@ std::vector<uint8_t> skeleton(const PromoGame& g) {
     } bones[] = {{"root", 255, 0, 0},
                  {"scene", 0, 0, kSceneH / 2.0f},
                  {"hero", 0, -150, 200},
-                 {"title", 0, 90, 440},
+                 {"title", 0, 60, 440},
                  {"spark", 0, 280, 300}};
     w.u8(5);
     for (const Bone& b : bones) {
@@ -268,7 +274,7 @@ void addPromoJobs(Jobs& jobs) {
                             out.writePng(icon, pic);
                         }});
     }
-    addPictureJob(jobs, "Images/Ads/Background/wordgarden-loading.jpg", 410, 300, wordGardenLoading);
+    addPictureJob(jobs, "Images/Ads/Background/wordgarden-loading.jpg", 398, 290, wordGardenLoading);
 }
 
 }  // namespace assetgen

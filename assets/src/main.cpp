@@ -4,7 +4,8 @@
 //
 // Every picture, sound, font, body outline, particle definition and shader
 // the game loads is made here from code; the same sources always give the
-// same bytes, whatever the number of jobs.
+// same bytes, whatever the number of jobs. Every picture is made twice: at
+// one pixel per design unit, and at two under hd/ (the dense set).
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -54,7 +55,16 @@ bool runJobs(const Jobs& jobs, Output& out, unsigned threads) {
     auto worker = [&] {
         for (size_t i; (i = next++) < jobs.size();) {
             try {
+                // Once at one pixel per design unit; a job that made pictures
+                // runs again at two, for the dense set.
+                Picture::setDensity(1);
+                Output::takePictureCount();
                 jobs[i].run(out);
+                if (Output::takePictureCount() > 0) {
+                    Picture::setDensity(2);
+                    jobs[i].run(out);
+                    Picture::setDensity(1);
+                }
             } catch (const std::exception& e) {
                 std::lock_guard lock(logMutex);
                 std::fprintf(stderr, "assetgen: %s: %s\n", jobs[i].name.c_str(), e.what());

@@ -70,12 +70,15 @@ bool UrlOpener::openURL(const std::string& url) {
         return false;
     }
     if (g_handler) return g_handler(url);
-    if (g_systemOpener) {
-        if (spawnSystemOpener(url)) return true;
-        log::warn(kTag, "xdg-open could not be started for %s", url.c_str());
-        return false;
-    }
+    if (g_systemOpener) return openWithSystem(url);
     log::info(kTag, "nothing opens addresses here: %s", url.c_str());
+    return false;
+}
+
+bool UrlOpener::openWithSystem(const std::string& url) {
+    if (!isAcceptable(url)) return false;
+    if (spawnSystemOpener(url)) return true;
+    log::warn(kTag, "xdg-open could not be started for %s", url.c_str());
     return false;
 }
 

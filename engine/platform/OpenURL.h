@@ -27,6 +27,9 @@ public:
     // True for the addresses openURL accepts.
     static bool isAcceptable(const std::string& url);
 
+    // Step 2 alone (a handler may end in it): xdg-open, when installed.
+    static bool openWithSystem(const std::string& url);
+
     static void setHandler(Handler handler);
     static void setSystemOpenerEnabled(bool on);
     // No handler, system opener off (tests).

@@ -18,7 +18,7 @@ void initOnce() {
     static bool done = false;
     if (done) return;
     done = true;
-    int want = IMG_INIT_PNG | IMG_INIT_JPG;
+    int want = IMG_INIT_JPG;  // PNG goes through libpng
     if ((IMG_Init(want) & want) != want) log::warn("render", "SDL_image: %s", IMG_GetError());
 }
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -110,18 +110,15 @@ bool load(const std::string& path, int* width, int* height, std::vector<uint8_t>
 }
 
 bool savePng(const std::string& path, int width, int height, const uint8_t* rgba) {
-    initOnce();
     if (width <= 0 || height <= 0 || !rgba) return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), width, height, 32,
-                                                        width * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!s) {
-        log::warn("render", "cannot wrap pixels for %s: %s", path.c_str(), SDL_GetError());
-        return false;
-    }
-    int rc = IMG_SavePNG(s, path.c_str());
-    SDL_FreeSurface(s);
-    if (rc != 0) {
-        log::warn("render", "cannot write %s: %s", path.c_str(), IMG_GetError());
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(width);
+    png.height = static_cast<png_uint_32>(height);
+    png.format = PNG_FORMAT_RGBA;
+    if (!png_image_write_to_file(&png, path.c_str(), 0, rgba, 0, nullptr)) {
+        log::warn("render", "cannot write %s: %s", path.c_str(), png.message);
         return false;
     }
     return true;

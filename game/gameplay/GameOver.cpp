@@ -16,8 +16,11 @@
 #include "game/gameplay/InfoScene.h"
 #include "game/gameplay/KeySlots.h"
 #include "game/gameplay/SceneFactory.h"
+#include "game/promo/QuitPromoPanel.h"
+#include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
+#include "game/shop/BallShope.h"
 #include "game/shop/PGBoard.h"
 
 using namespace engine;
@@ -219,11 +222,23 @@ void GameOver::menuInfoCallback(Ref*) {
 void GameOver::menuShopCallback(Ref*) {
     sendEvent("gaeGameOver_Market");
     HelloWorldScene::playMarketSound();
-    // The character shop is pushed here once it exists.
-    log::info(kTag, "the character shop is not available yet");
+    if (auto shop = BallShope::createScene())
+        Director::getInstance()->pushScene(shop.get());
+    else
+        log::warn(kTag, "the character shop could not be built");
 }
 
 void GameOver::onBackKey() {
-    // The exit panel (a child of this layer at z 1100) is shown or hidden here
-    // once it exists; until then the back key does nothing on this screen.
+    // The exit panel: closed when it is one of this layer's children, else a
+    // new one. The remembered panel forgets itself when freed, so an old one
+    // that is gone simply leads to a new panel.
+    QuitPromoPanel* shown = QuitPromoPanel::sharedManager();
+    if (shown && GameApplication::sharedApplication()->isContainObject(this, shown)) {
+        shown->removeFromParentAndCleanup(true);
+        return;
+    }
+    if (auto panel = QuitPromoPanel::create())
+        addChild(panel.get(), QuitPromoPanel::kZOrder);
+    else
+        log::warn(kTag, "the exit panel could not be built");
 }

@@ -21,6 +21,7 @@
 #include "game/shell/BallProperties.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
+#include "game/shop/BallShope.h"
 
 using namespace engine;
 
@@ -271,6 +272,8 @@ void HelloWorldScene::menuInfoCallback(Ref*) {
 void HelloWorldScene::menuShopCallback(Ref*) {
     sendEvent("gaeHelloWorld_Market");
     playMarketSound();
-    // The character shop is pushed here once it exists.
-    log::info(kTag, "the character shop is not available yet");
+    if (auto shop = BallShope::createScene())
+        Director::getInstance()->pushScene(shop.get());
+    else
+        log::warn(kTag, "the character shop could not be built");
 }

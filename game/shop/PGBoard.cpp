@@ -1,12 +1,51 @@
 #include "game/shop/PGBoard.h"
 
 #include <algorithm>
+#include <climits>
 
+#include "engine/action/Actions.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/Audio.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/ui/ParticleSystem.h"
+#include "game/ads/NativeInterface.h"
+#include "game/ads/VEXOFirebaseManager.h"
+#include "game/ads/VideoAdsManager.h"
+#include "game/shell/GameApplication.h"
+#include "game/shell/ResourcePaths.h"
+#include "game/shell/Universal.h"
+#include "game/shell/VEXOApplicationWrapper.h"
+#include "game/shop/AlertView.h"
+
+using namespace engine;
 
 namespace {
+
 constexpr const char* kKey = "puzzleGameUnlockedKeysAmount";
+constexpr const char* kTag = "board";
+
+std::string puzzle(const char* name) { return std::string(res::kPuzzleGameFolder) + name; }
+
+void sendEvent(const char* name) {
+    VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(name, "0", "0", 1);
 }
+
+void playEffect(const char* name) {
+    AudioEngine::getInstance()->playEffect(std::string(res::kSoundFolder) + name);
+}
+
+// Coins plus a prize, kept within the integer range.
+int addCoins(int held, int coins) {
+    const long long sum = static_cast<long long>(held) + coins;
+    return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
+
+}  // namespace
+
+// ---- the key count --------------------------------------------------------------------------
 
 int PGBoard::getUnlockedKeysAmount() { return engine::UserDefault::getInstance()->getIntegerForKey(kKey, 0); }
 
@@ -24,3 +63,427 @@ void PGBoard::addUnlockedKeysAmount(int amount) {
 }
 
 bool PGBoard::isUnlockedKeysFulled() { return getUnlockedKeysAmount() == kMaxUnlockedKeys; }
+
+// ---- building -------------------------------------------------------------------------------
+
+RefPtr<Scene> PGBoard::createScene() {
+    auto board = create();
+    if (!board) return nullptr;
+    auto scene = Scene::create();
+    if (!scene) return nullptr;
+    scene->setName("PGBoard");
+    scene->addChild(board.get());
+    return scene;
+}
+
+RefPtr<PGBoard> PGBoard::create() { return makeInit<PGBoard>(); }
+
+bool PGBoard::init() {
+    // 1.
+    if (!initWithTouch()) return false;
+    const float s = scale();
+    const float W = panelSize.width, H = panelSize.height;
+    loadBackground(puzzle("puzzle-game-bg.jpg"));
+    loadCrossButton(puzzle("puzzle-game-cross-btn.png"));
+    if (crossMenu) crossMenu->setPosition(crossMenu->getPosition() + Vec2(10 * s, -10 * s));
+
+    // 2. The banner with its texts.
+    if (auto banner = Sprite::create(puzzle("puzzle-game-banner.png"))) {
+        banner->setScale(s);
+        banner->setPosition(W / 2, H / 2 + banner->getContentSize().height * s / 2 + 325 * s);
+        addChild(banner.get());
+        const float bw = banner->getContentSize().width, bh = banner->getContentSize().height;
+        if (auto title = Label::createWithTTF("Best Reward", kFont, 36)) {
+            title->setPosition(bw / 2, bh - 10);
+            banner->addChild(title.get());
+        }
+        if (auto coin = Sprite::create("menuCoin.png")) {
+            coin->setScale(2);
+            coin->setPosition(bw / 2 + 10, bh / 2 - 10);
+            banner->addChild(coin.get());
+        }
+        if (auto total = Label::createWithTTF("100", kFont, 36)) {
+            total->setPosition(bw / 2 + 65, bh / 2 - 50);
+            banner->addChild(total.get());
+        }
+    }
+    // 3.
+    if (auto market = Sprite::create(puzzle("puzzle-game-market-bg.png"))) {
+        market->setScale(s);
+        market->setPosition(W / 2, H / 2);
+        addChild(market.get());
+    }
+    // 4. - 5.
+    keysHeld = std::clamp(getUnlockedKeysAmount(), 0, kMaxUnlockedKeys);
+    inputEnabled = true;
+    loadAllData();
+    loadAllItems();
+    loadWatchAdsBtn();
+    loadUnlockedKeys();
+    loadScoreBar();
+    // 6.
+    _keys = EventListenerKeyboard::create();
+    _keys->onKeyReleased = [this](KeyCode key, Event*) {
+        if (key == KeyCode::Back) onBackKey();
+    };
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(_keys.get(), this);
+    sendEvent("gaeBestReward_Open");
+    return true;
+}
+
+void PGBoard::loadAllData() {
+    int total = 0;
+    for (size_t j = 0; j < kPrizes.size(); ++j) {
+        rewardItems[j] = RewardItem{kPrizes[j].kind, kPrizes[j].coins, false, 0};
+        boxes[j] = Box{};
+        total += kPrizes[j].weight;
+    }
+    // total + 1 weighted draws; a draw of total + 1 counts for none.
+    auto& random = Random::instance();
+    for (int d = 0; d <= total; ++d) {
+        int r = random.between(0, total) + 1;
+        for (size_t j = 0; j < kPrizes.size(); ++j) {
+            r -= kPrizes[j].weight;
+            if (r <= 0) {
+                rewardItems[j].draws += 1;
+                break;
+            }
+        }
+    }
+    // Most drawn first, by the exchange procedure.
+    for (size_t p = 0; p < rewardItems.size(); ++p)
+        for (size_t q = 0; q < rewardItems.size(); ++q)
+            if (rewardItems[p].draws > rewardItems[q].draws) std::swap(rewardItems[p], rewardItems[q]);
+}
+
+void PGBoard::loadAllItems() {
+    if (itemsLayer) itemsLayer->removeFromParent();
+    itemsLayer = Node::create();
+    addChild(itemsLayer.get(), 1);
+    const float s = scale();
+    for (int i = 0; i < 9; ++i) {
+        auto item = createButton(puzzle("puzzle-game-slot.png"));
+        _items[i] = item;
+        if (!item) continue;
+        item->setScale(s);
+        item->setTag(i);
+        item->setCallback([this](Ref* sender) { itemsCallback(sender); });
+        const Size size = item->getContentSize();
+        if (boxes[i].state != 1) {
+            if (auto icon = Sprite::create(puzzle("puzzle-game-locked-icon.png"))) {
+                icon->setPosition(size.width / 2, size.height / 2);
+                icon->runAction(
+                    RepeatForever::create(
+                        Sequence::create(ScaleTo::create(0.75f, 0.95f), ScaleTo::create(0.75f, 1.05f)).get())
+                        .get());
+                item->addChild(icon.get(), 0, kIconTag);
+            }
+        } else {
+            if (auto coin = Sprite::create("menuCoin.png")) {
+                coin->setPosition(size.width / 2, size.height / 2 + coin->getContentSize().height / 4);
+                item->addChild(coin.get());
+            }
+            if (auto amount = Label::createWithTTF(std::to_string(boxes[i].coins), kFont, 28)) {
+                amount->setPosition(size.width / 2, size.height / 2 - 35);
+                item->addChild(amount.get());
+            }
+        }
+        auto menu = Menu::create(item);
+        menu->setPosition(getItemPosition(i));
+        itemsLayer->addChild(menu.get(), 1);
+    }
+}
+
+void PGBoard::loadWatchAdsBtn() {
+    const float s = scale();
+    const Vec2 at(panelSize.width / 2, panelSize.height / 2 - 475 * s);
+    watchAdsButton = createButton(puzzle("btn-puzzle-game-watch-ads.png"));
+    unlockBallButton = createButton(puzzle("btn-rect-cir-green-nor.png"));
+    int tag = 0;
+    for (MenuItem* button : {watchAdsButton.get(), unlockBallButton.get()}) {
+        const int t = tag++;
+        if (!button) continue;
+        button->setScale(s);
+        button->setTag(t);
+        button->setVisible(false);
+        button->setCallback([this](Ref* sender) { btnAdsCallback(sender); });
+        auto menu = Menu::create(button);
+        menu->setPosition(at);
+        addChild(menu.get(), 1);
+    }
+    if (unlockBallButton) {
+        const Size b = unlockBallButton->getContentSize();
+        if (auto text = Label::createWithTTF("Unlock Ball", kFont, 32)) {
+            text->enableOutline(Color4B(0, 0, 0, 255), 2);
+            StorePanel::addLabelShadow(text.get());
+            text->setPosition(b.width / 2, b.height / 2 + 7.5f);
+            unlockBallButton->addChild(text.get());
+        }
+    }
+}
+
+void PGBoard::loadUnlockedKeys() {
+    if (keyBar) keyBar->removeFromParent();
+    const float s = scale();
+    keyBar = Sprite::create(puzzle("puzzle-game-unlocked-bg.png"));
+    if (keyBar) {
+        keyBar->setScale(s);
+        keyBar->setPosition(panelSize.width / 2, panelSize.height / 2 - 475 * s);
+        addChild(keyBar.get(), 1);
+        const Size bar = keyBar->getContentSize();
+        for (int i = 0; i < kMaxUnlockedKeys; ++i) {
+            auto slot = Sprite::create(puzzle("puzzle-game-unlocked-key-back.png"));
+            if (!slot) continue;
+            const Size sl = slot->getContentSize();
+            slot->setPosition(bar.width / 2 - (1 - i) * (sl.width + 25), bar.height / 2);
+            keyBar->addChild(slot.get());
+            if (i < keysHeld) {
+                if (auto key = Sprite::create(puzzle("puzzle-game-unlocked-key.png"))) {
+                    key->setPosition(sl.width / 2, sl.height / 2);
+                    slot->addChild(key.get());
+                }
+            }
+        }
+        if (keysHeld > 0) {
+            if (auto hint = Label::createWithTTF("Tap To Open", kFont, 50)) {
+                hint->setPosition(bar.width / 2, bar.height + 75);
+                keyBar->addChild(hint.get());
+            }
+        }
+    }
+    const bool haveKeys = keysHeld > 0;
+    if (keyBar) keyBar->setVisible(haveKeys);
+    if (watchAdsButton) watchAdsButton->setVisible(!haveKeys);
+    if (isCollectCompleted()) {
+        sendEvent("gaeBestReward_AllItemsCollected");
+        if (keyBar) keyBar->setVisible(false);
+        if (watchAdsButton) watchAdsButton->setVisible(false);
+        if (unlockBallButton) unlockBallButton->setVisible(true);
+    }
+}
+
+void PGBoard::loadScoreBar() {
+    const float s = scale();
+    const float W = panelSize.width, H = panelSize.height;
+    Universal::COIN_COUNT = Universal::getCoins();
+    displayedCoins = Universal::COIN_COUNT;
+    coinCountLabel =
+        Label::createWithTTF(std::to_string(displayedCoins), kFont, 40 * s, Size(W - 175 * s, 100 * s),
+                             TextHAlignment::Right, TextVAlignment::Center);
+    if (coinCountLabel) {
+        coinCountLabel->setPosition(W / 2, H - 75 * s);
+        addChild(coinCountLabel.get(), 1);
+    }
+    coinIcon = Sprite::create("menuCoin.png");
+    if (coinIcon) {
+        coinIcon->setScale(1.5f * s);
+        coinIcon->setPosition(W - coinIcon->getContentSize().width * 1.5f * s / 2 - 15 * s, H - 75 * s);
+        addChild(coinIcon.get());
+    }
+}
+
+// ---- positions and state ------------------------------------------------------------------------
+
+Vec2 PGBoard::getItemPosition(int i) const {
+    const float s = scale();
+    return Vec2(panelSize.width / 2 + (i % 3 - 1) * 195 * s, panelSize.height / 2 + (1 - i / 3) * 190 * s);
+}
+
+Vec2 PGBoard::getKeysPosition(int k) const {
+    const float s = scale();
+    return Vec2(panelSize.width / 2 + (95 * k - 95) * s, panelSize.height / 2 - 475 * s);
+}
+
+bool PGBoard::isCollectCompleted() const {
+    return std::all_of(rewardItems.begin(), rewardItems.end(),
+                       [](const RewardItem& r) { return r.collected; });
+}
+
+int PGBoard::currentCollectableItemsIndex() const {
+    for (size_t j = 0; j < rewardItems.size(); ++j)
+        if (!rewardItems[j].collected) return static_cast<int>(j);
+    return 0;
+}
+
+// ---- opening a box -------------------------------------------------------------------------------
+
+void PGBoard::itemsCallback(Ref* sender) {
+    auto* item = dynamic_cast<Node*>(sender);
+    if (!item) return;
+    const int i = item->getTag();
+    if (i < 0 || i >= 9) return;
+    // 1.
+    if (boxes[i].state == 1 || !inputEnabled) return;
+    // 2. - 3.
+    playEffect("tap-reward.mp3");
+    if (keysHeld < 1) {
+        watchAds();
+        return;
+    }
+    // 4.
+    inputEnabled = false;
+    const int k = currentCollectableItemsIndex();
+    rewardItems[k].collected = true;
+    boxes[i] = Box{rewardItems[k].kind, rewardItems[k].coins, 1};
+    // 5.
+    Universal::COIN_COUNT = addCoins(Universal::getCoins(), rewardItems[k].coins);
+    Universal::setCoins();
+    // 6.
+    sendEvent("gaeBestReward_ItemClicked");
+    if (rewardItems[k].kind == 3 && rewardItems[k].coins == kBestCoins)
+        sendEvent("gaeBestReward_BestItemClicked");
+    // 7.
+    unlockedKeyPressed(keysHeld - 1, i);
+    keysHeld -= 1;
+    setUnlockedKeysAmount(keysHeld);
+    loadUnlockedKeys();
+    // 8.
+    runAction(Sequence::create(DelayTime::create(0.85f), CallFunc::create([this, i] { openBox(i); }),
+                               DelayTime::create(0.5f), CallFunc::create([this, i] { finishBox(i); }))
+                  .get());
+}
+
+void PGBoard::openBox(int i) {
+    MenuItem* item = getItem(i);
+    auto* icon = item ? item->getChildByTag<Sprite>(kIconTag) : nullptr;
+    playEffect("box-open.mp3");
+    if (!icon) return;
+    icon->setTexture(puzzle("puzzle-game-open-box-icon.png"));
+    if (auto sparkle = ParticleSystem::create(puzzle("boxopen.plist"))) {
+        sparkle->setPosition(icon->getContentSize().width / 2, icon->getContentSize().height / 2);
+        icon->addChild(sparkle.get());
+    }
+}
+
+void PGBoard::finishBox(int i) {
+    playEffect("jump-reward-open.mp3");
+    itemsCollected(boxes[i].kind, i);
+    loadAllItems();
+    inputEnabled = true;
+}
+
+void PGBoard::unlockedKeyPressed(int k, int i) {
+    auto key = Sprite::create(puzzle("puzzle-game-unlocked-key.png"));
+    if (!key) return;
+    const float s = scale();
+    const Vec2 from = getKeysPosition(k), to = getItemPosition(i);
+    key->setScale(s);
+    key->setPosition(from);
+    addChild(key.get(), 10);
+    key->runAction(
+        Sequence::create(BezierTo::create(0.75f, BezierConfig{to, Vec2(from.x - 100 * s, from.y),
+                                                              Vec2(to.x - 150 * s, to.y - 75 * s)}),
+                         DelayTime::create(0.2f), RemoveSelf::create())
+            .get());
+}
+
+void PGBoard::itemsCollected(int, int i) {
+    const float s = scale();
+    const Vec2 target(panelSize.width - 37.5f * s - 15 * s, panelSize.height - 75 * s);
+    if (auto fly = ResourceClaimAnimation::create(3, 10, getItemPosition(i), target))
+        addChild(fly.get(), 100);
+    const int stored = Universal::getCoins();
+    if (stored != displayedCoins) {
+        runAction(Sequence::create(DelayTime::create(1.0f), CallFunc::create([this] {
+                                       showResourceScaleEffect(coinIcon.get());
+                                       showResourceValueIncremental(3, coinCountLabel.get(), displayedCoins,
+                                                                    Universal::getCoins());
+                                   }))
+                      .get());
+    }
+}
+
+void PGBoard::showResourceScaleEffect(Node* picture) {
+    if (!picture) return;
+    picture->stopAllActions();
+    const float c = picture->getScale();
+    picture->runAction(Sequence::create(ScaleTo::create(0.07f, 1.15f * c),
+                                        ScaleTo::create(0.1f, 0.85f * scale()),
+                                        ScaleTo::create(0.1f, 1.15f * c), ScaleTo::create(0.125f, c))
+                           .get());
+}
+
+void PGBoard::showResourceValueIncremental(int kind, Label* label, int from, int to) {
+    if (from == 0 && to == 0) {
+        if (label) label->setString("0");
+        if (kind == 3) displayedCoins = to;
+        return;
+    }
+    if (from == to) return;
+    const long long gap = static_cast<long long>(to) - from;
+    const long long step = (gap > 0 ? gap : -gap) / 4;
+    long long next = gap > 0 ? from + (step ? step : 1) : from - (step ? step : 1);
+    next = gap > 0 ? std::min<long long>(next, to) : std::max<long long>(next, to);
+    const int shown = static_cast<int>(next);
+    if (kind == 3) displayedCoins = shown;
+    if (label) label->setString(std::to_string(shown));
+    RefPtr<Label> keep(label);
+    scheduleOnce(
+        [this, kind, keep, shown, to](float) { showResourceValueIncremental(kind, keep.get(), shown, to); },
+        0.05f, "countCoins");
+}
+
+// ---- videos ------------------------------------------------------------------------------------------
+
+void PGBoard::watchAds() {
+    sendEvent("gaeBestReward_AdsWatchClicked");
+    if (VideoAdsManager::sharedManager()->isVideoAdsAvailable()) {
+        sendEvent("gaeBestReward_AdsWatched");
+        GameApplication::sharedApplication()->videoAdSource = "PGBoard";
+        // seam: VideoAdsManager::sharedManager()->closeHandled = false;
+        //       VideoAdsManager::sharedManager()->showVideoAds(this);
+        log::info(kTag, "the video orchestrator cannot show a video yet");
+        return;
+    }
+    std::string message = "Please wait. Ad is loading...";
+    // seam: VideoAdsManager::setConnectedToInternet() / connectedToInternet, asked of the host directly.
+    if (!VEXOApplicationWrapper::sharedManager()->isConnectedToInternet())
+        message = "You are now offline. Enable internet connection to get rewards.";
+    if (auto alert = AlertView::create("WATCH AD", message, nullptr)) {
+        alert->addButtonWithTitle("OK");
+        addChild(alert.get(), 100);
+    }
+}
+
+void PGBoard::provideContentForViewAdd(const std::string&) {
+    auto* store = UserDefault::getInstance();
+    if (!store->getBoolForKey(res::kIsAdWatchCompleted, false)) return;
+    store->setBoolForKey(res::kIsAdWatchCompleted, false);
+    store->flush();
+    sendEvent("gaeBestReward_AdsWatchCompleted");
+    addUnlockedKeysAmount(3);
+    keysHeld = getUnlockedKeysAmount();
+    loadUnlockedKeys();
+}
+
+void PGBoard::btnAdsCallback(Ref* sender) {
+    auto* button = dynamic_cast<Node*>(sender);
+    if (!button) return;
+    if (button->getTag() == 0)
+        watchAds();
+    else if (button->getTag() == 1)
+        removeFromParent();
+}
+
+// ---- going ---------------------------------------------------------------------------------------------
+
+void PGBoard::onBackKey() {
+    sendEvent("gaeBestReward_BackKey");
+    removeFromParent();
+}
+
+void PGBoard::removeFromParentAndCleanup(bool cleanup) {
+    if (isRemoving()) return;
+    RefPtr<PGBoard> keep(this);
+    Scene* scene = getScene();
+    if (_keys) {
+        Director::getInstance()->getEventDispatcher()->removeEventListener(_keys.get());
+        _keys.reset();
+    }
+    // The screen goes first, so the stack reports it with the board still in
+    // it; the popped scene lives to the end of the frame.
+    auto* director = Director::getInstance();
+    if (scene && director->getRunningScene() == scene && director->getSceneCount() > 1) director->popScene();
+    StorePanel::removeFromParentAndCleanup(cleanup);
+    NativeInterface::playSound(6);
+}

@@ -27,7 +27,6 @@ std::map<std::string, RefPtr<GLProgramState>>& programStates() {
     return states;
 }
 
-
 }  // namespace
 
 // ---- StorePanel -------------------------------------------------------------------

@@ -204,3 +204,34 @@ TEST(ResourceTree, PicturesHaveTheSizesTheLayoutNeeds) {
     EXPECT_GE(page.height(), 3 * 170 + 2 * 25);
     EXPECT_LE(page.width(), 580) << "one shop page is 580 units wide";
 }
+
+namespace {
+
+// Every picture has its dense twin under hd/, at exactly twice its size, and
+// hd/ holds nothing else.
+TEST(ResourceTree, EveryPictureHasADenseTwiceTheSize) {
+    using assetkit::Image;
+    int pictures = 0;
+    std::set<std::string> plain;
+    for (const std::string& f : readLines(kResources + "/manifest.txt")) {
+        const bool picture = f.ends_with(".png") || f.ends_with(".jpg");
+        if (f.starts_with("hd/")) {
+            EXPECT_TRUE(picture) << f;
+            continue;
+        }
+        if (!picture) continue;
+        plain.insert(f);
+        const Image small = Image::load(kResources + "/" + f);
+        const Image dense = Image::load(kResources + "/hd/" + f);
+        ASSERT_TRUE(small.valid()) << f;
+        ASSERT_TRUE(dense.valid()) << "hd/" << f;
+        EXPECT_EQ(dense.width(), 2 * small.width()) << f;
+        EXPECT_EQ(dense.height(), 2 * small.height()) << f;
+        ++pictures;
+    }
+    for (const std::string& f : readLines(kResources + "/manifest.txt"))
+        if (f.starts_with("hd/")) EXPECT_TRUE(plain.count(f.substr(3))) << f << " has no plain picture";
+    EXPECT_GT(pictures, 100);
+}
+
+}  // namespace

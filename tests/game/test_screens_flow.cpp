@@ -24,6 +24,7 @@
 #include "game/launch/GameLaunch.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/Universal.h"
+#include "game/shop/BallShope.h"
 #include "game/shop/PGBoard.h"
 #include "support/GameFixture.h"
 
@@ -80,6 +81,11 @@ protected:
         director->getEventDispatcher()->dispatchTouchBegan(0, p);
         frames(1);
         director->getEventDispatcher()->dispatchTouchEnded(0, p);
+    }
+    void pressBack() {
+        director->getEventDispatcher()->dispatchKey(KeyCode::Back, true);
+        director->getEventDispatcher()->dispatchKey(KeyCode::Back, false);
+        frames(1);
     }
     void tapEmpty() {
         tapAt(Vec2(director->getVisibleSize().width * 0.5f, director->getVisibleSize().height * 0.5f));
@@ -193,9 +199,13 @@ TEST_F(ScreensTest, MenuButtonsDoTheirOwnThingAndStartNoRun) {
     launch();
     clearRecords();
     tapButton(menu()->getMarketButton());
-    EXPECT_EQ(depth(), 1u);
+    ASSERT_NE(top<BallShope>(), nullptr);  // the shop is pushed over the menu
+    EXPECT_EQ(depth(), 2u);
     EXPECT_EQ(eventNames(), std::vector<std::string>{"gaeHelloWorld_Market"});
     EXPECT_EQ(effects(), std::vector<std::string>{"Sound/market-button.mp3"});
+    pressBack();
+    ASSERT_NE(menu(), nullptr);
+    EXPECT_EQ(depth(), 1u);
 
     clearRecords();
     tapButton(menu()->getSoundOnButton());
@@ -431,13 +441,15 @@ TEST_F(ScreensTest, GameOverButtonsAndTheBackKeyStartNoRun) {
     GameOver* over = top<GameOver>();
     clearRecords();
     tapButton(over->getMarketButton());
-    EXPECT_EQ(top<GameOver>(), over);
+    ASSERT_NE(top<BallShope>(), nullptr);
+    EXPECT_EQ(depth(), 4u);
     EXPECT_EQ(eventNames(), std::vector<std::string>{"gaeGameOver_Market"});
     EXPECT_EQ(effects(), std::vector<std::string>{"Sound/market-button.mp3"});
+    pressBack();  // closes the shop
+    EXPECT_EQ(top<GameOver>(), over);
+    EXPECT_EQ(depth(), 3u);
 
-    director->getEventDispatcher()->dispatchKey(KeyCode::Back, true);
-    director->getEventDispatcher()->dispatchKey(KeyCode::Back, false);
-    frames(1);
+    pressBack();
     EXPECT_EQ(top<GameOver>(), over);
     EXPECT_EQ(depth(), 3u);
 }

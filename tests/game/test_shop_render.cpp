@@ -14,8 +14,14 @@
 #include "engine/platform/Display.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Image.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Sprite.h"
+#include "game/gameplay/HelloWorldScene.h"
+#include "game/shell/GameApplication.h"
+#include "game/shell/Universal.h"
 #include "game/shop/AlertView.h"
+#include "game/shop/BallShope.h"
+#include "game/shop/PGBoard.h"
 #include "game/shop/StorePanel.h"
 #include "test_shop_support.h"
 
@@ -56,16 +62,23 @@ struct Shot {
 
 class ShopRenderTest : public shop_test::ShopTest {
 protected:
-    void SetUp() override {
+    void SetUp() override { start(750, 1334); }
+    // An offscreen display of w x h pixels, the game's design height, and the
+    // device profile that size gives.
+    void start(int w, int h) {
         ShopTest::SetUp();
         DisplayOptions o;
         o.mode = RenderMode::Offscreen;
-        o.width = 750;
-        o.height = 1334;
+        o.width = w;
+        o.height = h;
         std::string error;
         display = Display::create(o, &error);
         if (!display) GTEST_SKIP() << "offscreen GL is not available here: " << error;
+        director->setFrameSize(w, h);
+        director->setDesignResolutionSize(750, 1334);
         director->setRenderer(display->renderer());
+        GameApplication::sharedApplication()->setDeviceScale();
+        GameApplication::sharedApplication()->classifyDevice();
         shotPath = dataDir + "shot.png";
     }
     void TearDown() override {
@@ -77,6 +90,12 @@ protected:
         StorePanel::resetStatics();
         display.reset();
         ShopTest::TearDown();
+    }
+    // Lets n frames pass without drawing them (llvmpipe at tablet sizes is slow).
+    void idle(int n) {
+        director->setRenderer(nullptr);
+        frames(n);
+        director->setRenderer(display->renderer());
     }
     Shot shot(const std::string& keepAs = "") {
         frames(1);
@@ -139,5 +158,92 @@ TEST_F(ShopRenderTest, AnAlertShowsItsTitleMessageAndButtonText) {
     const Color4B outside = s.at(30, 30);
     EXPECT_LT(outside.r + outside.g + outside.b, 3 * 140);
 }
+
+// Design units to screenshot pixels.
+Vec2 toPixels(Vec2 design, const Shot& s) {
+    const float k = s.height / 1334.0f;
+    return design * k;
+}
+
+TEST_F(ShopRenderTest, InTheShopALockedCharacterIsGreyWhereAnOwnedOneIsInColour) {
+    runEmptyScene();
+    director->pushScene(BallShope::createScene().get());
+    frames(30);
+    auto* shop = HelloWorldScene::layerOf<BallShope>(director->getRunningScene());
+    ASSERT_NE(shop, nullptr);
+    const Shot s = shot("shop-grey.png");
+    for (int id : {7809, 7810, 7813}) {
+        SCOPED_TRACE(id);
+        const Node* picture = shop->getCharacterButtons()[id - 7809]->getChildByTag(BallShope::kCharacterTag);
+        const Vec2 at = toPixels(picture->convertToWorldSpace(picture->getAnchorPointInPoints()), s);
+        const int chroma = s.maxChroma(static_cast<int>(at.x) - 10, static_cast<int>(at.y) - 10, 20, 20);
+        if (id == 7809)
+            EXPECT_GT(chroma, 60);
+        else
+            EXPECT_LE(chroma, 3);
+    }
+}
+
+// The walk behind docs/screenshots (scripts/shop-screenshots keeps the
+// pictures): each page of the shop and the board closed, half open and all
+// open, at 16:9 and 4:3.
+struct Aspect {
+    int width, height;
+    const char* name;
+};
+
+class ShopScreenshots : public ShopRenderTest, public ::testing::WithParamInterface<Aspect> {
+protected:
+    void SetUp() override { start(GetParam().width, GetParam().height); }
+    std::string name(const std::string& what) const { return what + "-" + GetParam().name + ".png"; }
+};
+
+TEST_P(ShopScreenshots, EveryPageAndTheBoardLookFinished) {
+    for (int id : {7811, 7814, 7816, 7820, 7825, 7829, 7833, 7837}) {
+        Universal::setShopUserDefKeyForValue(Universal::shopColorKey(id - 7709), true);
+    }
+    Universal::selectedPngNo = 7814;
+    store()->setIntegerForKey("COIN_COUNT", 1250);
+    PGBoard::setUnlockedKeysAmount(3);
+    runEmptyScene();
+    director->pushScene(BallShope::createScene().get());
+    frames(30);
+    auto* shop = HelloWorldScene::layerOf<BallShope>(director->getRunningScene());
+    ASSERT_NE(shop, nullptr);
+    for (int page = 0; page < 4; ++page) {
+        SCOPED_TRACE(page);
+        shop->getScrollView()->setContentOffset(shop->getContentOffsetOfCell(page));
+        shop->scrollFinished(shop->getScrollView());
+        idle(30);
+        const Shot s = shot(name("shop-page" + std::to_string(page + 1)));
+        // The page's first cell is on screen, drawn over the background.
+        const Node* first = shop->getCharacterButtons()[9 * page].get();
+        const Vec2 at = toPixels(first->convertToWorldSpace(Vec2(0, 0)), s);
+        ASSERT_TRUE(at.x > 0 && at.x < s.width && at.y > 0 && at.y < s.height);
+    }
+    shop->videoItemCallBack(nullptr);
+    idle(30);
+    auto* board = HelloWorldScene::layerOf<PGBoard>(director->getRunningScene());
+    ASSERT_NE(board, nullptr);
+    shot(name("board-closed"));
+    auto openBox = [&](int i) {
+        if (board->getKeysHeld() == 0) {
+            store()->setBoolForKey("isAdWatchCompleted", true);
+            board->provideContentForViewAdd("rewarded Add");
+        }
+        board->itemsCallback(board->getItem(i));
+        idle(60 * 3);
+    };
+    for (int i : {0, 4, 5, 7}) openBox(i);
+    shot(name("board-half-open"));
+    for (int i : {1, 2, 3, 6, 8}) openBox(i);
+    const Shot all = shot(name("board-all-open"));
+    EXPECT_TRUE(board->getUnlockBallButton()->isVisible());
+    EXPECT_EQ(Universal::getCoins(), 1350);
+}
+
+INSTANTIATE_TEST_SUITE_P(Aspects, ShopScreenshots,
+                         ::testing::Values(Aspect{750, 1334, "16x9"}, Aspect{1536, 2048, "4x3"}),
+                         [](const auto& info) { return std::string("r") + info.param.name; });
 
 }  // namespace

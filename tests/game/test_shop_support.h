@@ -64,6 +64,7 @@ protected:
         frames(1);
     }
 
+    void clearAudio() { audio()->clearRequests(); }
     std::vector<std::string> effects() const {
         std::vector<std::string> out;
         for (const engine::AudioRequest& r : audio()->requests())

@@ -18,3 +18,14 @@ target_link_libraries(game_shot_scale PRIVATE trihop_engine)
 # The screenshot walks of the docs, rendered offscreen.
 add_test(NAME scenarios.game.shots COMMAND test_game_scenarios --gtest_filter=GameScenario.TheScreenshot*
          ${GAME_SCENARIO_ARGS})
+
+# Rewarded videos, the revive offer, interstitials and reports through the
+# desktop host; the reports go to a local cpp-httplib server of the test.
+add_executable(test_ads_scenarios ${CMAKE_CURRENT_SOURCE_DIR}/ads_scenarios_test.cpp)
+pkg_check_modules(ADS_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+target_link_libraries(test_ads_scenarios PRIVATE GTest::gtest nlohmann_json::nlohmann_json PkgConfig::ADS_HTTPLIB)
+add_dependencies(test_ads_scenarios trihop)
+if(TRIHOP_ASSETS)
+  add_dependencies(test_ads_scenarios trihop-resources)
+endif()
+add_test(NAME scenarios.ads COMMAND test_ads_scenarios $<TARGET_FILE:trihop> ${CMAKE_CURRENT_SOURCE_DIR})

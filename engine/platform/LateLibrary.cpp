@@ -1,0 +1,29 @@
+#include "engine/platform/LateLibrary.h"
+
+#include <dlfcn.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "engine/base/Log.h"
+
+namespace engine::late {
+
+void* symbol(const char* soname, const char* name) {
+    static std::mutex mutex;
+    static std::map<std::string, void*> opened;
+    std::lock_guard lock(mutex);
+    auto it = opened.find(soname);
+    if (it == opened.end()) {
+        void* handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) log::error("engine", "cannot open %s: %s", soname, dlerror());
+        it = opened.emplace(soname, handle).first;
+    }
+    if (!it->second) return nullptr;
+    void* address = dlsym(it->second, name);
+    if (!address) log::error("engine", "%s has no %s", soname, name);
+    return address;
+}
+
+}  // namespace engine::late

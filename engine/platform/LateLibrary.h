@@ -1,0 +1,25 @@
+#pragma once
+// Libraries that only some runs need (sound, the network, JPEG pictures) are
+// not linked: the engine defines their few entry points itself (hidden, so
+// nothing outside the program sees them) and each one opens its library the
+// first time it is called. A headless run that plays no sound and sends no
+// request never loads them and their chains of dependencies.
+
+namespace engine::late {
+
+// The address of `symbol` in the library `soname`, which is opened on the
+// first call; null (with one log line per library) when either is missing.
+// Thread-safe.
+void* symbol(const char* soname, const char* name);
+
+}  // namespace engine::late
+
+// Defines the entry point `name` with the given return type and parameter
+// list; it calls the library's own function with `args`, or answers
+// `fallback` when the library cannot be opened.
+#define TRIHOP_LATE_FUNCTION(soname, ret, name, params, args, fallback)                                  \
+    extern "C" __attribute__((visibility("hidden"))) ret name params {                                   \
+        static const auto real = reinterpret_cast<ret(*) params>(::engine::late::symbol(soname, #name)); \
+        if (!real) return fallback;                                                                      \
+        return real args;                                                                                \
+    }

@@ -1,0 +1,279 @@
+#include "game/promo/QuitPromoPanel.h"
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/ClippingRectangleNode.h"
+#include "engine/ui/SkeletonAnimation.h"
+#include "game/promo/AdsManager.h"
+#include "game/promo/CrossPromoUnit.h"
+#include "game/shell/GameApplication.h"
+#include "game/shell/LocalizationManager.h"
+#include "game/shell/ResourcePaths.h"
+#include "game/shell/VEXOApplicationWrapper.h"
+#include "game/shop/ScrollableButton.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr const char* kTag = "quitpanel";
+QuitPromoPanel* g_shared = nullptr;
+
+std::string quitPicture(const char* name) { return std::string(res::kQuitPanelImagesFolder) + name; }
+std::string adsPicture(const std::string& name) { return std::string(res::kAdsImagesFolder) + name; }
+
+std::string localized(const std::string& text) {
+    return LocalizationManager::sharedManager()->getLocalizedString(text);
+}
+
+// A black bold label of `size` centred on `parent`, named "lblCenterText".
+void addCenterText(Node* parent, const std::string& text, float size, Vec2 at) {
+    auto label = StorePanel::createLabel(text, size);
+    if (!label) return;
+    label->setPosition(at);
+    label->setTextColor(Color4B(0, 0, 0, 255));
+    parent->addChild(label.get(), 1, "lblCenterText");
+}
+
+// A cell that counts as a game without a logo: its loading picture, or the
+// default one when the catalogue names none that exists.
+void addLoadingPicture(TableViewCell* cell, int index, Size tile) {
+    const std::string named =
+        adsPicture(std::string("Background/") + AdsManager::sharedManager()->getAdsLoading(index) + ".jpg");
+    auto picture =
+        GameApplication::sharedApplication()->isFileExists(named) ? Sprite::create(named) : nullptr;
+    if (!picture) picture = Sprite::create(adsPicture("adloding-default.jpg"));
+    if (!picture) return;
+    picture->setPosition(tile.width / 2, tile.height - picture->getContentSize().height / 2 - 10);
+    cell->addChild(picture.get(), -1);
+}
+
+}  // namespace
+
+RefPtr<QuitPromoPanel> QuitPromoPanel::create() {
+    RefPtr<QuitPromoPanel> panel(new QuitPromoPanel());
+    if (!panel->initQuitPanel()) return nullptr;
+    return panel;
+}
+
+QuitPromoPanel* QuitPromoPanel::sharedManager() { return g_shared; }
+
+QuitPromoPanel::~QuitPromoPanel() {
+    if (g_shared == this) g_shared = nullptr;
+}
+
+bool QuitPromoPanel::initQuitPanel() {
+    // 1-3: the panel kit with touch handling (every touch claimed, so the
+    // panel is modal), remembered for sharedManager().
+    if (!StorePanel::initWithTouch()) return false;
+    g_shared = this;
+    defaultPackageId = CrossPromoUnit::kDefaultPackageId;
+    defaultIcon = CrossPromoUnit::kDefaultIcon;
+    defaultTitle = CrossPromoUnit::kDefaultTitle;
+    setName(kName);
+    singleGameLayout = false;
+
+    const float s = scale();
+    const float W = panelSize.width, H = panelSize.height;
+    Director* director = Director::getInstance();
+    const Size win = director->getWinSize();
+    auto blank = [this](Ref* sender) { blankClicked(sender); };
+
+    // 4: the top bar, stretched to the window; taps on it do nothing.
+    if (auto top = StorePanel::createButton(quitPicture("quit-top-bar.png"))) {
+        const Size pic = top->getContentSize();
+        top->setScale(pic.width > 0 ? win.width / pic.width : 1, s);
+        top->setCallback(blank);
+        auto menu = Menu::create(top.get());
+        menu->alignItemsVerticallyWithPadding(10 * s);
+        menu->setPosition(W / 2, H - top->getScaleY() * pic.height / 2);
+        menu->setVisible(true);
+        addChild(menu.get(), 2);
+    }
+
+    // 5: the title and the store badge.
+    loadTitle("Try A New Game");
+    if (titleLabel) {
+        titleLabel->setLocalZOrder(2);
+        titleLabel->setTextColor(Color4B(255, 255, 255, 255));
+        titleLabel->setPositionY(titleLabel->getPositionY() - 40 * s);
+        titleLabel->setFontSize(40 * s);
+    }
+    if (auto badge = Sprite::create(quitPicture("google-play.png"))) {
+        badge->setScale(s);
+        badge->setPosition(120 * s, H - 30 * s);
+        addChild(badge.get(), 100);
+    }
+
+    // 6-7: the deep blue colour under the background picture.
+    _colorLayer = LayerColor::create(Color4B(2, 19, 50, 127), win.width, win.height);
+    if (_colorLayer) {
+        const Vec2 origin = director->getSafeAreaRect().origin;
+        _colorLayer->setPosition(-origin.x, -origin.y);
+        addChild(_colorLayer.get(), -1);
+        _colorLayer->setOpacity(255);
+    }
+    loadBackground(quitPicture("bg-quit-promo.png"));
+
+    // 8: the list of promoted games (the first use of the catalogue).
+    _table = TableView::create(this, Size(W, H - 200 * s));
+    if (!_table) return false;
+    _table->setDirection(ScrollDirection::Vertical);
+    _table->setDelegate(this);
+    _table->setPosition(W / 2 - 225 * s, 100 * s);
+    addChild(_table.get(), 1);
+    _table->reloadData();
+
+    // 9: the bottom bar, as wide as the window like the top bar (so a wider
+    // window shows no gaps beside it); taps on it do nothing.
+    if (auto bottom = StorePanel::createButton(quitPicture("black-bar.png"))) {
+        const Size pic = bottom->getContentSize();
+        bottom->setScale(pic.width > 0 ? win.width / pic.width : 1, s);
+        bottom->setCallback(blank);
+        auto menu = Menu::create(bottom.get());
+        menu->alignItemsVerticallyWithPadding(10 * s);
+        menu->setPosition(W / 2, bottom->getScaleY() * bottom->getContentSize().height / 2);
+        menu->setVisible(true);
+        addChild(menu.get(), 2);
+    }
+
+    // 10: the question.
+    _question = StorePanel::createLabel(localized("DO YOU WANT TO QUIT THIS GAME?"), 35);
+    if (_question) {
+        _question->setPosition(W / 2, 100 * s);
+        // The question at its size, made smaller only where it would not fit.
+        const float width = _question->getContentSize().width;
+        _question->setScale(width * s > W - 40 * s && width > 0 ? (W - 40 * s) / width : s);
+        _question->setTextColor(Color4B(255, 255, 255, 255));
+        addChild(_question.get(), 2);
+    }
+
+    // 11-12: Yes and No.
+    _yes = makeExitButton(kYesTag, localized("Yes"));
+    _no = makeExitButton(kNoTag, localized("No"));
+    if (!_yes || !_no) return false;
+    const float yesX = singleGameLayout ? W / 2 - 350 * s : W / 2 - 170 * s;
+    const float noX = singleGameLayout ? W / 2 : W / 2 + 170 * s;
+    for (auto [item, x] : {std::pair{_yes.get(), yesX}, std::pair{_no.get(), noX}}) {
+        auto menu = Menu::create(item);
+        menu->setPosition(x, 40 * s);
+        addChild(menu.get(), 2);
+    }
+    return true;
+}
+
+RefPtr<MenuItem> QuitPromoPanel::makeExitButton(int tag, const std::string& text) {
+    auto button = StorePanel::createButton(quitPicture("yes-no-btn.png"));
+    if (!button) return nullptr;
+    button->setCallback([this](Ref* sender) { ExitCallBack(sender); });
+    button->setScale(scale());
+    button->setTag(tag);
+    const Size pic = button->getContentSize();
+    addCenterText(button.get(), text, 46, Vec2(pic.width / 2, pic.height / 2));
+    return button;
+}
+
+bool QuitPromoPanel::onTouchBegan(Touch*, Event*) { return true; }
+void QuitPromoPanel::onTouchMoved(Touch*, Event*) {}
+void QuitPromoPanel::onTouchEnded(Touch*, Event*) {}
+
+Size QuitPromoPanel::tableCellSizeForIndex(TableView* table, size_t) { return cellSizeForTable(table); }
+
+Size QuitPromoPanel::cellSizeForTable(TableView*) { return Size(450 * scale(), 450 * scale()); }
+
+size_t QuitPromoPanel::numberOfCellsInTableView(TableView*) {
+    AdsManager* ads = AdsManager::sharedManager();
+    return ads ? ads->adsList.size() : 0;
+}
+
+RefPtr<TableViewCell> QuitPromoPanel::tableCellAtIndex(TableView* table, size_t idx) {
+    AdsManager* ads = AdsManager::sharedManager();
+    if (!ads || idx >= ads->adsList.size()) return nullptr;
+    RefPtr<TableViewCell> cell = table->dequeueCell();
+    if (cell)
+        cell->removeAllChildrenWithCleanup(true);
+    else
+        cell = TableViewCell::create();
+    const int i = static_cast<int>(idx);
+
+    // 1: the cell in nominal units, scaled to the device.
+    cell->setScale(scale());
+    const std::string bundleId = ads->getAdsBundleId(i);
+    const bool installed = VEXOApplicationWrapper::sharedManager()->isGameInstalledWithPackageName(bundleId);
+
+    // 2: the tile.
+    auto tile = ScrollableButton::create(adsPicture("Background/adloading-cellbg.png"));
+    if (!tile) return cell;
+    const Size tileSize = tile->getContentSize();
+    tile->setTag(i);
+    tile->setCallback([this](ScrollableButton* sender) { buttonClicked(sender); });
+    tile->setPosition(tileSize.width / 2, tileSize.height / 2);
+    cell->addChild(tile.get());
+
+    // 3: the logo, when the game has one (the default logo only for the
+    // default game itself).
+    const CrossPromoUnit unit(ads->adsList[idx]);
+    int logoId = unit.logoAnimationId;
+    if (logoId == CrossPromoUnit::kDefaultLogoAnimationId && unit.packageId != bundleId) logoId = 0;
+    RefPtr<SkeletonAnimation> logo = logoId != 0 ? unit.getAnimationLogo() : nullptr;
+    if (logoId != 0 && !logo) log::warn(kTag, "no logo animation %d for %s", logoId, bundleId.c_str());
+
+    if (logo) {
+        // 4: the logo clipped to its 768 x 576 frame over the tile's top.
+        auto clip = ClippingRectangleNode::create(Rect(-384, 0, 768, 576));
+        clip->setAnchorPoint(Vec2(0.5f, 0.5f));
+        clip->setPosition(0, -120);
+        clip->setScale(tileSize.width / 768, tileSize.height / 768);
+        tile->addChild(clip.get());
+        if (!installed) {
+            if (auto badge = Sprite::create(quitPicture("new.png"))) {
+                const Size b = badge->getContentSize();
+                badge->setPosition(b.width * 0.5f * badge->getScaleX() - 390,
+                                   576 - b.height * 0.5f * badge->getScaleY());
+                clip->addChild(badge.get(), 2);
+            }
+        }
+        clip->addChild(logo.get(), 1);
+    } else {
+        // 5: no logo: the loading picture under the tile's window.
+        addLoadingPicture(cell.get(), i, tileSize);
+    }
+
+    // 6: the button: "Play Now!" for an installed game, "Install Now!" otherwise.
+    if (auto button = Sprite::create(quitPicture("downlod-btn.png"))) {
+        const Size b = button->getContentSize();
+        button->setPosition(tileSize.width / 2, 25 + b.height / 2);
+        cell->addChild(button.get(), 10);
+        addCenterText(button.get(), localized(installed ? "Play Now" : "Install Now") + "!", 46,
+                      Vec2(b.width / 2, 5 + b.height / 2));
+    }
+    return cell;
+}
+
+void QuitPromoPanel::tableCellTouched(TableView*, TableViewCell*) {}
+void QuitPromoPanel::tableCellHighlight(TableView*, TableViewCell*) {}
+void QuitPromoPanel::tableCellUnhighlight(TableView*, TableViewCell*) {}
+void QuitPromoPanel::tableCellWillRecycle(TableView*, TableViewCell*) {}
+
+void QuitPromoPanel::buttonClicked(Ref* sender) {
+    auto* node = dynamic_cast<Node*>(sender);
+    AdsManager* ads = AdsManager::sharedManager();
+    if (!node || !ads) return;
+    const int i = node->getTag();
+    if (i < 0 || static_cast<size_t>(i) >= ads->adsList.size()) return;
+    ads->openURLAds(ads->getAdsBundleId(i), kName);
+}
+
+void QuitPromoPanel::ExitCallBack(Ref* sender) {
+    auto* node = dynamic_cast<Node*>(sender);
+    if (node && node->getTag() == kYesTag) {
+        stopAllActions();
+        removeFromParentAndCleanup(true);
+        Director::getInstance()->end();
+        return;
+    }
+    removeFromParentAndCleanup(true);
+}
+
+void QuitPromoPanel::blankClicked(Ref*) {}
