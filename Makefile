@@ -36,7 +36,7 @@ test-sanitize: deps
 	  ctest --test-dir $(BUILD_DIR)-tsan --output-on-failure -j $(JOBS) -R 'Threaded' --timeout 900
 
 bench: build
-	@scripts/run-benchmarks $(BUILD_DIR)
+	@JOBS=$(JOBS) scripts/run-benchmarks $(BUILD_DIR)
 
 contact-sheet: build
 	@cmake --build $(BUILD_DIR) --target contact-sheet

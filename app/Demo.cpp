@@ -64,8 +64,9 @@ void onBackKey(engine::Node* node, std::function<void()> action) {
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys.get(), node);
 }
 
-RefPtr<engine::Scene> sceneWith(engine::Node* layer) {
+RefPtr<engine::Scene> sceneWith(engine::Node* layer, const char* name) {
     auto scene = engine::Scene::create();
+    scene->setName(name);
     scene->addChild(layer);
     return scene;
 }
@@ -97,7 +98,7 @@ bool DemoMenuLayer::init() {
     // The button opens the second screen.
     auto open = button("buttonmarket1.png", Size(260, 110), Color4B(255, 112, 67, 255), [](engine::Ref*) {
         playEffect("click.mp3");
-        Director::getInstance()->pushScene(sceneWith(DemoDetailLayer::create().get()));
+        Director::getInstance()->pushScene(sceneWith(DemoDetailLayer::create().get(), "DemoDetailLayer"));
     });
     open->setPosition(visible.width * 0.5f, visible.height * 0.75f);
     auto menu = engine::Menu::create(open.get());
@@ -154,7 +155,7 @@ bool DemoDetailLayer::init() {
 void startDemo() {
     auto layer = DemoMenuLayer::create();
     if (!layer) return;
-    Director::getInstance()->runWithScene(sceneWith(layer.get()));
+    Director::getInstance()->runWithScene(sceneWith(layer.get(), "DemoMenuLayer"));
 }
 
 }  // namespace app

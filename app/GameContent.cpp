@@ -1,6 +1,9 @@
 #include "app/GameContent.h"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <fstream>
 
 #include "app/bot/AutoPlayer.h"
 #include "engine/base/Log.h"
@@ -13,6 +16,8 @@
 namespace app {
 
 namespace {
+
+long residentKb();
 
 // Taps where the game's bot says, as a finger would: down, then up.
 // It also times itself and the physics: at the end it says how much game
@@ -34,10 +39,10 @@ public:
             const long physicsFrames = engine::PhysicsWorld::getSteppingFrames();
             engine::log::info("autoplay",
                               "%ld frames in %.3f s: game time %.0fx wall time; physics alone %.0fx; "
-                              "bot %.1f%%, physics %.1f%% of the wall time",
+                              "bot %.1f%%, physics %.1f%% of the wall time; resident now %ld kB",
                               _frames, wall, static_cast<double>(_frames) / 60.0 / wall,
                               physics > 0 ? static_cast<double>(physicsFrames) / 60.0 / physics : 0.0,
-                              100.0 * _botSeconds / wall, 100.0 * physics / wall);
+                              100.0 * _botSeconds / wall, 100.0 * physics / wall, residentKb());
         }
         engine::PhysicsWorld::setTimingEnabled(false);
     }
@@ -63,6 +68,14 @@ private:
 };
 
 bool g_gameStarted = false;
+
+// Resident memory of this process now (not its peak), in kB.
+long residentKb() {
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
 
 }  // namespace
 

@@ -253,13 +253,6 @@ private:
         // Downloads and whole-file writes cut short by a kill leave
         // temporary files behind.
         engine::FileUtils::removeOrphanPartFiles(engine::FileUtils::getInstance()->getWritablePath());
-        // Nothing is drawn in `none` mode: pictures are read to their size
-        // and decoded only if something asks for their pixels. A display
-        // that draws takes the dense pictures where its pixels are finer
-        // than the design units.
-        auto* textures = engine::TextureCache::getInstance();
-        textures->setDecodeOnFirstUse(_o.render == engine::RenderMode::None);
-        textures->setDenseSetAllowed(_o.render != engine::RenderMode::None);
 
         std::string hostError;
         if (!startHost(_o, &hostError)) {

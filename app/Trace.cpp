@@ -1,14 +1,11 @@
 #include "app/Trace.h"
 
-#include <cxxabi.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <thread>
-#include <typeinfo>
 
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
@@ -185,26 +182,11 @@ void Trace::messageBox(const std::string& message, const std::string& title) {
 
 void Trace::openURL(const std::string& url) { emit("openurl", Json{{"url", url}}); }
 
-std::string Trace::demangledClassName(const engine::Node* node) {
-    if (!node) return "";
-    const char* raw = typeid(*node).name();
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : raw;
-    std::free(demangled);
-    // Drop the namespaces (only those before any template arguments).
-    size_t end = name.find('<');
-    size_t colon = name.rfind("::", end == std::string::npos ? std::string::npos : end);
-    if (colon != std::string::npos) name = name.substr(colon + 2);
-    return name;
-}
-
 std::string Trace::sceneName(const engine::Node* scene) {
     if (!scene) return "";
-    const engine::Node* first = nullptr;
-    for (const auto& child : scene->getChildren())
-        if (!first || child->getOrderOfArrival() < first->getOrderOfArrival()) first = child.get();
-    return demangledClassName(first ? first : scene);
+    // The name the scene was given when it was made, so that renaming a class
+    // changes no trace.
+    return scene->getName().empty() ? std::string("Scene") : scene->getName();
 }
 
 void Trace::installHooks() {

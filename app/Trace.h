@@ -55,11 +55,9 @@ public:
     static void installHooks();
     static void removeHooks();
 
-    // The name a scene is traced by: the class of its first child (its main
-    // layer), else its own class; namespaces dropped.
+    // The name a scene is traced by: the name it was given when it was made
+    // (the class name of its main layer, by convention), "Scene" without one.
     static std::string sceneName(const engine::Node* scene);
-    // A class name without namespaces: "game::MenuLayer" -> "MenuLayer".
-    static std::string demangledClassName(const engine::Node* node);
 };
 
 }  // namespace app

@@ -123,18 +123,18 @@ AutoPlayer::Options quickBot(int attentionMin, int attentionMax) {
 }
 
 // (a) The game's start-up to the end of the menu's first frame.
+// The engine's start (display included), the game's launch, the first frame
+// drawn; the whole process (loading, linking) is timed by scripts/bench-game.
 void BM_StartUpToFirstMenuFrame(benchmark::State& state) {
     const bool offscreen = state.range(0) != 0;
     for (auto _ : state) {
-        state.PauseTiming();
         auto world = std::make_unique<World>(offscreen);
         if (!world->error.empty()) {
             state.SkipWithError(world->error.c_str());
             return;
         }
-        state.ResumeTiming();
         world->launch();
-        Director::getInstance()->stepFrame(1.0 / 60.0);
+        world->step();
         state.PauseTiming();
         world.reset();
         state.ResumeTiming();
@@ -203,7 +203,7 @@ void BM_SoakRuns(benchmark::State& state) {
         state.counters["scene_stack"] = static_cast<double>(Director::getInstance()->getSceneCount());
     }
 }
-BENCHMARK(BM_SoakRuns)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_SoakRuns)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond);
 
 // (d) Game time simulated per second of wall time, in none mode: attract
 // mode as the program runs it (menus, runs, game-over screens).

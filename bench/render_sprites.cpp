@@ -1,8 +1,9 @@
 // Frame time of many rotating sprites of mixed textures, drawn offscreen
 // (GL ES 2 on Mesa llvmpipe when there is no GPU):
-//  - ours: Director::stepFrame (actions, scene graph, batching, GL) + present;
-//  - SDL_Renderer's own batched GL ES 2 renderer drawing the same sprites on
-//    SDL's offscreen video driver, in the same run;
+//  - ours: Director::stepFrame (actions, scene graph, batching, GL) + present,
+//    against SDL_Renderer's own batched GL ES 2 renderer drawing the same
+//    sprites on SDL's offscreen video driver, frame by frame in turn in one
+//    process (the ratio of the pair);
 //  - the update alone (stepFrame with no renderer) in render mode none.
 // "grouped" sprites come in runs of one texture (4 runs); "interleaved" ones
 // change texture every sprite, which breaks every batch.
@@ -10,8 +11,14 @@
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/action/Actions.h"
@@ -89,7 +96,99 @@ RefPtr<Scene> buildScene(int count, bool interleaved) {
     return scene;
 }
 
-void BM_OursOffscreen(benchmark::State& state) {
+// SDL_Renderer's side of a pair: its own window and GL context on SDL's
+// offscreen driver, the same sprites, the same motion.
+class SdlSide {
+public:
+    SdlSide(int count, bool interleaved)
+        : _count(count), _interleaved(interleaved), _where(placements(count)) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+            return;
+        }
+        _video = true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+        _window = SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        _renderer = _window ? SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+        SDL_RendererInfo info{};
+        if (!_renderer || SDL_GetRendererInfo(_renderer, &info) != 0 ||
+            std::strcmp(info.name, "opengles2") != 0) {
+            error = _renderer ? "SDL did not give its opengles2 renderer" : SDL_GetError();
+            return;
+        }
+        for (int t = 0; t < kTextures; ++t) {
+            auto px = picture(t);
+            SDL_Texture* tex =
+                SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kSide, kSide);
+            SDL_UpdateTexture(tex, nullptr, px.data(), kSide * 4);
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            // Smooth sampling, as our sprites have (SDL's default is nearest).
+            SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+            _textures.push_back(tex);
+        }
+    }
+    ~SdlSide() {
+        for (SDL_Texture* t : _textures) SDL_DestroyTexture(t);
+        if (_renderer) SDL_DestroyRenderer(_renderer);
+        if (_window) SDL_DestroyWindow(_window);
+        if (_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    void frame() {
+        SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(_renderer);
+        for (int i = 0; i < _count; ++i) {
+            Placement& p = _where[static_cast<size_t>(i)];
+            p.angle = std::fmod(p.angle + p.spin / 60.0f, 360.0f);
+            const SDL_FRect dst{p.x - kSide / 2.0f, (kHeight - p.y) - kSide / 2.0f, kSide, kSide};
+            SDL_RenderCopyExF(_renderer, _textures[static_cast<size_t>(textureOf(i, _count, _interleaved))],
+                              nullptr, &dst, p.angle, nullptr, SDL_FLIP_NONE);
+        }
+        SDL_RenderPresent(_renderer);
+        glFinish();  // as our present does offscreen: the frame is really drawn
+    }
+    std::string error;
+
+private:
+    int _count;
+    bool _interleaved;
+    std::vector<Placement> _where;
+    bool _video = false;
+    SDL_Window* _window = nullptr;
+    SDL_Renderer* _renderer = nullptr;
+    std::vector<SDL_Texture*> _textures;
+};
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// llvmpipe's rendering threads in this process (0 with a real GPU driver).
+int llvmpipeThreads() {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        n += name.rfind("llvmpipe", 0) == 0 ? 1 : 0;
+    }
+    return n;
+}
+
+// Ours against SDL_Renderer, the same sprites drawn offscreen by both in one
+// process, a frame of each in turn (which one goes first alternates): the
+// figures are the ratio of the pair, wall time and the main thread's CPU
+// time, with the machine's core count and llvmpipe's thread count beside
+// them (the CPU a frame costs the main thread depends on how much llvmpipe
+// can take off it).
+void BM_OursAgainstSdlRenderer(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const bool interleaved = state.range(1) != 0;
     DisplayOptions o;
@@ -105,76 +204,55 @@ void BM_OursOffscreen(benchmark::State& state) {
     auto scene = buildScene(count, interleaved);
     Director* d = Director::getInstance();
     d->setRenderer(display->renderer());
-    for (int i = 0; i < 3; ++i) d->stepFrame(1.0 / 60), display->present();  // uploads, warm-up
-    for (auto _ : state) {
+    auto ours = [&] {
+        display->makeCurrent();
         d->stepFrame(1.0 / 60);
         display->present();
+    };
+    {
+        SdlSide sdl(count, interleaved);
+        if (!sdl.error.empty()) {
+            state.SkipWithError(sdl.error.c_str());
+        } else {
+            for (int i = 0; i < 3; ++i) ours(), sdl.frame();  // uploads, warm-up
+            using C = std::chrono::steady_clock;
+            double oursWall = 0, sdlWall = 0, oursCpu = 0, sdlCpu = 0;
+            long frames = 0;
+            for (auto _ : state) {
+                for (int turn = 0; turn < 2; ++turn) {
+                    const bool oursNow = (turn == 0) == (frames % 2 == 0);
+                    const auto w0 = C::now();
+                    const double c0 = threadCpuSeconds();
+                    if (oursNow)
+                        ours();
+                    else
+                        sdl.frame();
+                    const double cpu = threadCpuSeconds() - c0;
+                    const double wall = std::chrono::duration<double>(C::now() - w0).count();
+                    (oursNow ? oursWall : sdlWall) += wall;
+                    (oursNow ? oursCpu : sdlCpu) += cpu;
+                }
+                ++frames;
+            }
+            const double n = static_cast<double>(frames);
+            state.counters["ours_ms"] = oursWall * 1e3 / n;
+            state.counters["sdl_ms"] = sdlWall * 1e3 / n;
+            state.counters["ratio_wall"] = oursWall / sdlWall;
+            state.counters["ours_cpu_ms"] = oursCpu * 1e3 / n;
+            state.counters["sdl_cpu_ms"] = sdlCpu * 1e3 / n;
+            state.counters["ratio_cpu"] = oursCpu / sdlCpu;
+            state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+            state.counters["llvmpipe_threads"] = llvmpipeThreads();
+            state.counters["draw_calls"] = display->renderer()->stats().drawCalls;
+            state.SetItemsProcessed(state.iterations() * count * 2);
+        }
     }
-    state.counters["draw_calls"] = display->renderer()->stats().drawCalls;
-    state.SetItemsProcessed(state.iterations() * count);
+    display->makeCurrent();
     d->setRenderer(nullptr);
     scene.reset();
     Director::destroyInstance();
     TextureCache::destroyInstance();
     GLProgram::destroyDefaults();
-}
-
-void BM_SdlRendererOffscreen(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    const bool interleaved = state.range(1) != 0;
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
-    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        state.SkipWithError(SDL_GetError());
-        return;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_Window* window =
-        SDL_CreateWindow("bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-    SDL_RendererInfo info{};
-    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || std::strcmp(info.name, "opengles2") != 0) {
-        state.SkipWithError(renderer ? "SDL did not give its opengles2 renderer" : SDL_GetError());
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return;
-    }
-    std::vector<SDL_Texture*> textures;
-    for (int t = 0; t < kTextures; ++t) {
-        auto px = picture(t);
-        SDL_Texture* tex =
-            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, kSide, kSide);
-        SDL_UpdateTexture(tex, nullptr, px.data(), kSide * 4);
-        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-        // Smooth sampling, as our sprites have (SDL's default is nearest).
-        SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-        textures.push_back(tex);
-    }
-    auto where = placements(count);
-    auto frame = [&] {
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        for (int i = 0; i < count; ++i) {
-            Placement& p = where[i];
-            p.angle = std::fmod(p.angle + p.spin / 60.0f, 360.0f);
-            const SDL_FRect dst{p.x - kSide / 2.0f, (kHeight - p.y) - kSide / 2.0f, kSide, kSide};
-            SDL_RenderCopyExF(renderer, textures[textureOf(i, count, interleaved)], nullptr, &dst, p.angle,
-                              nullptr, SDL_FLIP_NONE);
-        }
-        SDL_RenderPresent(renderer);
-        glFinish();  // as our present does offscreen: the frame is really drawn
-    };
-    for (int i = 0; i < 3; ++i) frame();
-    for (auto _ : state) frame();
-    state.SetItemsProcessed(state.iterations() * count);
-    for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void BM_UpdateOnlyNone(benchmark::State& state) {
@@ -198,8 +276,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK(BM_OursOffscreen)->Apply(sizes);
-BENCHMARK(BM_SdlRendererOffscreen)->Apply(sizes);
+BENCHMARK(BM_OursAgainstSdlRenderer)->Apply(sizes);
 BENCHMARK(BM_UpdateOnlyNone)
     ->Args({500, 0})
     ->Args({2000, 0})

@@ -515,6 +515,14 @@ std::vector<InputEvent> Display::pollEvents() {
     return out;
 }
 
+bool Display::makeCurrent() {
+    Impl& d = *_impl;
+    if (d.sdlContext) return SDL_GL_MakeCurrent(d.window, d.sdlContext) == 0;
+    if (d.eglContext != EGL_NO_CONTEXT)
+        return eglMakeCurrent(d.eglDisplay, d.eglSurface, d.eglSurface, d.eglContext) == EGL_TRUE;
+    return false;
+}
+
 void Display::present() {
     Impl& d = *_impl;
     if (!d.renderer) return;

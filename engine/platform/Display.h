@@ -77,6 +77,9 @@ public:
     std::vector<InputEvent> pollEvents();
     // Window: shows the frame (swap). Offscreen: waits until it is drawn.
     void present();
+    // Makes this display's GL context current again on the calling thread
+    // (after other GL code, such as a comparison benchmark, used its own).
+    bool makeCurrent();
     // The last frame as a PNG of the pixel size. False in None mode or when
     // the file cannot be written.
     bool screenshot(const std::string& pngPath);

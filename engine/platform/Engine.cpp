@@ -62,8 +62,15 @@ bool Engine::start(const EngineOptions& o, std::string* why) {
     director->setAnimationInterval(o.frameInterval);
     director->setRenderer(gDisplay->renderer());
 
-    // Caches.
-    TextureCache::getInstance();
+    // Caches. Headless, pictures are read to their size and decoded only
+    // when something asks for their pixels: never in `none` mode, at the
+    // first draw offscreen (so screenshots see them). The window decodes at
+    // load, so that a picture first shown mid-run costs nothing then. A
+    // display that draws takes the dense pictures where its pixels are finer
+    // than the design units.
+    TextureCache* textures = TextureCache::getInstance();
+    textures->setDecodeOnFirstUse(o.display.mode != RenderMode::Window);
+    textures->setDenseSetAllowed(o.display.mode != RenderMode::None);
 
     // Audio.
     AudioEngine::useNullBackend(o.recordOnlyAudio);

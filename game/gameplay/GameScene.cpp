@@ -37,6 +37,7 @@ GameScene::~GameScene() = default;
 RefPtr<engine::Scene> GameScene::createScene() {
     auto scene = engine::Scene::createWithPhysics();
     if (!scene) return nullptr;
+    scene->setName(kSceneName);
     engine::PhysicsWorld* world = scene->getPhysicsWorld();
     world->setDebugDrawMask(0);
     world->setGravity(Vec2(0, -30.22f));

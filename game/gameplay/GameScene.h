@@ -37,6 +37,8 @@ class Sprite;
 
 class GameScene : public engine::Layer {
 public:
+    // The scene's name (traces, logs).
+    static constexpr const char* kSceneName = "GameScene";
     // ---- node tags (the contact roles) -------------------------------------
     static constexpr int kTagGround = 0;
     static constexpr int kTagObstacle = 1;

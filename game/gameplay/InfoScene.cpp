@@ -26,6 +26,12 @@ bool InfoScene::init() {
         return true;
     };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touch.get(), this);
+    // The back key goes back to the screen that showed this one.
+    auto keys = EventListenerKeyboard::create();
+    keys->onKeyReleased = [](KeyCode code, Event*) {
+        if (code == KeyCode::Back) Director::getInstance()->popScene();
+    };
+    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys.get(), this);
 
     _about = Sprite::create("about.png");
     if (_about) {

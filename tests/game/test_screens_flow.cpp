@@ -413,6 +413,36 @@ TEST_F(ScreensTest, KeySlotsAreOpaqueOnAHalfTransparentPanelOnBothScreens) {
     }
 }
 
+// The back key: the info screen pops back to whichever screen showed it; the
+// menu stays as it is.
+TEST_F(ScreensTest, BackKeyPopsTheInfoScreenAndLeavesTheMenu) {
+    auto back = [this] {
+        director->getEventDispatcher()->dispatchKey(KeyCode::Back, true);
+        director->getEventDispatcher()->dispatchKey(KeyCode::Back, false);
+        frames(1);
+    };
+    launch();
+    HelloWorldScene* first = menu();
+    back();
+    EXPECT_EQ(menu(), first);
+    EXPECT_EQ(depth(), 1u);
+
+    tapButton(first->getInfoButton());
+    ASSERT_NE(top<InfoScene>(), nullptr);
+    back();
+    EXPECT_EQ(menu(), first);
+    EXPECT_EQ(depth(), 1u);
+
+    tapEmpty();
+    crashAndWait();
+    GameOver* over = top<GameOver>();
+    tapButton(over->getInfoButton());
+    ASSERT_NE(top<InfoScene>(), nullptr);
+    back();
+    EXPECT_EQ(top<GameOver>(), over);
+    EXPECT_EQ(depth(), 3u);
+}
+
 TEST_F(ScreensTest, GameOverInfoButtonResetsTheScoreDrawsAThemeAndPushesTheInfoScreen) {
     launch();
     tapEmpty();
@@ -560,7 +590,9 @@ TEST_F(ScreensTest, TheBotsKeptFailuresDecideAsAFreshSearchDoes) {
             ++decisions;
             taps += tap ? 1 : 0;
             auto p = bot.beforeFrame();
-            if (Universal::SCORE < 20) ASSERT_EQ(p.has_value(), tap) << "frame " << frame;
+            if (Universal::SCORE < 20) {
+                ASSERT_EQ(p.has_value(), tap) << "frame " << frame;
+            }
             if (p) {
                 director->getEventDispatcher()->dispatchTouchBegan(0, *p);
                 director->getEventDispatcher()->dispatchTouchEnded(0, *p);

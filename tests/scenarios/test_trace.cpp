@@ -86,17 +86,24 @@ TEST_F(TraceTest, WriterFormatsEveryKind) {
               }));
 }
 
-TEST_F(TraceTest, ScenesAreNamedAfterTheirMainLayer) {
-    auto withLayer = engine::Scene::create();
-    withLayer->addChild(game_side::MenuLayer::create().get());
-    withLayer->addChild(engine::Layer::create().get(), -5);  // drawn first, added second
-    director->pushScene(withLayer);
+// A scene is traced by the name it was given when made, whatever the class
+// of its layers; one without a name is "Scene".
+TEST_F(TraceTest, ScenesAreTracedByTheNameTheyWereGiven) {
+    auto named = engine::Scene::create();
+    named->setName("MenuLayer");
+    named->addChild(game_side::MenuLayer::create().get());
+    director->pushScene(named);
     director->popScene();
-    director->replaceScene(engine::Scene::create());  // no children: the scene's own class
+    auto renamed = engine::Scene::create();
+    renamed->setName("OldName");  // the layer's class is another
+    renamed->addChild(game_side::MenuLayer::create().get());
+    director->pushScene(renamed);
+    director->replaceScene(engine::Scene::create());
     EXPECT_EQ(lines(), (std::vector<std::string>{
                            R"({"t":0.0,"kind":"scene","op":"push","name":"MenuLayer","depth":2})",
                            R"({"t":0.0,"kind":"scene","op":"pop","name":"MenuLayer","depth":1})",
-                           R"({"t":0.0,"kind":"scene","op":"replace","name":"Scene","depth":1})",
+                           R"({"t":0.0,"kind":"scene","op":"push","name":"OldName","depth":2})",
+                           R"({"t":0.0,"kind":"scene","op":"replace","name":"Scene","depth":2})",
                        }));
 }
 
