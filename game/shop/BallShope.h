@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/ui/ScrollView.h"
+#include "game/ads/VideoAdsManager.h"
 #include "game/shop/AlertView.h"
 #include "game/shop/ScrollableButton.h"
 #include "game/shop/StorePanel.h"
@@ -23,7 +24,11 @@ class EventListenerKeyboard;
 class Scene;
 }  // namespace engine
 
-class BallShope : public StorePanel, public engine::ScrollViewDelegate, public AlertViewDelegate {
+// A video-ad delegate that keeps the default (empty) reaction.
+class BallShope : public StorePanel,
+                  public VideoAdsDelegate,
+                  public engine::ScrollViewDelegate,
+                  public AlertViewDelegate {
 public:
     // ---- the catalogue -------------------------------------------------------------
     static constexpr int animationIdStartNo = 7809, totalDragonNo = 30, totalCellNo = 4, perCellDragonNo = 9;

@@ -17,7 +17,6 @@
 #include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
-#include "game/shell/VEXOApplicationWrapper.h"
 #include "game/shop/AlertView.h"
 
 using namespace engine;
@@ -427,17 +426,17 @@ void PGBoard::showResourceValueIncremental(int kind, Label* label, int from, int
 
 void PGBoard::watchAds() {
     sendEvent("gaeBestReward_AdsWatchClicked");
-    if (VideoAdsManager::sharedManager()->isVideoAdsAvailable()) {
+    VideoAdsManager* ads = VideoAdsManager::sharedManager();
+    if (ads->isVideoAdsAvailable()) {
         sendEvent("gaeBestReward_AdsWatched");
         GameApplication::sharedApplication()->videoAdSource = "PGBoard";
-        // seam: VideoAdsManager::sharedManager()->closeHandled = false;
-        //       VideoAdsManager::sharedManager()->showVideoAds(this);
-        log::info(kTag, "the video orchestrator cannot show a video yet");
+        ads->closeHandled = false;
+        ads->showVideoAds(this);
         return;
     }
     std::string message = "Please wait. Ad is loading...";
-    // seam: VideoAdsManager::setConnectedToInternet() / connectedToInternet, asked of the host directly.
-    if (!VEXOApplicationWrapper::sharedManager()->isConnectedToInternet())
+    ads->setConnectedToInternet();
+    if (!ads->connectedToInternet)
         message = "You are now offline. Enable internet connection to get rewards.";
     if (auto alert = AlertView::create("WATCH AD", message, nullptr)) {
         alert->addButtonWithTitle("OK");
@@ -482,6 +481,8 @@ void PGBoard::removeFromParentAndCleanup(bool cleanup) {
     }
     // The screen goes first, so the stack reports it with the board still in
     // it; the popped scene lives to the end of the frame.
+    // A video still out finds no one to reward.
+    if (VideoAdsManager* ads = VideoAdsManager::existingManager()) ads->forgetDelegate(this);
     auto* director = Director::getInstance();
     if (scene && director->getRunningScene() == scene && director->getSceneCount() > 1) director->popScene();
     StorePanel::removeFromParentAndCleanup(cleanup);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ads/VideoAdsManager.h"
 #include "game/shop/StorePanel.h"
 
 namespace engine {
@@ -21,7 +22,7 @@ class EventListenerKeyboard;
 class Scene;
 }  // namespace engine
 
-class PGBoard : public StorePanel {
+class PGBoard : public StorePanel, public VideoAdsDelegate {
 public:
     // ---- the key count -------------------------------------------------------------------
     static constexpr int kMaxUnlockedKeys = 3;
@@ -71,7 +72,7 @@ public:
     void watchAds();
     void btnAdsCallback(engine::Ref* button);
     // A completed rewarded video: the keys go back to three.
-    void provideContentForViewAdd(const std::string& text);
+    void provideContentForViewAdd(const std::string& text) override;
 
     void loadAllData();
     void loadAllItems();

@@ -9,6 +9,7 @@
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/platform/UserDefault.h"
+#include "host/bridge/HostContract.h"
 
 namespace host::desktop {
 
@@ -259,7 +260,7 @@ void DesktopHost::show(Showing::Kind kind, const std::string& networkName, const
         if (networkName == "Facebook") {
             schedule(0, fb, "onRewardedLoggingImpression", {_showing->unit});
         } else {
-            schedule(0, fm, "onFireAdmobRewardedVideoAdOpened", {std::string()});
+            schedule(0, fm, "onFireAdmobRewardedVideoAdOpened", {});
             schedule(0, fm, "onFireAdmobRewardedVideoStarted", {_showing->unit});
         }
     } else if (networkName == "Facebook" && slotName == "interstitial") {
@@ -302,64 +303,15 @@ void DesktopHost::closeShowing() {
 
 // ---- calls from the game -----------------------------------------------------------
 
-const std::vector<std::pair<std::string, std::string>>& DesktopHost::answeredMethods() {
-    static const std::vector<std::pair<std::string, std::string>> kMethods = [] {
-        const std::string s = kS;
-        return std::vector<std::pair<std::string, std::string>>{
-            {"ApplicationManager.getApplicationPackageName", "()" + s},
-            {"ApplicationManager.getDeviceOSVersion", "()" + s},
-            {"ApplicationManager.isGameInstalledWithPackageName", "(" + s + ")Z"},
-            {"ApplicationManager.startInstalledGameWithPackageName", "(" + s + ")V"},
-            {"ApplicationManager.startGameFromPlayStoreWithPackageName", "(" + s + s + ")V"},
-            {"ApplicationManager.isConnectedToInternet", "()Z"},
-            {"AppActivity.OpenShareActivityWithScore", "(J)V"},
-            {"AppActivity.showLocalNotification", "(" + s + s + "II" + s + s + ")V"},
-            {"AppActivity.cancelLocalNotification", "(I)V"},
-            {"FBAudienceNetworkManager.initRewardedAd", "()V"},
-            {"FBAudienceNetworkManager.loadRewardedAd", "(" + s + ")V"},
-            {"FBAudienceNetworkManager.isRewardedAdLoaded", "()Z"},
-            {"FBAudienceNetworkManager.showRewardedAd", "()V"},
-            {"FBAudienceNetworkManager.initInterstitialAd", "(" + s + ")V"},
-            {"FBAudienceNetworkManager.isInterstitialAdLoaded", "()Z"},
-            {"FBAudienceNetworkManager.showInterstitialAd", "()V"},
-            {"FBAudienceNetworkManager.initInterstitialAd2", "(" + s + ")V"},
-            {"FBAudienceNetworkManager.isInterstitialAdLoaded2", "()Z"},
-            {"FBAudienceNetworkManager.showInterstitialAd2", "()V"},
-            {"FirebaseManager.initFireAnalytics", "()V"},
-            {"FirebaseManager.initRemoteConfig", "()V"},
-            {"FirebaseManager.initAdmob", "()V"},
-            {"FirebaseManager.loadRewardedVideoAd", "(" + s + ")V"},
-            {"FirebaseManager.isAdsAvailable", "()Z"},
-            {"FirebaseManager.showRewardedAd", "()V"},
-            {"FirebaseManager.initInterstitialAd", "()V"},
-            {"FirebaseManager.loadInterstitialAd", "(" + s + ")V"},
-            {"FirebaseManager.isInterstitialAdsAvailable", "()Z"},
-            {"FirebaseManager.showInterstitialAd", "()V"},
-            {"FirebaseManager.initInterstitialAd2", "()V"},
-            {"FirebaseManager.loadInterstitialAd2", "(" + s + ")V"},
-            {"FirebaseManager.isInterstitialAdsAvailable2", "()Z"},
-            {"FirebaseManager.showInterstitialAd2", "()V"},
-            {"FirebaseManager.initInterstitialAd3", "()V"},
-            {"FirebaseManager.loadInterstitialAd3", "(" + s + ")V"},
-            {"FirebaseManager.getRemoteConfigValue", "(" + s + ")" + s},
-            {"FirebaseManager.logAnalyticEvent", "(" + s + s + s + "I)V"},
-            {"VEXOGoogleAnalytics.initGoogleAnalytics", "()V"},
-            {"VEXOGoogleAnalytics.sendGoogleAnalyticsEvent", "(" + s + s + s + "I)V"},
-        };
-    }();
-    return kMethods;
-}
-
 Answer DesktopHost::call(const std::string& cls, const std::string& method, const std::string& sig,
                          const std::vector<Arg>& args) {
-    if (cls.rfind(kHostPackage, 0) != 0) return {};
-    const std::string name = simpleName(cls) + "." + method;
-    const auto& methods = answeredMethods();
-    auto known = std::find_if(methods.begin(), methods.end(), [&](const auto& m) { return m.first == name; });
-    if (known == methods.end() || known->second != sig) {
-        engine::log::warn(kTag, "no method %s %s", name.c_str(), sig.c_str());
+    // A phone's host has exactly the contract's methods.
+    const std::string why = contract::checkHostCall(cls, method, sig, args);
+    if (!why.empty()) {
+        engine::log::warn(kTag, "%s", why.c_str());
         return {};
     }
+    const std::string name = simpleName(cls) + "." + method;
     Answer a;
     a.found = true;
     auto text = [&](size_t i) { return argText(args, i); };

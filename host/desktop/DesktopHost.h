@@ -26,6 +26,10 @@
 // exercised for real, and a headless run on the virtual clock stays
 // deterministic.
 //
+// It answers exactly the host calls of the contract table (host/bridge/
+// HostContract.h), with their signatures and argument kinds; anything else
+// is a missing method. The callbacks it makes are the contract's too.
+//
 // Threads: call(), frame(), command() and the overlay run on the main
 // thread; the host thread only dispatches the batch it is handed.
 
@@ -113,10 +117,6 @@ public:
     const Showing* showing() const { return _showing.get(); }
     // The player pressed the overlay's close button.
     void closeShowing();
-
-    // The methods of each host class that this host answers (the others are
-    // missing), for the contract check.
-    static const std::vector<std::pair<std::string, std::string>>& answeredMethods();
 
     const std::vector<std::string>& requests() const { return _requests; }
 

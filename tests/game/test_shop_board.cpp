@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "game/ads/VideoAdsManager.h"
 #include "game/gameplay/HelloWorldScene.h"
+#include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
 #include "game/shop/AlertView.h"
@@ -161,6 +163,29 @@ TEST_F(BoardTest, WithoutKeysATapOffersAVideoAndTheBoxStaysClosed) {
         tapNode(board()->getWatchAdsButton());
         EXPECT_NE(alert(), nullptr);
     }
+}
+
+TEST_F(BoardTest, AReadyVideoIsShownWithTheBoardAsItsDelegate) {
+    ASSERT_NE(open(0), nullptr);
+    GameApplication::sharedApplication()->adsReady = true;
+    VideoAdsManager* ads = VideoAdsManager::sharedManager();
+    ads->runningAdType = VideoAdsManager::FBAN_REWARDED;
+    host->bools["FBAudienceNetworkManager.isRewardedAdLoaded"] = true;
+    host->calls.clear();
+    tapBox(0);
+    EXPECT_TRUE(closed(0));
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_EQ(GameApplication::sharedApplication()->videoAdSource, "PGBoard");
+    EXPECT_FALSE(ads->closeHandled);
+    EXPECT_EQ(ads->delegate, board());
+    EXPECT_EQ(host->callsTo("FBAudienceNetworkManager.showRewardedAd").size(), 1u);
+    const std::vector<std::string> sentEvents = events();
+    ASSERT_GE(sentEvents.size(), 2u);
+    EXPECT_EQ(sentEvents[0], "gaeBestReward_AdsWatchClicked");
+    EXPECT_EQ(sentEvents[1], "gaeBestReward_AdsWatched");
+    // Leaving the board while the video is out: the reward finds no one.
+    tapNode(board()->getCrossButton());
+    EXPECT_EQ(ads->delegate, nullptr);
 }
 
 TEST_F(BoardTest, ACompletedVideoRefillsTheKeysToThree) {

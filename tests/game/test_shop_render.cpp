@@ -207,14 +207,14 @@ TEST_P(ShopScreenshots, EveryPageAndTheBoardLookFinished) {
     PGBoard::setUnlockedKeysAmount(3);
     runEmptyScene();
     director->pushScene(BallShope::createScene().get());
-    frames(30);
+    idle(59);  // with the 60 frames a page and its shot, the pulses are at full strength
     auto* shop = HelloWorldScene::layerOf<BallShope>(director->getRunningScene());
     ASSERT_NE(shop, nullptr);
     for (int page = 0; page < 4; ++page) {
         SCOPED_TRACE(page);
         shop->getScrollView()->setContentOffset(shop->getContentOffsetOfCell(page));
         shop->scrollFinished(shop->getScrollView());
-        idle(30);
+        idle(60);
         const Shot s = shot(name("shop-page" + std::to_string(page + 1)));
         // The page's first cell is on screen, drawn over the background.
         const Node* first = shop->getCharacterButtons()[9 * page].get();

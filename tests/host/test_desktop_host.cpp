@@ -11,6 +11,7 @@
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "host/bridge/HostBridge.h"
+#include "host/bridge/HostContract.h"
 #include "host/desktop/DesktopHost.h"
 
 namespace {
@@ -37,37 +38,18 @@ protected:
                  "/";
         std::filesystem::create_directories(folder);
         host::Bridge::reset();
-        // Every callback of the contract the host may make, recorded with its thread.
-        for (const char* cls : {host::kFBAudienceNetworkManager, host::kFirebaseManager}) {
-            for (const char* m : {"onRewardedAdLoaded",
-                                  "onRewardedError",
-                                  "onRewardedVideoCompleted",
-                                  "onRewardedVideoClosed",
-                                  "onRewardedLoggingImpression",
-                                  "onInterstitialDismissed",
-                                  "onInterstitialDismissed2",
-                                  "onInterstitialDisplayed",
-                                  "onAdLoaded",
-                                  "onError",
-                                  "onAdLoaded2",
-                                  "onError2",
-                                  "onRemoteFetchComplete",
-                                  "onFireAdMobRewarded",
-                                  "onFireAdmobRewardedVideoAdLoaded",
-                                  "onFireAdmobRewardedVideoAdFailedToLoad",
-                                  "onFireAdmobRewardedVideoAdClosed",
-                                  "onFireAdmobRewardedVideoAdOpened",
-                                  "onFireAdmobRewardedVideoStarted",
-                                  "onFireAdmobRewardedVideoCompleted",
-                                  "onFireAdmobInterstitial2AdClosed",
-                                  "onFireAdmobInterstitial2AdLoaded",
-                                  "onFireAdmobInterstitial2AdFailedToLoad"}) {
-                std::string method = m;
-                host::Bridge::instance().setNativeHandler(
-                    cls, m, [this, method](const std::vector<host::Arg>& a) {
-                        seen.push_back({method, a, std::this_thread::get_id()});
-                    });
-            }
+        // Every native callback of the contract, recorded with its thread; a
+        // callback outside the contract finds no handler, and arguments of
+        // the wrong kinds are marked.
+        for (const host::contract::NativeCallback& n : host::contract::nativeCallbacks()) {
+            std::string method = n.method;
+            host::contract::Signature sig = host::contract::parseSignature(n.signature);
+            host::Bridge::instance().setNativeHandler(
+                n.cls, n.method, [this, method, sig](const std::vector<host::Arg>& a) {
+                    seen.push_back(
+                        {host::contract::argsMatch(sig, a) ? method : method + " (wrong arguments)", a,
+                         std::this_thread::get_id()});
+                });
         }
     }
     void TearDown() override {
@@ -251,6 +233,39 @@ TEST_F(DesktopHostThreaded, RemoteValuesCachedThenFetched) {
 
 TEST_F(DesktopHostThreaded, AnswersOnlyTheContractsMethodsAndWritesAnalytics) {
     make();
+    // Every host call of the contract is there, with its answer's kind.
+    for (const host::contract::HostCall& c : host::contract::hostCalls()) {
+        SCOPED_TRACE(std::string(c.cls) + "." + c.method);
+        std::vector<host::Arg> args;
+        for (host::contract::Kind k : c.args()) {
+            switch (k) {
+                case host::contract::Kind::Int:
+                    args.push_back(int32_t(1));
+                    break;
+                case host::contract::Kind::Long:
+                    args.push_back(int64_t(1));
+                    break;
+                case host::contract::Kind::Bool:
+                    args.push_back(true);
+                    break;
+                case host::contract::Kind::Double:
+                    args.push_back(1.0);
+                    break;
+                default:
+                    args.push_back(std::string("x"));
+                    break;
+            }
+        }
+        const host::Answer a = h->call(c.cls, c.method, c.signature, args);
+        EXPECT_TRUE(a.found);
+        const host::contract::Kind answer = c.answer();
+        if (answer == host::contract::Kind::Bool) EXPECT_TRUE(std::holds_alternative<bool>(a.value));
+        if (answer == host::contract::Kind::Text) EXPECT_TRUE(std::holds_alternative<std::string>(a.value));
+    }
+    run(2);  // what those calls owe comes back: all of it in the contract
+    for (const Seen& s : seen) EXPECT_EQ(s.method.find("wrong"), std::string::npos) << s.method;
+    make();
+    std::filesystem::remove(folder + "analytics.jsonl");
     EXPECT_FALSE(call(kFM, "noSuchMethod", "()V").found);
     EXPECT_FALSE(call(kFM, "isAdsAvailable", "()V").found);  // wrong signature
     EXPECT_FALSE(call("com/other/Thing", "isAdsAvailable", "()Z").found);
@@ -273,7 +288,7 @@ TEST_F(DesktopHostThreaded, AnswersOnlyTheContractsMethodsAndWritesAnalytics) {
     std::ifstream in(folder + "analytics.jsonl");
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
-    EXPECT_EQ(line, R"({"t":0.0,"service":"firebase","event":"gaeX","value1":"a\"b","value2":"0","flag":1})");
+    EXPECT_EQ(line, R"({"t":2.0,"service":"firebase","event":"gaeX","value1":"a\"b","value2":"0","flag":1})");
 }
 
 TEST(DesktopHostSettings, ParsesTheExampleAndRefusesMistakes) {

@@ -1,13 +1,15 @@
 # The game through the trihop program (included by CMakeLists.txt here):
 # scenario traces and the attract mode, headless in `none` mode.
 add_executable(test_game_scenarios ${CMAKE_CURRENT_SOURCE_DIR}/game_trace_test.cpp)
-target_link_libraries(test_game_scenarios PRIVATE GTest::gtest nlohmann_json::nlohmann_json)
+target_link_libraries(test_game_scenarios PRIVATE GTest::gtest nlohmann_json::nlohmann_json PkgConfig::SQLITE3)
 add_dependencies(test_game_scenarios trihop)
 if(TRIHOP_ASSETS)
   add_dependencies(test_game_scenarios trihop-resources)
 endif()
 set(GAME_SCENARIO_ARGS $<TARGET_FILE:trihop> ${CMAKE_CURRENT_SOURCE_DIR})
 add_test(NAME scenarios.game.trace COMMAND test_game_scenarios --gtest_filter=GameScenario.A*:GameScenario.TheSame*
+         ${GAME_SCENARIO_ARGS})
+add_test(NAME scenarios.game.quit_panel COMMAND test_game_scenarios --gtest_filter=GameScenario.TheQuitPanel*
          ${GAME_SCENARIO_ARGS})
 add_test(NAME scenarios.game.autoplay COMMAND test_game_scenarios --gtest_filter=GameScenario.TheAttract*
          ${GAME_SCENARIO_ARGS})

@@ -8,6 +8,7 @@
 // Arguments after the gtest flags: the trihop program and this folder.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -245,6 +246,100 @@ TEST_F(GameScenario, TheScreenshotWalkWritesEveryScreen) {
             seen.push_back(bytes);
         }
     }
+}
+
+// The quit panel's screenshot walks: each writes two frames of the list
+// gliding with its logos playing, and the two must differ.
+TEST_F(GameScenario, TheScreenshotWalkOfTheQuitPanelShowsItMoving) {
+    for (const char* aspect : {"16x9", "4x3"}) {
+        SCOPED_TRACE(aspect);
+        const fs::path shots = dir / (std::string("quit-") + aspect);
+        const std::string command =
+            shellQuoted(g_trihop) + " --headless --render offscreen --host desktop --host-config " +
+            shellQuoted((fs::path(g_scenarios) / "game_quit_panel.host.json").string()) +
+            " --seed 1 --clock 1700000000 --data " +
+            shellQuoted((dir / (std::string("data-") + aspect)).string()) + " --scenario " +
+            shellQuoted(
+                (fs::path(g_scenarios) / (std::string("game_shots_quit_") + aspect + ".scenario")).string()) +
+            " --shots " + shellQuoted(shots.string()) + " >/dev/null 2>" +
+            shellQuoted((dir / "err").string());
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "err");
+        const std::string a = readFile(shots / (std::string("quit-panel-a-") + aspect + ".png"));
+        const std::string b = readFile(shots / (std::string("quit-panel-b-") + aspect + ".png"));
+        ASSERT_FALSE(a.empty());
+        ASSERT_FALSE(b.empty());
+        EXPECT_NE(a, b);
+    }
+}
+
+// The quit panel through the program on the desktop host: game over, back
+// opens the panel, the list scrolls, a tile of a game that is not installed
+// opens its store page with the referrer, a tile of an installed one starts
+// it (each with its analytics event and promotion report), No closes the
+// panel, back opens it again, and Yes ends the program with exit 0 before the
+// scenario's last tap, leaving the stored record readable and whole.
+TEST_F(GameScenario, TheQuitPanelOpensPromotedGamesAndYesQuits) {
+    const fs::path data = dir / "data", trace = dir / "trace.jsonl";
+    const std::string command =
+        shellQuoted(g_trihop) + " --headless --render none --host desktop --host-config " +
+        shellQuoted((fs::path(g_scenarios) / "game_quit_panel.host.json").string()) +
+        " --seed 1 --clock 1700000000 --data " + shellQuoted(data.string()) + " --scenario " +
+        shellQuoted((fs::path(g_scenarios) / "game_quit_panel.scenario").string()) + " --trace " +
+        shellQuoted(trace.string()) + " >/dev/null 2>" + shellQuoted((dir / "err").string());
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "err");
+
+    std::vector<std::string> seen;  // what the panel did, in order
+    int gameScenes = 0;
+    double lastTime = 0;
+    for (const json& e : parse(readFile(trace))) {
+        lastTime = e["t"].get<double>();
+        const std::string kind = e["kind"];
+        if (kind == "scene" && e["name"] == "GameScene" && e["op"] == "push") ++gameScenes;
+        if (kind == "host" && e["method"] == "logAnalyticEvent") {
+            const std::string name = e["args"][0];
+            if (name.rfind("gaeOpen", 0) == 0 || name == "gaeGameOver_Play") seen.push_back("event " + name);
+        } else if (kind == "host" && (e["method"] == "startGameFromPlayStoreWithPackageName" ||
+                                      e["method"] == "startInstalledGameWithPackageName")) {
+            seen.push_back(e["method"].get<std::string>() + " " + e["args"].dump());
+        } else if (kind == "http") {
+            const std::string url = e["url"];
+            if (url.find("cross_promo_ad_status") == std::string::npos) continue;
+            const bool store = url.find("&install_clicked=1&store_open=1&game_open=0&") != std::string::npos;
+            const bool game = url.find("&install_clicked=1&store_open=0&game_open=1&") != std::string::npos;
+            seen.push_back(store ? "report store" : game ? "report game" : "report ? " + url);
+        }
+    }
+    EXPECT_EQ(
+        seen,
+        (std::vector<std::string>{
+            "event gaeOpenURL_QuitPromoPanel_com.hopworks.wordgarden",
+            "report store",
+            R"(startGameFromPlayStoreWithPackageName ["com.hopworks.wordgarden","com.vexo.trihop_QuitPromoPanel%26utm_medium%3DQuitPromoPanel"])",
+            "event gaeOpenGame_QuitPromoPanel_com.hopworks.orbitdash",
+            "report game",
+            R"(startInstalledGameWithPackageName ["com.hopworks.orbitdash"])",
+        }));
+    EXPECT_EQ(gameScenes, 1);  // Yes ended the program: the last tap started no run
+    EXPECT_LT(lastTime, 15.5);
+
+    // The desktop host recorded both requests.
+    const std::string requests = readFile(data / "host-requests.jsonl");
+    EXPECT_NE(requests.find("startGameFromPlayStoreWithPackageName"), std::string::npos);
+    EXPECT_NE(requests.find("startInstalledGameWithPackageName"), std::string::npos);
+
+    // The stored record survived the quit: the run's best score is there.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((data / "UserDefault.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = 'HIGHSCORE'", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+    sqlite3_finalize(st);
+    EXPECT_EQ(sqlite3_close(db), SQLITE_OK);
 }
 
 }  // namespace

@@ -145,6 +145,7 @@ TEST_F(ShopScenario, AnUnlockedLegendaryCharacterIsChosenAndPlaysTheNextRun) {
     const std::vector<json> trace = play("shop_unlock_and_run.scenario", "offscreen");
     EXPECT_EQ(scenes(trace), (std::vector<std::string>{"run HelloWorldScene 1", "push BallShope 2",
                                                        "pop BallShope 1", "push GameScene 2"}));
+    ASSERT_FALSE(stored(trace, "COIN_COUNT").empty());
     EXPECT_EQ(stored(trace, "COIN_COUNT").front(), 600);  // exactly the legendary price
     EXPECT_EQ(stored(trace, "vipPurchasePrice"), std::vector<json>{800});
     EXPECT_EQ(stored(trace, "SHOP_COLOR_127"), std::vector<json>{true});
