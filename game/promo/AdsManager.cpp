@@ -73,7 +73,14 @@ std::vector<AdsManager::Entry> AdsManager::readEntries(const std::string& key) c
                       key.c_str());
             continue;
         }
-        out.push_back(application->componentsSeparatedByWord(value.asString(), ","));
+        Entry entry = application->componentsSeparatedByWord(value.asString(), ",");
+        if (entry.size() < 2) {
+            // No package id at all: nothing could be opened from it.
+            log::warn(kTag, "%s: entry \"%s\" of \"%s\" has no package id; left out", path.c_str(),
+                      label.c_str(), key.c_str());
+            continue;
+        }
+        out.push_back(std::move(entry));
     }
     return out;
 }

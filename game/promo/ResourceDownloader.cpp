@@ -103,9 +103,12 @@ void ResourceDownloader::startDownload() {
         log::info(kTag, "download of %s failed (%d/%d): %s", fileName.c_str(), code, internal, why.c_str());
         finish(false);
     };
-    // An empty name (an address ending in "/") has nowhere to go: the
-    // downloader refuses it and the failure comes back like any other.
-    _downloader->createDownloadFileTask(url, fileName.empty() ? std::string() : target, "");
+    // An empty name (an address ending in "/") has nowhere to go, and "." or
+    // ".." would name the writable folder or the one above it: the
+    // downloader refuses the empty target and the failure comes back later
+    // like any other.
+    const bool usable = !fileName.empty() && fileName != "." && fileName != "..";
+    _downloader->createDownloadFileTask(url, usable ? target : std::string(), "");
 }
 
 void ResourceDownloader::finish(bool success) {

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "engine/platform/Archive.h"
-#include "game/promo/AdsManager.h"
 #include "engine/platform/HttpClient.h"
+#include "game/promo/AdsManager.h"
 #include "game/promo/ResourceDownloader.h"
 #include "game/shell/Config.h"
 #include "game/shell/GameApplication.h"
@@ -90,9 +90,10 @@ TEST_F(PromoTest, EntriesKeepEveryFieldAndLoadingFallsBack) {
     writeCatalogue({{"a", "Alpha,com.a,a.png,11,alpha-load"},
                     {"b", "Beta,com.b,b.png,12"},
                     {"c", "Gamma,com.c,,13,"},
-                    {"d", "Delta,com.d"}},
+                    {"d", "Delta,com.d"},
+                    {"e", "No package id at all"}},
                    {});
-    drawsAre({0, 0, 0, 0, 0});  // keeps dictionary order: a, b, c, d
+    drawsAre({0, 0, 0, 0, 0});  // keeps dictionary order: a, b, c, d (e is left out)
     AdsManager* ads = AdsManager::sharedManager();
     ASSERT_NE(ads, nullptr);
     ASSERT_EQ(ads->adsList.size(), 4u);
@@ -363,9 +364,10 @@ TEST_F(PromoDownloadThreaded, FilesLandInTheWritableFolderWholeOrNotAtAll) {
 
     ResourceDownloader::create(base() + "/cut.zip")->delegate = &recorder;
     ResourceDownloader::create(base() + "/missing.plist")->delegate = &recorder;
-    ASSERT_TRUE(waitFor(recorder, 4));
+    ResourceDownloader::create(base() + "/..")->delegate = &recorder;  // would be the folder above
+    ASSERT_TRUE(waitFor(recorder, 5));
     EXPECT_EQ(std::set<std::string>(recorder.outcomes.begin() + 2, recorder.outcomes.end()),
-              (std::set<std::string>{"failed cut.zip", "failed missing.plist"}));
+              (std::set<std::string>{"failed cut.zip", "failed missing.plist", "failed .."}));
     for (auto& e : fs::directory_iterator(dataDir)) {
         std::string name = e.path().filename().string();
         EXPECT_TRUE(name.find("cut") == std::string::npos && name.find("missing") == std::string::npos)
