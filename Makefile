@@ -2,6 +2,8 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Extra options for `make play`, e.g. PLAY_ARGS="--host desktop" (simulated ads).
+PLAY_ARGS ?=
 
 .PHONY: all deps configure build play test test-sanitize bench contact-sheet fuzz clean
 
@@ -17,7 +19,7 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 play: build
-	@$(BUILD_DIR)/app/trihop --resources $(BUILD_DIR)/resources
+	@$(BUILD_DIR)/app/trihop --resources $(BUILD_DIR)/resources $(PLAY_ARGS)
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600

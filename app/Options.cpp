@@ -24,6 +24,10 @@ bool parseSize(const std::string& text, int* width, int* height) {
 
 namespace {
 
+// The latest start time --clock takes (year 2286): later ones overflow the
+// calendar arithmetic of the clock.
+constexpr double kMaxClockSeconds = 1e10;
+
 // Whole numbers and seconds given as text, checked here so that a bad value
 // gets a message a person can read (CLI11's own names the type's range).
 template <typename T>
@@ -40,9 +44,17 @@ bool seconds(const std::string& text, double* out) {
     if (text.empty() || text[0] == '+' || text[0] == '-') return false;
     double v = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return false;
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v) || v > kMaxClockSeconds)
+        return false;
     *out = v;
     return true;
+}
+
+// A value as it may go into a message: short, and printable.
+std::string shown(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text.substr(0, 40)) out += c >= 0x20 && c < 0x7f ? static_cast<char>(c) : '?';
+    return text.size() > 40 ? out + "..." : out;
 }
 
 }  // namespace
@@ -103,7 +115,7 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
     }
 
     auto bad = [message](const char* option, const char* expected, const std::string& got) {
-        *message = std::string(option) + ": expected " + expected + ", got '" + got + "'";
+        *message = std::string(option) + ": expected " + expected + ", got '" + shown(got) + "'";
         return ParseOutcome::Error;
     };
     if (!size.empty()) {
@@ -120,7 +132,7 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
     if (!clock.empty()) {
         double v = 0;
         if (!seconds(clock, &v))
-            return bad("--clock", "seconds since 1970 (0 or more, e.g. 1700000000)", clock);
+            return bad("--clock", "seconds since 1970 (0 to 10000000000, e.g. 1700000000)", clock);
         o->clockEpoch = v;
     }
     if (!frames.empty()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -33,6 +34,24 @@ bool seconds(const std::string& word, int* frames) {
     return true;
 }
 
+// Text from a file as it may go into an error line: bytes outside printable
+// ASCII as \xNN, and at most `max` bytes of it.
+std::string printable(const std::string& text, size_t max = 200) {
+    std::string out;
+    for (size_t i = 0; i < text.size() && i < max; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+    }
+    if (text.size() > max) out += "...";
+    return out;
+}
+
 bool shotName(const std::string& name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name)
@@ -45,7 +64,8 @@ bool shotName(const std::string& name) {
 bool parseScenario(const std::string& text, const std::string& fileName, Scenario* out, std::string* error) {
     Scenario scenario;
     scenario.file = fileName;
-    std::istringstream in(text);
+    // A UTF-8 byte-order mark, as some editors write, is not part of the first line.
+    std::istringstream in(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text);
     std::string raw;
     int lineNo = 0;
     while (std::getline(in, raw)) {
@@ -57,7 +77,7 @@ bool parseScenario(const std::string& text, const std::string& fileName, Scenari
         if (w.empty()) continue;
 
         auto fail = [&](const std::string& why) {
-            *error = fileName + ":" + std::to_string(lineNo) + ": " + why;
+            *error = printable(fileName) + ":" + std::to_string(lineNo) + ": " + printable(why);
             return false;
         };
         Step step;
@@ -118,12 +138,20 @@ bool parseScenario(const std::string& text, const std::string& fileName, Scenari
 bool loadScenario(const std::string& path, Scenario* out, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        *error = path + ": cannot read the scenario";
+        *error = printable(path) + ": cannot read the scenario";
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseScenario(text.str(), path, out, error);
+    // Read at most one byte past the limit: an endless file (/dev/zero, a
+    // pipe) or a huge one is refused without reading it all.
+    std::string text(kMaxScenarioBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxScenarioBytes) {
+        *error = printable(path) + ": larger than " + std::to_string(kMaxScenarioBytes / 1024) +
+                 " KB, not a scenario";
+        return false;
+    }
+    return parseScenario(text, path, out, error);
 }
 
 // ---- playing ----------------------------------------------------------------------

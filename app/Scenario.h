@@ -41,6 +41,8 @@ struct Scenario {
 
 // One line, "FILE:LINE: what is wrong", on failure.
 bool parseScenario(const std::string& text, const std::string& fileName, Scenario* out, std::string* error);
+// Scenario files are small; a larger file is refused before it is read whole.
+constexpr size_t kMaxScenarioBytes = 1u << 20;
 bool loadScenario(const std::string& path, Scenario* out, std::string* error);
 
 // What scenario steps and the autoplay bot act on; the runner provides it.

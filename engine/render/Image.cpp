@@ -39,6 +39,10 @@ bool loadPng(const std::string& path, int* width, int* height, std::vector<uint8
         if (error) *error = png.message;
         return false;
     }
+    if (!checkPixelCount(png.width, png.height, error)) {
+        png_image_free(&png);
+        return false;
+    }
     png.format = PNG_FORMAT_RGBA;
     rgba->resize(PNG_IMAGE_SIZE(png));
     if (!png_image_finish_read(&png, nullptr, rgba->data(), 0, nullptr)) {
@@ -53,6 +57,16 @@ bool loadPng(const std::string& path, int* width, int* height, std::vector<uint8
 }
 
 }  // namespace
+
+bool checkPixelCount(int64_t width, int64_t height, std::string* error) {
+    if (width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels)
+        return true;
+    if (error)
+        *error = std::to_string(width) + "x" + std::to_string(height) +
+                 " pixels is more than a picture may have (" + std::to_string(kMaxPixels) + " pixels, " +
+                 std::to_string(kMaxSide) + " a side)";
+    return false;
+}
 
 bool readPngSize(const std::string& path, int* width, int* height, std::string* error) {
     // Signature, then the IHDR chunk: length, "IHDR", width, height (big-endian).
@@ -77,6 +91,7 @@ bool readPngSize(const std::string& path, int* width, int* height, std::string* 
         if (error) *error = "bad size in the PNG header";
         return false;
     }
+    if (!checkPixelCount(w, h, error)) return false;
     *width = static_cast<int>(w);
     *height = static_cast<int>(h);
     return true;
@@ -88,6 +103,10 @@ bool load(const std::string& path, int* width, int* height, std::vector<uint8_t>
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) {
         if (error) *error = IMG_GetError();
+        return false;
+    }
+    if (!checkPixelCount(loaded->w, loaded->h, error)) {
+        SDL_FreeSurface(loaded);
         return false;
     }
     SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);

@@ -13,6 +13,12 @@ bool load(const std::string& path, int* width, int* height, std::vector<uint8_t>
 // The pixel size of a PNG from its header alone. False (with the reason)
 // when the file is not a readable PNG; other formats need load().
 bool readPngSize(const std::string& path, int* width, int* height, std::string* error);
+// Pictures larger than this are refused before any pixel is decoded (a
+// small file can claim a picture of gigabytes).
+constexpr int64_t kMaxPixels = int64_t(8192) * 8192;
+constexpr int kMaxSide = 16384;
+// Whether a picture of that size may be decoded; `error` says why not.
+bool checkPixelCount(int64_t width, int64_t height, std::string* error);
 // Writes a PNG. `rgba` holds width * height * 4 bytes, top row first.
 bool savePng(const std::string& path, int width, int height, const uint8_t* rgba);
 

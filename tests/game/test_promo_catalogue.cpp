@@ -309,6 +309,13 @@ protected:
         ASSERT_TRUE(writeZip(zipPath, {{"logos/7661a.atlas", "trihop-atlas 1\n"}, {"readme.txt", "hello"}}));
         archive = slurp(zipPath);
         fs::remove(zipPath);
+        // The same archive with the second entry's data damaged.
+        damaged = archive;
+        const size_t at = damaged.find("readme.txt") + 10 + 2;
+        damaged[at] = char(~damaged[at]);
+        server.Get("/damaged.zip", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content(damaged, "application/zip");
+        });
         server.Get("/plist/online-config.plist", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<plist><dict/></plist>", "application/xml");
         });
@@ -346,7 +353,7 @@ protected:
     httplib::Server server;
     std::thread thread;
     int port = 0;
-    std::string archive;
+    std::string archive, damaged;
 };
 
 TEST_F(PromoDownloadThreaded, FilesLandInTheWritableFolderWholeOrNotAtAll) {
@@ -374,6 +381,15 @@ TEST_F(PromoDownloadThreaded, FilesLandInTheWritableFolderWholeOrNotAtAll) {
             << name;
     }
     EXPECT_EQ(ResourceDownloader::liveCount(), 0u);
+
+    // A whole download of a damaged archive: what came before the damage
+    // stays, the archive is kept, and the delegate still hears success.
+    fs::remove_all(dataDir + "logos");
+    ResourceDownloader::create(base() + "/damaged.zip")->delegate = &recorder;
+    ASSERT_TRUE(waitFor(recorder, 6));
+    EXPECT_EQ(recorder.outcomes.back(), "ok damaged.zip");
+    EXPECT_EQ(slurp(dataDir + "logos/7661a.atlas"), "trihop-atlas 1\n");
+    EXPECT_TRUE(fs::exists(dataDir + "damaged.zip"));
 }
 
 }  // namespace

@@ -77,7 +77,9 @@ TEST_F(BoardTest, ThePrizeOrderIsAWeightedShuffleOfTheTable) {
         for (size_t j = 0; j < items.size(); ++j) {
             draws += items[j].draws;
             EXPECT_FALSE(items[j].collected);
-            if (j) EXPECT_GE(items[j - 1].draws, items[j].draws);  // most drawn first
+            if (j) {
+                EXPECT_GE(items[j - 1].draws, items[j].draws);  // most drawn first
+            }
         }
         EXPECT_LE(draws, 461);
         EXPECT_GE(draws, 440);  // only a draw of 461 counts for none
@@ -92,6 +94,18 @@ TEST_F(BoardTest, ThePrizeOrderIsAWeightedShuffleOfTheTable) {
     EXPECT_LT(bestLast, runs * 65 / 100);
     EXPECT_GT(smallestFirst, runs * 60 / 100);
     EXPECT_EQ(smallestLast, 0);
+    // Given seeds give these orders (the shared source's draws, 461 a visit).
+    struct Pinned {
+        uint32_t seed;
+        std::vector<int> coins;
+    } pinned[] = {{1, {2, 3, 5, 10, 8, 12, 10, 35, 15}},  // 15 and 35 share their weight
+                  {20240601, {2, 3, 5, 8, 10, 10, 12, 15, 35}}};
+    for (const Pinned& p : pinned) {
+        SCOPED_TRACE(p.seed);
+        Random::instance().seed(p.seed);
+        board()->loadAllData();
+        EXPECT_EQ(order(), p.coins);
+    }
     // The same seed draws the same order.
     Random::instance().seed(77);
     board()->loadAllData();

@@ -263,7 +263,9 @@ TEST_F(MarketTest, UnlockAnySpendsThePriceOnOneLockedCharacterOfThePageOnShow) {
         for (int id : after)
             if (std::find(before.begin(), before.end(), id) == before.end()) bought = id;
         for (int page = 0; page < 4; ++page)
-            if (page != c.page) EXPECT_EQ(ownedOn(page).size(), page == 0 ? 1u : 0u);
+            if (page != c.page) {
+                EXPECT_EQ(ownedOn(page).size(), page == 0 ? 1u : 0u);
+            }
         EXPECT_EQ(Universal::getCoins(), c.coins - c.price);
         EXPECT_EQ(shop()->getCoinCountLabel()->getString(), std::to_string(c.coins - c.price));
         EXPECT_EQ(Universal::getPurchasePrice(), c.nextPrice);

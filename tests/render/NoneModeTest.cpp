@@ -8,6 +8,7 @@
 #include "RenderFixture.h"
 #include "engine/action/Actions.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/render/Image.h"
 #include "engine/ui/ClippingRectangleNode.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ParticleSystem.h"
@@ -195,6 +196,44 @@ TEST_F(NoneModeTest, SpriteSizesAndFailures) {
     // Drawn frames with no renderer are harmless.
     scene->addChild(s);
     frames(2);
+}
+
+// A PNG that claims a picture far larger than its file: the header, then
+// the end. Its pixels would need gigabytes.
+std::string pngClaiming(uint32_t width, uint32_t height) {
+    auto crc = [](const std::string& bytes) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc(type + data));
+    };
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5)) +
+           chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", "");
+}
+
+TEST_F(NoneModeTest, PicturesOfTooManyPixelsAreRefusedBeforeDecoding) {
+    for (auto [w, h] : {std::pair<uint32_t, uint32_t>{30000, 30000}, {9000, 9000}, {20000, 10}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        std::ofstream(tmp.file("huge.png"), std::ios::binary) << pngClaiming(w, h);
+        std::string error;
+        int width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        EXPECT_FALSE(image::readPngSize(tmp.file("huge.png"), &width, &height, &error));
+        EXPECT_NE(error.find("more than a picture may have"), std::string::npos) << error;
+        error.clear();
+        EXPECT_FALSE(image::load(tmp.file("huge.png"), &width, &height, &rgba, &error));
+        EXPECT_NE(error.find("more than a picture may have"), std::string::npos) << error;
+        EXPECT_TRUE(rgba.empty());
+        TextureCache::destroyInstance();
+        EXPECT_FALSE(Sprite::create(tmp.file("huge.png")));  // headless reads the size alone
+    }
 }
 
 TEST_F(NoneModeTest, LabelMeasuresTextWithoutGL) {

@@ -199,6 +199,24 @@ TEST_F(AdsScenario, CountdownRunsOutIntoGameOver) {
     EXPECT_TRUE(times(t, hostCall("showRewardedAd")).empty());
 }
 
+// (d) The Best Reward board's video refills the keys to 3, after the close.
+TEST_F(AdsScenario, BoardVideoRefillsTheKeysToThree) {
+    const auto t = play("ads_board_refill");
+    ASSERT_EQ(times(t, pushed("PGBoard")).size(), 1u);
+    const auto closes = times(t, native("onFireAdmobRewardedVideoAdClosed"));
+    ASSERT_EQ(closes.size(), 1u);
+    const auto keys = matching(
+        t, [](const Json& l) { return l["kind"] == "store" && l["key"] == "puzzleGameUnlockedKeysAmount"; });
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0]["value"], 3);
+    EXPECT_GT(keys[0]["t"].get<double>(), closes[0]);
+    bool completed = false;
+    for (const Json& l : matching(t, hostCall("logAnalyticEvent")))
+        completed |= l["args"][0] == "gaeRewardVideo" && l["args"][1] == "AdsShowCompleted" &&
+                     l["args"][2] == "PGBoard";
+    EXPECT_TRUE(completed);
+}
+
 // (e) Paced interstitials: Facebook first, none within the remote delay, then AdMob.
 TEST_F(AdsScenario, InterstitialsAlternateAndRespectTheRemoteDelay) {
     const auto t = play("ads_interstitials");

@@ -314,6 +314,35 @@ TEST_F(ProgramErrors, ABadScenarioLineStopsWithTheFileAndLine) {
     }
 }
 
+// Endless, huge or binary scenario files: one readable line, nothing run.
+// A byte-order mark at the start is part of no step.
+TEST_F(ProgramErrors, EndlessHugeOrBinaryScenariosAreRefusedWithOneLine) {
+    writeFile(dir / "huge.scenario", std::string(3u << 20, '#'));
+    writeFile(dir / "binary.scenario", std::string("wait 0.1\n\x01\xff\x80\x1b[2J tap\n", 19));
+    writeFile(dir / "bom.scenario", "\xEF\xBB\xBFwait 0.1\nquit\n");
+    struct Case {
+        std::string file;
+        int code;
+        std::string says;
+    } cases[] = {
+        {"/dev/zero", 2, "larger than"},
+        {path("huge.scenario"), 2, "larger than"},
+        {path("binary.scenario"), 2, ":2: unknown step"},
+        {path("bom.scenario"), 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Result r = runTrihop({"--headless", "--render", "none", "--resources", path("resources"), "--data",
+                              path("data"), "--scenario", c.file},
+                             dir);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.code == 0) continue;
+        EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        for (unsigned char ch : r.err) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << int(ch);
+    }
+}
+
 TEST_F(ProgramErrors, BadOptionsStopWithOneLineAndCode2) {
     writeFile(dir / "broken.json", "{\"admob\": ");
     writeFile(dir / "typo.json", "{\"admob\": {\"fil\": true}}");
@@ -331,6 +360,9 @@ TEST_F(ProgramErrors, BadOptionsStopWithOneLineAndCode2) {
         {"--frames", "1.5"},
         {"--clock", "-5"},
         {"--clock", "soon"},
+        {"--clock", "nan"},
+        {"--clock", "1e300"},
+        {"--frames", "99999999999999999999999"},
         {"--host", "phone"},
         {"--scenario", path("missing.scenario")},
         {"--host-config", path("missing.json")},
