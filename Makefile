@@ -25,17 +25,21 @@ test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
 	@scripts/run-fuzzers $(BUILD_DIR)-fuzz
 
-# The suite once more under AddressSanitizer + UndefinedBehaviorSanitizer,
-# then the threaded tests under ThreadSanitizer.
+# The suite once more under AddressSanitizer + UndefinedBehaviorSanitizer
+# and 200 attract-mode runs under them, then the threaded tests (label
+# "threaded", or "Threaded" in the name) under ThreadSanitizer.
 test-sanitize: deps
 	@scripts/configure $(BUILD_DIR)-asan -DTRIHOP_SANITIZE=ON -DTRIHOP_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 	@cmake --build $(BUILD_DIR)-asan -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_DIR)-asan --output-on-failure -j $(JOBS) --timeout 900
+	@JOBS=$(JOBS) scripts/soak-autoplay $(BUILD_DIR)-asan 200
 	@scripts/configure $(BUILD_DIR)-tsan -DTRIHOP_TSAN=ON -DTRIHOP_BENCH=OFF -DTRIHOP_ASSETS=OFF -DTRIHOP_JNI=OFF
 	@cmake --build $(BUILD_DIR)-tsan -j $(JOBS)
 	@TSAN_OPTIONS=halt_on_error=1 \
-	  ctest --test-dir $(BUILD_DIR)-tsan --output-on-failure -j $(JOBS) -R 'Threaded' --timeout 900
+	  ctest --test-dir $(BUILD_DIR)-tsan --output-on-failure -j $(JOBS) -L threaded --timeout 900
+	@TSAN_OPTIONS=halt_on_error=1 \
+	  ctest --test-dir $(BUILD_DIR)-tsan --output-on-failure -j $(JOBS) -R 'Threaded' -LE threaded --timeout 900
 
 bench: build
 	@JOBS=$(JOBS) scripts/run-benchmarks $(BUILD_DIR)

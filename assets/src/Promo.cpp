@@ -118,10 +118,10 @@ void drawPage(cairo_t* cr, const PromoGame& g) {
     cairo_stroke(cr);
 }
 
-std::string atlasText(const PromoGame& g) {
-    std::string t = "trihop-atlas 1\n# " + std::string(g.title) + " logo\n";
-    t += "page " + std::to_string(g.logoId) + "a.png " + std::to_string(kPageW) + " " +
-         std::to_string(kPageH) + "\n";
+std::string atlasText(const PromoGame& g, int id) {
+    std::string t = "trihop-atlas 1\n# " + std::string(g.title) + "\n";
+    t += "page " + std::to_string(id) + "a.png " + std::to_string(kPageW) + " " + std::to_string(kPageH) +
+         "\n";
     for (const Region& r : kRegions)
         t += "region " + std::string(r.name) + " " + std::to_string(r.x) + " " + std::to_string(r.y) + " " +
              std::to_string(r.w) + " " + std::to_string(r.h) + "\n";
@@ -258,15 +258,19 @@ void addPromoJobs(Jobs& jobs) {
     jobs.push_back({"Images/Plist/online-config.plist",
                     [](Output& out) { out.writeText("Images/Plist/online-config.plist", catalogue()); }});
     for (const PromoGame& g : kPromoGames) {
-        const std::string id = std::to_string(g.logoId);
-        const std::string folder = "Images/SkeletalAnimation/SpineOther/" + id + "/" + id + "a";
-        jobs.push_back({folder + ".skel", [g, folder](Output& out) {
-                            Picture page(kPageW, kPageH);
-                            drawPage(page.cr(), g);
-                            out.writePng(folder + ".png", page);
-                            out.writeText(folder + ".atlas", atlasText(g));
-                            out.write(folder + ".skel", skeleton(g));
-                        }});
+        // The logo animation, and the game's own animation (the same art;
+        // the quit panel shows only the logo).
+        for (int id : {g.logoId, g.animationId}) {
+            const std::string n = std::to_string(id);
+            const std::string folder = "Images/SkeletalAnimation/SpineOther/" + n + "/" + n + "a";
+            jobs.push_back({folder + ".skel", [g, id, folder](Output& out) {
+                                Picture page(kPageW, kPageH);
+                                drawPage(page.cr(), g);
+                                out.writePng(folder + ".png", page);
+                                out.writeText(folder + ".atlas", atlasText(g, id));
+                                out.write(folder + ".skel", skeleton(g));
+                            }});
+        }
         const std::string icon = "Images/Ads/Icon/" + shortName(g) + "-icon.png";
         jobs.push_back({icon, [g, icon](Output& out) {
                             Picture pic(150, 150);

@@ -182,6 +182,7 @@ TEST_F(QuitPanelTest, EveryKnownGameHasItsLogoAnimation) {
         ASSERT_NE(logo, nullptr);
         ASSERT_NE(logo->getCurrentAnimation(), nullptr);
         EXPECT_EQ(logo->getCurrentAnimation()->name, "1");
+        EXPECT_NE(unit.getAnimation(), nullptr);
         EXPECT_TRUE(FileUtils::getInstance()->isFileExist(unit.soundFile));
     }
 }

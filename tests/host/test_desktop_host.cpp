@@ -116,7 +116,9 @@ TEST_F(DesktopHostThreaded, LoadsFillAfterTheLatencyFromTheHostThread) {
         make(s);
         seen.clear();
         std::string error;
-        if (!c.step.empty()) ASSERT_TRUE(h->command(c.step, &error)) << error;
+        if (!c.step.empty()) {
+            ASSERT_TRUE(h->command(c.step, &error)) << error;
+        }
         call(kFM, "loadRewardedVideoAd", kS, {c.unit});
         run(0.6);
         EXPECT_EQ(methods(), (std::vector<std::string>{"onFireAdmobRewardedVideoAdFailedToLoad"}));
@@ -259,8 +261,11 @@ TEST_F(DesktopHostThreaded, AnswersOnlyTheContractsMethodsAndWritesAnalytics) {
         const host::Answer a = h->call(c.cls, c.method, c.signature, args);
         EXPECT_TRUE(a.found);
         const host::contract::Kind answer = c.answer();
-        if (answer == host::contract::Kind::Bool) EXPECT_TRUE(std::holds_alternative<bool>(a.value));
-        if (answer == host::contract::Kind::Text) EXPECT_TRUE(std::holds_alternative<std::string>(a.value));
+        if (answer == host::contract::Kind::Bool) {
+            EXPECT_TRUE(std::holds_alternative<bool>(a.value));
+        } else if (answer == host::contract::Kind::Text) {
+            EXPECT_TRUE(std::holds_alternative<std::string>(a.value));
+        }
     }
     run(2);  // what those calls owe comes back: all of it in the contract
     for (const Seen& s : seen) EXPECT_EQ(s.method.find("wrong"), std::string::npos) << s.method;

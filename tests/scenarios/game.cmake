@@ -13,6 +13,10 @@ add_test(NAME scenarios.game.quit_panel COMMAND test_game_scenarios --gtest_filt
          ${GAME_SCENARIO_ARGS})
 add_test(NAME scenarios.game.autoplay COMMAND test_game_scenarios --gtest_filter=GameScenario.TheAttract*
          ${GAME_SCENARIO_ARGS})
+# At least 50 SIGKILLs at random moments of the attract mode (about 20 s).
+add_test(NAME scenarios.game.kills COMMAND test_game_scenarios --gtest_filter=GameScenario.Killed*
+         ${GAME_SCENARIO_ARGS})
+set_tests_properties(scenarios.game.kills PROPERTIES TIMEOUT 300)
 
 # Makes screenshots small for docs/screenshots (scripts/game-screenshots).
 add_executable(game_shot_scale ${CMAKE_CURRENT_SOURCE_DIR}/game_shot_scale.cpp)

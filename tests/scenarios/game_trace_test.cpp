@@ -8,6 +8,7 @@
 // Arguments after the gtest flags: the trihop program and this folder.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -197,6 +198,72 @@ TEST_F(GameScenario, TheAttractModePlaysRunAfterRunOnAFlatStack) {
     EXPECT_GE(overs, runs - 1);
     EXPECT_EQ(deepest, 3);
     EXPECT_NE(readFile(dir / "err").find("autoplay:"), std::string::npos);
+}
+
+// The whole program killed at random moments while the bot plays on one data
+// folder: after every kill the settings file passes the integrity check,
+// nothing is moved aside, and no counter goes back.
+TEST_F(GameScenario, KilledAtRandomMomentsTheAttractModeLosesNothing) {
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    const std::string file = (data / "UserDefault.sqlite").string();
+    auto read = [&](const char* key, std::string* integrity) {
+        sqlite3* db = nullptr;
+        long long value = 0;
+        if (!fs::exists(file)) return value;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (integrity &&
+                sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                *integrity = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            sqlite3_finalize(st);
+            st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &st, nullptr) ==
+                SQLITE_OK) {
+                sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+                if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int64(st, 0);
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return value;
+    };
+    constexpr int kKills = 60;
+    std::srand(20261223);
+    long long games = 0, best = 0;
+    int killed = 0;
+    for (int round = 0; round < kKills; ++round) {
+        SCOPED_TRACE("kill " + std::to_string(round));
+        const std::string seed = std::to_string(round + 1);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::freopen("/dev/null", "w", stdout);
+            std::freopen((dir / "err").string().c_str(), "w", stderr);
+            execl(g_trihop.c_str(), g_trihop.c_str(), "--headless", "--render", "none", "--seed",
+                  seed.c_str(), "--data", data.string().c_str(), "--autoplay", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        usleep(static_cast<useconds_t>(50000 + std::rand() % 400000));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        killed += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+
+        std::string integrity = "ok";
+        const long long g = read("GAMESPLAYED", &integrity), b = read("HIGHSCORE", nullptr);
+        EXPECT_EQ(integrity, "ok");
+        EXPECT_GE(g, games);
+        EXPECT_GE(b, best);
+        games = std::max(games, g);
+        best = std::max(best, b);
+    }
+    for (auto& e : fs::directory_iterator(data))
+        EXPECT_EQ(e.path().filename().string().find(".broken-"), std::string::npos) << e.path();
+    EXPECT_GE(killed, kKills - 2);  // a few may end on their own
+    EXPECT_GT(games, 10);           // the bot got somewhere
+    std::printf("%d kills: %lld runs stored, best score %lld\n", killed, games, best);
 }
 
 // A PNG's pixel size from its header; false when it is not a PNG.
