@@ -1,5 +1,6 @@
 #include "game/shell/Config.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -89,6 +90,46 @@ bool Config::isAcceptableBaseUrl(const std::string& url) {
     if (url[hostStart] == '/') return false;  // no host
     for (unsigned char c : url) {
         if (c <= 0x20 || c == 0x7f || c == '\\' || c == '?' || c == '#' || c == '@') return false;
+    }
+    // The host and port as the HTTP library parses them: a name of letters,
+    // digits, dots and hyphens (no empty label), or an IPv6 address in
+    // brackets; a port from 1 to 65535.
+    const size_t authorityEnd = url.find('/', hostStart);
+    const std::string authority = url.substr(hostStart, authorityEnd - hostStart);
+    std::string host = authority, port;
+    if (!authority.empty() && authority[0] == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string::npos || close == 1) return false;
+        for (size_t i = 1; i < close; ++i) {
+            const char c = authority[i];
+            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
+        }
+        host = authority.substr(0, close + 1);
+        if (close + 1 < authority.size()) {
+            if (authority[close + 1] != ':') return false;
+            port = authority.substr(close + 2);
+            if (port.empty()) return false;
+        }
+    } else {
+        if (const size_t colon = authority.find(':'); colon != std::string::npos) {
+            host = authority.substr(0, colon);
+            port = authority.substr(colon + 1);
+            if (port.empty()) return false;
+        }
+        if (host.empty() || host.front() == '.' || host.front() == '-' ||
+            host.find("..") != std::string::npos)
+            return false;
+        for (char c : host)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return false;
+    }
+    if (!port.empty()) {
+        if (port.size() > 5) return false;
+        long value = 0;
+        for (char c : port) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + (c - '0');
+        }
+        if (value < 1 || value > 65535) return false;
     }
     return true;
 }

@@ -178,11 +178,16 @@ TEST_F(RemoteConfigTest, ServerAddressesFromTheEnvironmentOnlyWhenSafe) {
     for (const char* bad :
          {"", "https://", "https:///x/", "https://a b/", "https://a/x", "ftp://a/", "https://a/?q=1/",
           "https://user@a/", "https://a/\n/", "http://127.0.0.1", "http://127.0.0.1.evil.org/",
-          "http://127.0.0.1:/", "http://127.0.0.1:99999x/", "http://localhost/", "http://10.0.0.1/"}) {
+          "http://127.0.0.1:/", "http://127.0.0.1:99999x/", "http://localhost/", "http://10.0.0.1/",
+          // What the HTTP library would refuse: a bad host, a port out of range, an empty host, an
+          // unclosed IPv6 bracket.
+          "https://!/", "https://a.b:99999/", "http://127.0.0.1:99999/", "https://:443/", "https://[::1/",
+          "https://a..b/", "https://a:0/", "https://[]/"}) {
         EXPECT_FALSE(Config::isAcceptableBaseUrl(bad)) << bad;
     }
     // Plain http only to a server on this machine.
-    for (const char* good : {"http://127.0.0.1/", "http://127.0.0.1:8080/trihop/"}) {
+    for (const char* good : {"http://127.0.0.1/", "http://127.0.0.1:8080/trihop/", "https://[::1]:8443/",
+                             "https://stats.example.org:443/a/"}) {
         EXPECT_TRUE(Config::isAcceptableBaseUrl(good)) << good;
     }
 }
