@@ -2,9 +2,8 @@
 // The attract mode (--autoplay): a bot that plays the game by touch, for ever
 // or for --frames. The runner asks it for input before every frame, through
 // the same Controls a scenario uses.
-//
-// The game's bot is not written yet: createAutoplay answers null and the run
-// goes on without one (the runner says so once).
+// createAutoplay answers the game's bot (app/bot/AutoPlayer.h); null would
+// mean none, and the run goes on without one (the runner says so once).
 
 #include <memory>
 

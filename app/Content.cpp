@@ -2,22 +2,23 @@
 
 #include "app/Demo.h"
 #include "app/GameContent.h"
-#include "engine/base/Log.h"
 #include "engine/platform/FileUtils.h"
 
 namespace app {
 
-void startContent(const Options& options) {
-    // The game needs its own resources; a resource folder without them (an
-    // engine-only tree) gets the built-in demo.
-    auto* files = engine::FileUtils::getInstance();
-    if (files->isFileExist("multiple.plist") && files->isFileExist("KOMIKAX.ttf")) {
-        startGame(options);
-        return;
+bool startContent(const Options& options, std::string* why) {
+    if (options.demo) {
+        startDemo();
+        return true;
     }
-    engine::log::info("app", "no game resources in %s: running the engine demo",
-                      files->getResourceRoot().c_str());
-    startDemo();
+    const std::string missing = missingGameResource();
+    if (!missing.empty()) {
+        *why = "the game's resources are not in " + engine::FileUtils::getInstance()->getResourceRoot() +
+               " (no " + missing + "); build them or give --resources DIR (--demo runs the engine demo)";
+        return false;
+    }
+    startGame(options);
+    return true;
 }
 
 }  // namespace app

@@ -4,11 +4,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <vector>
 
 #include "app/bot/AutoPlayer.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/physics/Physics.h"
+#include "engine/platform/FileUtils.h"
+#include "game/gameplay/HelloWorldScene.h"
 #include "game/launch/GameLaunch.h"
 #include "game/promo/AdsManager.h"
 #include "game/shell/GameApplication.h"
@@ -78,6 +81,17 @@ long residentKb() {
 }
 
 }  // namespace
+
+std::string missingGameResource() {
+    auto* files = engine::FileUtils::getInstance();
+    std::vector<std::string> needed = {"multiple.plist", "multiple2.plist", HelloWorldScene::kFont};
+    for (const auto* list : {&GameApplication::preloadedSounds(), &GameApplication::preloadedPictures()})
+        needed.insert(needed.end(), list->begin(), list->end());
+    for (const std::string& name : needed) {
+        if (!files->isFileExist(name)) return name;
+    }
+    return {};
+}
 
 void startGame(const Options& options) {
     // The catalogue's shuffle draws from the C library's arc4random; a run

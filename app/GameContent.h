@@ -4,12 +4,16 @@
 // loop call these.
 
 #include <memory>
+#include <string>
 
 #include "app/Autoplay.h"
 #include "app/Options.h"
 
 namespace app {
 
+// The first file the game's start-up needs that the resource folder lacks;
+// "" when every one is there.
+std::string missingGameResource();
 // The game's launch hook: the start-up sequence and the main menu.
 void startGame(const Options& options);
 // The app went to the background / came back (window minimised / restored):

@@ -102,6 +102,7 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
                    "Write a trace (JSON lines) of scenes, sounds, settings, host calls (default: none)")
         ->type_name("FILE");
     cli.add_flag("--autoplay", o->autoplay, "Attract mode: a bot plays, for ever or for --frames");
+    cli.add_flag("--demo", o->demo, "Run the engine demo instead of the game (needs no game resources)");
     cli.add_option("--frames", frames, "Stop after N frames (default: no limit)")->type_name("N");
 
     try {

@@ -25,6 +25,7 @@ struct Options {
     std::string shotsDir;
     std::string traceFile;
     bool autoplay = false;
+    bool demo = false;               // the engine demo instead of the game
     std::optional<uint64_t> frames;  // cap on the frames run
 };
 

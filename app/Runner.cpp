@@ -263,10 +263,14 @@ private:
 
         if (_o.autoplay) {
             _bot = createAutoplay();
-            if (!_bot) say("--autoplay: the game's bot is not available yet; running without it");
+            if (!_bot) say("--autoplay: no bot to play; running without one");
         }
 
-        startContent(_o);
+        std::string contentError;
+        if (!startContent(_o, &contentError)) {
+            say("%s", contentError.c_str());
+            return 1;
+        }
         return 0;
     }
 

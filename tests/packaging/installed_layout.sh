@@ -3,7 +3,8 @@
 # `cmake --install` under a fresh prefix puts the program, its resources, the
 # .desktop entry and the icon where Debian desktop games have them, and the
 # installed program plays from its own resources: with the installed folder
-# emptied it plays the demo, not the game of the build tree.
+# emptied it stops with one line (and plays the demo only with --demo), never
+# the game of the build tree.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/trihop-prefix.XXXXXX")
@@ -25,9 +26,17 @@ fi
 # The installed resources are the ones used.
 "$prefix/games/trihop" --headless --render none --frames 5 --data "$prefix/data" --trace "$prefix/game.jsonl" 2>/dev/null
 rm -rf "${res:?}"/*
-"$prefix/games/trihop" --headless --render none --frames 5 --data "$prefix/data2" --trace "$prefix/demo.jsonl" 2>/dev/null
+if "$prefix/games/trihop" --headless --render none --frames 5 --data "$prefix/data2" 2>"$prefix/err.txt"; then
+    echo "with the installed resources emptied, the program did not stop"
+    fail=1
+elif [ "$(wc -l <"$prefix/err.txt")" -ne 1 ] || ! grep -q "the game's resources are not in $res" "$prefix/err.txt"; then
+    echo "with the installed resources emptied, the program did not say so in one line:"
+    cat "$prefix/err.txt"
+    fail=1
+fi
+"$prefix/games/trihop" --headless --render none --frames 5 --demo --data "$prefix/data3" --trace "$prefix/demo.jsonl" 2>/dev/null
 grep -q '"name":"DemoMenuLayer"' "$prefix/demo.jsonl" || {
-    echo "with the installed resources emptied, the program did not fall back to its demo:"
+    echo "with --demo, the program did not play its demo:"
     head -3 "$prefix/demo.jsonl"
     fail=1
 }

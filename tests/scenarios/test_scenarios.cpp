@@ -168,23 +168,15 @@ protected:
     // The demo scenario with a fixed seed and clock; `run` names the data,
     // shots and trace of this run.
     Result play(const std::string& run, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"--headless",
-                                         "--render",
-                                         GetParam(),
-                                         "--seed",
-                                         "7",
-                                         "--clock",
-                                         "1700000000",
-                                         "--resources",
-                                         path("resources"),
-                                         "--data",
-                                         path(run + "-data"),
-                                         "--scenario",
-                                         scenario("demo.scenario"),
-                                         "--shots",
-                                         path(run + "-shots"),
-                                         "--trace",
-                                         path(run + ".jsonl")};
+        std::vector<std::string> args = {"--headless",  "--render",
+                                         GetParam(),    "--seed",
+                                         "7",           "--clock",
+                                         "1700000000",  "--demo",
+                                         "--resources", path("resources"),
+                                         "--data",      path(run + "-data"),
+                                         "--scenario",  scenario("demo.scenario"),
+                                         "--shots",     path(run + "-shots"),
+                                         "--trace",     path(run + ".jsonl")};
         args.insert(args.end(), extra.begin(), extra.end());
         return runTrihop(args, dir);
     }
@@ -254,9 +246,10 @@ TEST_P(ScenarioRun, FramesCapTheRun) {
 
 TEST_P(ScenarioRun, SizeStepLaterInTheScenarioResizesTheWindow) {
     writeFile(dir / "resize.scenario", "size 500x800\nwait 0.1\nshot small\nsize 900x1200\nshot large\n");
-    Result r = runTrihop({"--headless", "--render", GetParam(), "--resources", path("resources"), "--data",
-                          path("data"), "--scenario", path("resize.scenario"), "--shots", path("shots")},
-                         dir);
+    Result r =
+        runTrihop({"--headless", "--render", GetParam(), "--demo", "--resources", path("resources"), "--data",
+                   path("data"), "--scenario", path("resize.scenario"), "--shots", path("shots")},
+                  dir);
     ASSERT_EQ(r.code, 0) << r.err;
     if (GetParam() != "offscreen") return;
     uint32_t w = 0, h = 0;
@@ -278,8 +271,8 @@ class ProgramDataFolder : public ProgramTest {};
 TEST_F(ProgramDataFolder, HeadlessWithoutDataUsesATemporaryFolderRemovedAtExit) {
     fs::create_directories(dir / "tmp");
     Result r = runProgram(g_trihop,
-                          {"--headless", "--render", "none", "--resources", path("resources"), "--scenario",
-                           scenario("demo.scenario"), "--trace", path("t.jsonl")},
+                          {"--headless", "--render", "none", "--demo", "--resources", path("resources"),
+                           "--scenario", scenario("demo.scenario"), "--trace", path("t.jsonl")},
                           dir, false, {"XDG_DATA_HOME=" + path("xdg"), "TMPDIR=" + path("tmp")});
     ASSERT_EQ(r.code, 0) << r.err;
     // The taps were stored...
@@ -303,9 +296,10 @@ TEST_F(ProgramErrors, ABadScenarioLineStopsWithTheFileAndLine) {
     for (const char* line : bad) {
         SCOPED_TRACE(line);
         writeFile(dir / "bad.scenario", std::string("# fine so far\nwait 0.1\n") + line + "\ntap\n");
-        Result r = runTrihop({"--headless", "--render", "none", "--resources", path("resources"), "--data",
-                              path("data"), "--scenario", path("bad.scenario"), "--trace", path("t.jsonl")},
-                             dir);
+        Result r =
+            runTrihop({"--headless", "--render", "none", "--demo", "--resources", path("resources"), "--data",
+                       path("data"), "--scenario", path("bad.scenario"), "--trace", path("t.jsonl")},
+                      dir);
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
         EXPECT_EQ(r.err.rfind("trihop: " + path("bad.scenario") + ":3: ", 0), 0u) << r.err;
@@ -332,8 +326,8 @@ TEST_F(ProgramErrors, EndlessHugeOrBinaryScenariosAreRefusedWithOneLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        Result r = runTrihop({"--headless", "--render", "none", "--resources", path("resources"), "--data",
-                              path("data"), "--scenario", c.file},
+        Result r = runTrihop({"--headless", "--render", "none", "--demo", "--resources", path("resources"),
+                              "--data", path("data"), "--scenario", c.file},
                              dir);
         EXPECT_EQ(r.code, c.code) << r.err;
         if (c.code == 0) continue;
@@ -384,8 +378,24 @@ TEST_F(ProgramErrors, BadOptionsStopWithOneLineAndCode2) {
     }
 }
 
+// A resource folder without the game's files stops the program with one line
+// instead of quietly playing something else; the demo runs only when asked.
+TEST_F(ProgramErrors, ResourcesWithoutTheGameStopWithOneLine) {
+    Result r =
+        runTrihop({"--headless", "--render", "none", "--resources", path("resources"), "--frames", "5"}, dir);
+    EXPECT_EQ(r.code, 1);
+    ASSERT_EQ(lines(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(r.err.rfind("trihop: the game's resources are not in ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("--demo"), std::string::npos) << r.err;
+    EXPECT_EQ(runTrihop({"--headless", "--render", "none", "--demo", "--resources", path("resources"),
+                         "--frames", "5"},
+                        dir)
+                  .code,
+              0);
+}
+
 TEST_F(ProgramErrors, WindowModeWithoutADisplaySaysSoAndStops) {
-    Result r = runTrihop({"--resources", path("resources"), "--data", path("data")}, dir, true);
+    Result r = runTrihop({"--demo", "--resources", path("resources"), "--data", path("data")}, dir, true);
     EXPECT_NE(r.code, 0);
     EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
     EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
@@ -396,7 +406,7 @@ TEST_F(ProgramErrors, HelpListsEveryOption) {
     EXPECT_EQ(r.code, 0);
     for (const char* option :
          {"--headless", "--render", "--size", "--seed", "--clock", "--data", "--resources", "--host",
-          "--host-config", "--scenario", "--shots", "--trace", "--autoplay", "--frames"})
+          "--host-config", "--scenario", "--shots", "--trace", "--autoplay", "--demo", "--frames"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     // The defaults that matter to a user are named.
     EXPECT_NE(r.out.find("headless: a temporary folder removed at exit"), std::string::npos) << r.out;
@@ -411,9 +421,9 @@ TEST_F(ProgramInAWindow, PlaysTheScenarioInRealTime) {
     std::string xvfb = findOnPath("xvfb-run");
     if (xvfb.empty()) GTEST_SKIP() << "xvfb-run is not installed";
     Result r = runProgram(xvfb,
-                          {"-a", "-s", "-screen 0 1280x1100x24", g_trihop, "--resources", path("resources"),
-                           "--data", path("data"), "--scenario", scenario("demo.scenario"), "--shots",
-                           path("shots"), "--trace", path("t.jsonl")},
+                          {"-a", "-s", "-screen 0 1280x1100x24", g_trihop, "--demo", "--resources",
+                           path("resources"), "--data", path("data"), "--scenario", scenario("demo.scenario"),
+                           "--shots", path("shots"), "--trace", path("t.jsonl")},
                           dir, false,
                           {"LSAN_OPTIONS=suppressions=" + (fs::path(g_scenarios) / "lsan.supp").string()});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -442,8 +452,8 @@ TEST_F(ProgramInAWindow, KeepsTheStoredSettingsInThePlayersFolder) {
     if (xvfb.empty()) GTEST_SKIP() << "xvfb-run is not installed";
     writeFile(dir / "tap.scenario", "size 300x500\ntap\nwait 0.1\n");
     Result r = runProgram(xvfb,
-                          {"-a", "-s", "-screen 0 1280x1100x24", g_trihop, "--resources", path("resources"),
-                           "--scenario", path("tap.scenario")},
+                          {"-a", "-s", "-screen 0 1280x1100x24", g_trihop, "--demo", "--resources",
+                           path("resources"), "--scenario", path("tap.scenario")},
                           dir, false,
                           {"XDG_DATA_HOME=" + path("xdg"),
                            "LSAN_OPTIONS=suppressions=" + (fs::path(g_scenarios) / "lsan.supp").string()});
@@ -491,6 +501,23 @@ TEST_F(ProgramWithBuildResources, RunsRepeatablyOnTheRealResources) {
     uint32_t w = 0, h = 0;
     ASSERT_TRUE(pngSize(dir / "a-shots" / "playing.png", &w, &h));
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(600u, 1000u));
+}
+
+// The README's example scenario plays what it says: the menu, a run, the
+// game-over screen.
+TEST_F(ProgramWithBuildResources, TheReadmeExampleRunEndsOnTheGameOverScreen) {
+    if (!fs::is_directory(g_buildResources)) GTEST_SKIP() << "no resource tree at " << g_buildResources;
+    Result r = runTrihop({"--headless", "--render", "none", "--resources", g_buildResources, "--scenario",
+                          scenario("example_run.scenario"), "--trace", path("t.jsonl")},
+                         dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> scenes;
+    for (const auto& line : lines(readFile(path("t.jsonl")))) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j["kind"] == "scene")
+            scenes.push_back(j["op"].get<std::string>() + " " + j["name"].get<std::string>());
+    }
+    EXPECT_EQ(scenes, (std::vector<std::string>{"run HelloWorldScene", "push GameScene", "push GameOver"}));
 }
 
 }  // namespace
