@@ -1,5 +1,9 @@
 // SDL_mixer's entry points, opened when sound is first really played
 // (LateLibrary.h): headless runs record sounds and never load it.
+// SDL's headers mark every declaration with default visibility, and clang
+// refuses a hidden definition of a default declaration; declare them plain
+// here so the stand-ins below can stay private to the program.
+#define DECLSPEC
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 

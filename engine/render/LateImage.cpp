@@ -1,5 +1,7 @@
 // SDL_image's entry points, opened for the first JPEG (PNG goes through
 // libpng; see engine/platform/LateLibrary.h).
+// Plain declarations, as in engine/platform/LateMixer.cpp.
+#define DECLSPEC
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
