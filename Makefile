@@ -1,29 +1,48 @@
 # Thin wrapper over CMake. `make play` and `make test` do all the set-up.
+#
+# `make play` installs only what building and running the game needs
+# (scripts/install-deps play) and builds only the program and its
+# resources; `make test` adds the test tools (install-deps play test) and
+# builds and runs everything. Both use the build folder $(BUILD_DIR).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+export JOBS
 # Extra options for `make play`, e.g. PLAY_ARGS="--host desktop" (simulated ads).
 PLAY_ARGS ?=
 
-.PHONY: all deps configure build play test test-sanitize bench contact-sheet fuzz clean
+# A first configure by `make play` leaves out what needs the test tools;
+# `make test` turns it on.
+PLAY_FLAGS := -DTRIHOP_TESTS=OFF -DTRIHOP_BENCH=OFF -DTRIHOP_JNI=OFF
+TEST_FLAGS := -DTRIHOP_TESTS=ON -DTRIHOP_BENCH=ON -DTRIHOP_JNI=ON
+
+.PHONY: all deps deps-play configure build play test test-sanitize bench contact-sheet fuzz format \
+	format-check clean
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps play test
+
+deps-play:
+	@scripts/install-deps play
 
 configure: deps
-	@scripts/configure $(BUILD_DIR) $(CMAKE_FLAGS)
+	@scripts/configure $(BUILD_DIR) $(TEST_FLAGS) $(CMAKE_FLAGS)
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-play: build
+play: deps-play
+	@if [ -f $(BUILD_DIR)/CMakeCache.txt ]; then scripts/configure $(BUILD_DIR) $(CMAKE_FLAGS); \
+	  else scripts/configure $(BUILD_DIR) $(PLAY_FLAGS) $(CMAKE_FLAGS); fi
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target trihop trihop-resources
 	@$(BUILD_DIR)/app/trihop --resources $(BUILD_DIR)/resources $(PLAY_ARGS)
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
 	@scripts/run-fuzzers $(BUILD_DIR)-fuzz
+	@scripts/format --check
 
 # The suite once more under AddressSanitizer + UndefinedBehaviorSanitizer
 # and 200 attract-mode runs under them, then the threaded tests (label
@@ -44,11 +63,19 @@ test-sanitize: deps
 bench: build
 	@JOBS=$(JOBS) scripts/run-benchmarks $(BUILD_DIR)
 
-contact-sheet: build
-	@cmake --build $(BUILD_DIR) --target contact-sheet
+contact-sheet: deps-play
+	@scripts/configure $(BUILD_DIR) $(CMAKE_FLAGS)
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target contact-sheet
 
 fuzz: deps
 	@scripts/run-fuzzers $(BUILD_DIR)-fuzz
+
+# clang-format over the tree; format-check fails on any drift (make test runs it).
+format:
+	@scripts/format
+
+format-check:
+	@scripts/format --check
 
 clean:
 	@rm -rf $(BUILD_DIR) $(BUILD_DIR)-asan $(BUILD_DIR)-tsan $(BUILD_DIR)-fuzz

@@ -254,6 +254,17 @@ double textWidth(cairo_t* cr, std::string_view text, const TextStyle& style) {
     return e.width + style.outlineWidth;
 }
 
+void textInk(cairo_t* cr, std::string_view text, const TextStyle& style, double* width, double* height) {
+    cairo_save(cr);
+    selectFont(cr, style);
+    cairo_text_extents_t e;
+    const std::string s(text);
+    cairo_text_extents(cr, s.c_str(), &e);
+    cairo_restore(cr);
+    *width = e.width;
+    *height = e.height;
+}
+
 TextStyle fitText(cairo_t* cr, std::string_view text, TextStyle style, double maxWidth) {
     while (style.size > 6 && textWidth(cr, text, style) > maxWidth) style.size *= 0.95;
     return style;

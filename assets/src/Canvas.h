@@ -101,6 +101,9 @@ struct TextStyle {
 void drawText(cairo_t* cr, std::string_view text, double cx, double cy, const TextStyle& style);
 // Ink width of a line of text.
 double textWidth(cairo_t* cr, std::string_view text, const TextStyle& style);
+// Width and height of a line of text's ink box, outline not included (it
+// adds style.outlineWidth on every side).
+void textInk(cairo_t* cr, std::string_view text, const TextStyle& style, double* width, double* height);
 // Largest size up to style.size at which the text fits in maxWidth.
 TextStyle fitText(cairo_t* cr, std::string_view text, TextStyle style, double maxWidth);
 

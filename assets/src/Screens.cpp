@@ -37,7 +37,7 @@ void drawShadow(cairo_t* cr, double w, double h) {
 void tapHand(cairo_t* cr, double cx, double cy, double s) {
     for (int k = 2; k >= 1; --k) {
         cairo_new_path(cr);
-        cairo_arc(cr, cx, cy - s * 0.42, s * 0.16 * k, M_PI * 1.05, M_PI * 1.95);
+        cairo_arc(cr, cx, cy - s * 0.42, s * 0.13 * k, M_PI * 1.05, M_PI * 1.95);
         setColour(cr, withAlpha(kWhite, 0.9));
         cairo_set_line_width(cr, s * 0.05);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
@@ -64,15 +64,26 @@ void drawTap(cairo_t* cr, double w, double h) {
     stickerText(cr, "TAP TO PLAY", w / 2 + 62, h / 2, size, kWhite, kWhite, kInk);
 }
 
+// The title fits the narrowest screen (600 units) with a clear border: its
+// dark rim (0.17 of the size on every side) and drop are inside the picture.
 void drawGameOver(cairo_t* cr, double w, double h) {
-    const double size = fitText(cr, "GAME OVER", {Font::Comic, 118, kInk, kInk, 20}, w - 24).size;
-    drawText(cr, "GAME OVER", w / 2, h / 2 + 8, {Font::Comic, size, kInk, kInk, size * 0.17});
-    drawText(cr, "GAME OVER", w / 2, h / 2, {Font::Comic, size, rgb(0xFF5A5F), kWhite, size * 0.076});
+    constexpr double kMargin = 10, kDrop = 8;
+    double size = 118;
+    for (;; size *= 0.98) {
+        double iw = 0, ih = 0;
+        textInk(cr, "GAME OVER", {Font::Comic, size}, &iw, &ih);
+        if (size < 20 ||
+            (iw + 2 * 0.17 * size <= w - 2 * kMargin && ih + 2 * 0.17 * size + kDrop <= h - 2 * kMargin))
+            break;
+    }
+    drawText(cr, "GAME OVER", w / 2, h / 2 + kDrop / 2, {Font::Comic, size, kInk, kInk, size * 0.17});
+    drawText(cr, "GAME OVER", w / 2, h / 2 - kDrop / 2,
+             {Font::Comic, size, rgb(0xFF5A5F), kWhite, size * 0.076});
     // A glossy band over the top half of the letters.
     cairo_save(cr);
-    cairo_rectangle(cr, 0, 0, w, h / 2 - 6);
+    cairo_rectangle(cr, 0, 0, w, h / 2 - 6 - kDrop / 2);
     cairo_clip(cr);
-    drawText(cr, "GAME OVER", w / 2, h / 2, {Font::Comic, size, rgb(0xFF8A80), {0, 0, 0, 0}, 0});
+    drawText(cr, "GAME OVER", w / 2, h / 2 - kDrop / 2, {Font::Comic, size, rgb(0xFF8A80), {0, 0, 0, 0}, 0});
     cairo_restore(cr);
 }
 
@@ -178,7 +189,8 @@ void picture(Jobs& jobs, const std::string& path, int w, int h, DrawPicture draw
 void addScreenJobs(Jobs& jobs) {
     picture(jobs, "shadow.png", 76, 20, drawShadow);
     picture(jobs, "tap.png", 460, 160, drawTap);
-    picture(jobs, "gameover.png", 640, 170, drawGameOver);
+    // Screen-wide titles fit the narrowest visible width (600, device class 0).
+    picture(jobs, "gameover.png", 580, 170, drawGameOver);
     picture(jobs, "scorepanel.png", 540, 540, drawScorePanel);
     // Full screen on every device class: the text stays in the middle 600.
     picture(jobs, "about.png", 1100, int(stage::kDesignHeight), drawAbout);

@@ -1,5 +1,6 @@
 // The three themes (day, sunset, night): backgrounds for each device class,
 // the logo and the round menu buttons, all in one palette per theme.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -19,7 +20,7 @@ const Theme& theme(int number) {
          rgb(0xFFB3C9), rgb(0x5B2A86), rgb(0xFFC857)},
         {3, rgb(0x081640), rgb(0x34508F), rgb(0x243F7A), rgb(0x172C5E), rgb(0x2AA198), rgb(0x1B6C66),
          rgb(0x3D2C5E), rgb(0x271C40), rgb(0x5F4C8A), rgb(0x38C6D9), rgb(0x1B4F8A), kWhite, rgb(0x9CFAFF),
-         rgb(0x35C3E0), rgb(0x081640), rgb(0xFFE27A)},
+         rgb(0x35C3E0), rgb(0x7A3FD1), rgb(0xFFE27A)},
     };
     return themes[(number - 1) % 3];
 }
@@ -178,51 +179,96 @@ void drawBackground(cairo_t* cr, const Theme& t, double w, double deviceOffset) 
 
 // ------------------------------------------------------------------ logo --
 
+// The name in six bouncing letters under three dotted hops that end in a
+// little ball. Everything stays inside the picture with a clear border (the
+// assets test checks the border rows and columns are empty), and the letters
+// stand apart, so that none hides under its neighbour.
 void drawLogo(cairo_t* cr, const Theme& t, double w, double h) {
     const char* letters[] = {"t", "r", "i", "h", "o", "p"};
-    const double lift[] = {6, -6, 10, -12, 0, -4}, tilt[] = {-0.10, 0.06, -0.04, 0.08, -0.06, 0.09};
+    const double lift[] = {4, -4, 6, -7, 0, -3}, tilt[] = {-0.08, 0.05, -0.03, 0.06, -0.05, 0.07};
+    constexpr double kMargin = 12, kGap = 0.05;     // border; gap between letters, of the size
+    constexpr double kShadowDx = 5, kShadowDy = 8;  // the letters' drop shadow
+    constexpr double kHopsHeight = 78;              // room above the letters for the hops
+    const double ballR = 30;
     TextStyle style{Font::Comic, 200, t.logoFill, t.logoOutline, 14};
-    double widths[6], total = 0;
-    for (int i = 0; i < 6; ++i) total += textWidth(cr, letters[i], style) - 4;
-    style.size *= (w - 120) / total;  // the name fills the picture's width
-    style.outlineWidth *= (w - 120) / total;
-    total = 0;
-    for (int i = 0; i < 6; ++i) total += widths[i] = textWidth(cr, letters[i], style) - 4;
+
+    // Ink boxes at size 200; the outline adds its width on every side.
+    struct Ink {
+        double w, h;
+    } ink[6];
+    auto measure = [&](double size) {
+        TextStyle s = style;
+        s.size = size;
+        for (int i = 0; i < 6; ++i) textInk(cr, letters[i], s, &ink[i].w, &ink[i].h);
+    };
+    // The size at which the row of letters (outlines, gaps, tilt and shadow
+    // included) fits the width left of the ball and the height under the hops.
+    auto fits = [&](double size) {
+        measure(size);
+        const double outline = 14 * size / 200;
+        double row = kShadowDx, tallest = 0;
+        for (int i = 0; i < 6; ++i) {
+            row += ink[i].w + 2 * outline + std::abs(tilt[i]) * ink[i].h + (i ? kGap * size : 0);
+            tallest = std::max(tallest,
+                               ink[i].h + 2 * outline + 2 * std::abs(lift[i]) + std::abs(tilt[i]) * ink[i].w);
+        }
+        return row <= w - 2 * kMargin - ballR && tallest + kShadowDy <= h - 2 * kMargin - kHopsHeight;
+    };
+    double size = 220;
+    while (size > 20 && !fits(size)) size *= 0.98;
+    style.size = size;
+    style.outlineWidth = 14 * size / 200;
+    measure(size);
+
+    double advance[6], total = 0;
+    for (int i = 0; i < 6; ++i) {
+        advance[i] = ink[i].w + 2 * style.outlineWidth + std::abs(tilt[i]) * ink[i].h;
+        total += advance[i] + (i ? kGap * size : 0);
+    }
+    const double left = kMargin + (w - 2 * kMargin - ballR - total - kShadowDx) / 2;
+    const double letterTop = kMargin + kHopsHeight;
+    const double baseY = letterTop + (h - kMargin - kShadowDy - letterTop) / 2;
+
     // Three hops drawn as dotted arcs over the name, ending in a little ball.
-    const double baseY = h * 0.64;
+    const double ballX = w - kMargin - ballR, ballY = kMargin + ballR + 4;
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     const double dash[] = {0.1, 15};
     cairo_set_dash(cr, dash, 2, 0);
     cairo_set_line_width(cr, 9);
-    double hx = w / 2 - total / 2 - 10;
+    double hx = left + 10;
+    const double footY = letterTop + 6, span = (ballX - ballR - hx) / 3;
     for (int hop = 0; hop < 3; ++hop) {
-        const double span = total / 3 + 6, top = 4 + hop * 6;
-        cairo_move_to(cr, hx, baseY - 150);
-        cairo_curve_to(cr, hx + span * 0.2, top, hx + span * 0.8, top, hx + span,
-                       baseY - 150 + (hop == 2 ? -40 : 0));
+        const double top = kMargin + 6 + hop * 4;
+        const double endY = hop == 2 ? ballY + ballR * 0.3 : footY;
+        cairo_move_to(cr, hx, footY);
+        cairo_curve_to(cr, hx + span * 0.2, top, hx + span * 0.8, top, hx + span, endY);
         hx += span;
     }
     setColour(cr, withAlpha(t.logoOutline, 0.85));
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
 
-    double x = w / 2 - total / 2;
-    for (int i = 0; i < 6; ++i) {
-        cairo_save(cr);
-        const double cx = x + widths[i] / 2, cy = baseY + lift[i];
-        cairo_translate(cr, cx, cy);
-        cairo_rotate(cr, tilt[i]);
-        TextStyle shadow = style;
-        shadow.fill = withAlpha(kBlack, 0.25);
-        shadow.outline = withAlpha(kBlack, 0.25);
-        drawText(cr, letters[i], 5, 9, shadow);
-        TextStyle s = style;
-        s.fill = i % 2 ? t.logoFill2 : t.logoFill;
-        drawText(cr, letters[i], 0, 0, s);
-        cairo_restore(cr);
-        x += widths[i];
+    // Shadows first, then the letters, left to right.
+    for (int pass = 0; pass < 2; ++pass) {
+        double x = left;
+        for (int i = 0; i < 6; ++i) {
+            cairo_save(cr);
+            cairo_translate(cr, x + advance[i] / 2, baseY + lift[i]);
+            cairo_rotate(cr, tilt[i]);
+            TextStyle s = style;
+            if (pass == 0) {
+                s.fill = withAlpha(kBlack, 0.25);
+                s.outline = withAlpha(kBlack, 0.25);
+                drawText(cr, letters[i], kShadowDx, kShadowDy, s);
+            } else {
+                s.fill = i % 2 ? t.logoFill2 : t.logoFill;
+                drawText(cr, letters[i], 0, 0, s);
+            }
+            cairo_restore(cr);
+            x += advance[i] + kGap * size;
+        }
     }
-    drawCharacter(cr, 0, w / 2 + total / 2 + 14, 56, 32);
+    drawCharacter(cr, 0, ballX, ballY, ballR);
 }
 
 // --------------------------------------------------------------- buttons --
@@ -275,13 +321,26 @@ void icon(cairo_t* cr, Icon which, double cx, double cy, double s) {
             cairo_fill(cr);
             break;
         case Icon::Market:
-            // A shopping bag with a star on it.
-            cairo_set_line_width(cr, s * 0.09);
+            // A shopping cart: the handle, the basket on its frame, two wheels.
+            cairo_set_line_width(cr, s * 0.1);
             cairo_new_path(cr);
-            cairo_arc(cr, cx, cy - s * 0.2, s * 0.22, M_PI, 2 * M_PI);
+            cairo_move_to(cr, cx - s * 0.66, cy - s * 0.46);
+            cairo_line_to(cr, cx - s * 0.46, cy - s * 0.46);
+            cairo_line_to(cr, cx - s * 0.28, cy + s * 0.24);
+            cairo_line_to(cr, cx + s * 0.44, cy + s * 0.24);
             cairo_stroke(cr);
-            roundedRect(cr, cx - s * 0.45, cy - s * 0.22, s * 0.9, s * 0.78, s * 0.1);
+            cairo_new_path(cr);
+            cairo_move_to(cr, cx - s * 0.42, cy - s * 0.3);
+            cairo_line_to(cr, cx + s * 0.62, cy - s * 0.3);
+            cairo_line_to(cr, cx + s * 0.48, cy + s * 0.1);
+            cairo_line_to(cr, cx - s * 0.31, cy + s * 0.1);
+            cairo_close_path(cr);
             cairo_fill(cr);
+            for (double wx : {-0.18, 0.36}) {
+                cairo_new_path(cr);
+                cairo_arc(cr, cx + s * wx, cy + s * 0.44, s * 0.12, 0, 2 * M_PI);
+                cairo_fill(cr);
+            }
             break;
     }
 }
@@ -300,7 +359,8 @@ void drawButton(cairo_t* cr, const Theme& t, Icon which, double size) {
     setColour(cr, t.icon);
     icon(cr, which, c, c, r * 0.95);
     if (which == Icon::Market) {
-        star(cr, c, c + r * 0.14, r * 0.22, r * 0.09, 5);
+        // A star on the cart's basket.
+        star(cr, c + r * 0.95 * 0.1, c - r * 0.95 * 0.1, r * 0.17, r * 0.07, 5);
         setColour(cr, t.buttonFace);
         cairo_fill(cr);
     }

@@ -8,6 +8,7 @@
 // one pixel per design unit, and at two under hd/ (the dense set).
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -88,7 +89,9 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::string outDir;
+    // The build's JOBS (make JOBS=N) when given, else every core.
     unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    if (const char* jobs = std::getenv("JOBS"); jobs && std::atoi(jobs) > 0) threads = std::atoi(jobs);
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--out") && i + 1 < argc)
             outDir = argv[++i];

@@ -16,6 +16,7 @@
 #include "game/gameplay/InfoScene.h"
 #include "game/gameplay/KeySlots.h"
 #include "game/gameplay/SceneFactory.h"
+#include "game/gameplay/WhiteText.h"
 #include "game/promo/QuitPromoPanel.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"
@@ -115,6 +116,7 @@ bool GameOver::init() {
     _playHint = Label::createWithTTF("Tap to play", HelloWorldScene::kFont, 60);
     if (_playHint) {
         _playHint->setTextColor(Color4B(255, 255, 255, 255));
+        whitetext::outline(_playHint.get());
         _playHint->setPosition(828 * a, h - 1628 * b);
         addChild(_playHint.get(), 0);
         _playHint->runAction(HelloWorldScene::blink(0.5f, 64).get());
@@ -149,11 +151,13 @@ bool GameOver::init() {
 
     _bestLabel = Label::createWithTTF(std::to_string(Universal::HIGH_SCORE), HelloWorldScene::kFont, 90);
     if (_bestLabel) {
+        whitetext::outline(_bestLabel.get());
         addChild(_bestLabel.get(), 10);
         slide(_bestLabel.get(), Vec2(offRight, h * 0.5f), Vec2(w * 0.5f, h * 0.5f), 0.15f);
     }
     _scoreLabel = Label::createWithTTF(std::to_string(Universal::SCORE), HelloWorldScene::kFont, 105);
     if (_scoreLabel) {
+        whitetext::outline(_scoreLabel.get());
         addChild(_scoreLabel.get(), 10);
         slide(_scoreLabel.get(), Vec2(offRight, h / 1.48f), Vec2(w * 0.5f, h / 1.48f), 0.15f);
     }
@@ -162,6 +166,7 @@ bool GameOver::init() {
         Label::createWithTTF(std::to_string(Universal::COIN_COUNT), HelloWorldScene::kFont, 60,
                              Size(win.width - 175, 100), TextHAlignment::Right, TextVAlignment::Center);
     if (_coinLabel) {
+        whitetext::outline(_coinLabel.get());
         _coinLabel->setPosition(win.width * 0.5f, win.height - 75);
         addChild(_coinLabel.get(), 1);
     }

@@ -15,6 +15,7 @@
 #include "game/ads/NativeInterface.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/gameplay/PEShapeCache.h"
+#include "game/gameplay/WhiteText.h"
 #include "game/shell/BallProperties.h"
 #include "game/shell/Universal.h"
 #include "game/shell/VEXOFirebase.h"
@@ -88,6 +89,7 @@ bool GameScene::init() {
     }
 
     if (auto label = engine::Label::createWithTTF(std::to_string(Universal::SCORE), kFont, 105)) {
+        whitetext::outline(label.get());
         label->setPosition(w * 0.5f, h / 1.18f);
         addChild(label, 1);
         scoreLabel = label.get();
@@ -132,6 +134,7 @@ bool GameScene::init() {
     if (auto label = engine::Label::createWithTTF(std::to_string(Universal::COIN_COUNT), kFont, 60,
                                                   engine::Size(W - 175, 100), engine::TextHAlignment::Right,
                                                   engine::TextVAlignment::Center)) {
+        whitetext::outline(label.get());
         label->setPosition(W * 0.5f, H - 75);
         addChild(label, 1);
         coinLabel = label.get();

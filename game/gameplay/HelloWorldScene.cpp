@@ -18,6 +18,7 @@
 #include "game/gameplay/GameScene.h"
 #include "game/gameplay/InfoScene.h"
 #include "game/gameplay/SceneFactory.h"
+#include "game/gameplay/WhiteText.h"
 #include "game/shell/BallProperties.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
@@ -179,6 +180,7 @@ bool HelloWorldScene::init() {
     _coinLabel = Label::createWithTTF(digits, kFont, 60, Size(win.width - 175, 100), TextHAlignment::Right,
                                       TextVAlignment::Center);
     if (_coinLabel) {
+        whitetext::outline(_coinLabel.get());
         _coinLabel->setPosition(win.width * 0.5f, win.height - 75);
         addChild(_coinLabel.get(), 1);
     }
@@ -202,6 +204,7 @@ bool HelloWorldScene::init() {
     _playHint = Label::createWithTTF("Tap to play", kFont, 75);
     if (_playHint) {
         _playHint->setTextColor(Color4B(255, 255, 255, 255));
+        whitetext::outline(_playHint.get());
         _playHint->setPosition(w * 0.5f, h * 0.25f + 100);
         addChild(_playHint.get(), 0);
         _playHint->runAction(blink(0.5f, 64).get());

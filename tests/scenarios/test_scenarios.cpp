@@ -503,6 +503,23 @@ TEST_F(ProgramWithBuildResources, RunsRepeatablyOnTheRealResources) {
     EXPECT_EQ(std::make_pair(w, h), std::make_pair(600u, 1000u));
 }
 
+// The README's example scenario plays what it says: the menu, a run, the
+// game-over screen.
+TEST_F(ProgramWithBuildResources, TheReadmeExampleRunEndsOnTheGameOverScreen) {
+    if (!fs::is_directory(g_buildResources)) GTEST_SKIP() << "no resource tree at " << g_buildResources;
+    Result r = runTrihop({"--headless", "--render", "none", "--resources", g_buildResources, "--scenario",
+                          scenario("example_run.scenario"), "--trace", path("t.jsonl")},
+                         dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> scenes;
+    for (const auto& line : lines(readFile(path("t.jsonl")))) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j["kind"] == "scene")
+            scenes.push_back(j["op"].get<std::string>() + " " + j["name"].get<std::string>());
+    }
+    EXPECT_EQ(scenes, (std::vector<std::string>{"run HelloWorldScene", "push GameScene", "push GameOver"}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
