@@ -34,6 +34,7 @@
 #include "game/launch/GameLaunch.h"
 #include "game/launch/GameReset.h"
 #include "game/shell/GameApplication.h"
+#include "game/shell/GameConfig.h"
 #include "host/bridge/HostBridge.h"
 
 #ifndef TRIHOP_BENCH_RESOURCES
@@ -67,7 +68,7 @@ public:
         o.display.mode = offscreen ? RenderMode::Offscreen : RenderMode::None;
         o.display.width = 750;
         o.display.height = 1334;
-        o.designSize = {750, 1334};
+        o.designSize = {gameconfig::kDesignWidth, gameconfig::kDesignHeight};
         o.resourceRoot = TRIHOP_BENCH_RESOURCES;
         o.writablePath = _data.string() + "/";
         o.settingsFile = (_data / "UserDefault.sqlite").string();

@@ -10,15 +10,8 @@ inline constexpr const char* kLaunchEventName = "sessionStart";
 inline constexpr const char* kTestProfileName = "trihop-test";
 // Version text of the app when the host does not give one (GameApplication::versionText).
 inline constexpr const char* kDefaultVersionText = "1.0";
-// Name of the view (window) the program makes for the game.
-inline constexpr const char* kViewName = "VEXO";
-
-// GL context the game asks of the view: RGBA 8 bits each, depth 24, stencil 8.
-struct GLContextAttrs {
-    int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8;
-};
-inline constexpr GLContextAttrs kGLContextAttrs{};
-
+// The design resolution (fixed height: the visible width follows the screen),
+// the one definition the start-up, the program, the benchmarks and the tests use.
 inline constexpr float kDesignWidth = 750;
 inline constexpr float kDesignHeight = 1334;
 inline constexpr double kFrameInterval = 1.0 / 60.0;

@@ -4,12 +4,14 @@
 #include <regex>
 #include <set>
 
+#include "engine/base/Log.h"
 #include "game/ads/TagManager.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/ads/VideoAdsManager.h"
 #include "game/shell/Config.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"
+#include "host/bridge/HostBridge.h"
 #include "tests/support/GameFixture.h"
 
 using testing_support::FakeHost;
@@ -55,9 +57,25 @@ TEST_F(RemoteConfigTest, AnalyticsRouting) {
     }
 }
 
+// On the none host every service is missing: the event still asks the
+// remote value and both services, each call is answered "missing", and
+// nothing is logged as a warning or an error.
 TEST_F(RemoteConfigTest, AnalyticsOnTheNoneHostIsDroppedQuietly) {
+    std::vector<std::string> calls;
+    host::Bridge::instance().setCallObserver([&](const std::string& cls, const std::string& method,
+                                                 const std::string&, const std::vector<host::Arg>&,
+                                                 bool found, const host::Answer&) {
+        calls.push_back(cls.substr(cls.rfind('/') + 1) + "." + method + (found ? "" : " (missing)"));
+    });
+    std::vector<std::string> loud;
+    engine::log::setSink([&](engine::LogLevel level, const std::string& tag, const std::string& message) {
+        if (level >= engine::LogLevel::Warn) loud.push_back(tag + ": " + message);
+    });
     VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent("gaeHelloWorld_Play", "0", "0", 1);
-    SUCCEED();
+    EXPECT_EQ(calls, (std::vector<std::string>{"FirebaseManager.getRemoteConfigValue (missing)",
+                                               "FirebaseManager.logAnalyticEvent (missing)",
+                                               "VEXOGoogleAnalytics.sendGoogleAnalyticsEvent (missing)"}));
+    EXPECT_TRUE(loud.empty()) << loud.front();
 }
 
 TEST_F(RemoteConfigTest, SearchOrderFromTheRemoteValue) {

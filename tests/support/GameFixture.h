@@ -33,6 +33,7 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/Label.h"
 #include "game/launch/GameReset.h"
+#include "game/shell/GameConfig.h"
 #include "host/bridge/HostBridge.h"
 
 namespace testing_support {
@@ -114,7 +115,7 @@ protected:
         o.display.mode = engine::RenderMode::None;
         o.display.width = 750;
         o.display.height = 1334;
-        o.designSize = {750, 1334};
+        o.designSize = {gameconfig::kDesignWidth, gameconfig::kDesignHeight};
 #ifdef TRIHOP_TEST_RESOURCES
         o.resourceRoot = TRIHOP_TEST_RESOURCES;
 #endif
