@@ -246,13 +246,7 @@ private:
             Trace::openURL(url);
             return window ? engine::UrlOpener::openWithSystem(url) : true;
         });
-        // Downloads and whole-file writes cut short by a kill leave
-        // temporary files behind.
-        engine::FileUtils::removeOrphanPartFiles(engine::FileUtils::getInstance()->getWritablePath());
         Trace::installHooks();
-        // Downloads and whole-file writes cut short by a kill leave
-        // temporary files behind.
-        engine::FileUtils::removeOrphanPartFiles(engine::FileUtils::getInstance()->getWritablePath());
 
         std::string hostError;
         if (!startHost(_o, &hostError)) {
