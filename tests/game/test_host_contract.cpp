@@ -351,10 +351,11 @@ TEST_F(HostContractThreaded, BackendOutlivesTheCallInsideIt) {
     host::Bridge::reset();
     EXPECT_FALSE(destroyed.load());
     {
+        // Notified under the lock: once it is let go, the backend may be gone.
         std::lock_guard<std::mutex> lock(raw->m);
         raw->release = true;
+        raw->cv.notify_all();
     }
-    raw->cv.notify_all();
     caller.join();
     EXPECT_TRUE(answer);
     EXPECT_TRUE(destroyed.load());
