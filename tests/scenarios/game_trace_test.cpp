@@ -230,6 +230,13 @@ TEST_F(GameScenario, KilledAtRandomMomentsTheAttractModeLosesNothing) {
         return value;
     };
     constexpr int kKills = 60;
+    // Under AddressSanitizer the program starts and plays several times more
+    // slowly; stretch the kill moments with it so they still land in play.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kSlowdown = 6;
+#else
+    constexpr int kSlowdown = 1;
+#endif
     std::srand(20261223);
     long long games = 0, best = 0;
     int killed = 0;
@@ -245,7 +252,7 @@ TEST_F(GameScenario, KilledAtRandomMomentsTheAttractModeLosesNothing) {
                   seed.c_str(), "--data", data.string().c_str(), "--autoplay", static_cast<char*>(nullptr));
             _exit(127);
         }
-        usleep(static_cast<useconds_t>(50000 + std::rand() % 400000));
+        usleep(static_cast<useconds_t>((50000 + std::rand() % 400000) * kSlowdown));
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
