@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ProgramRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,15 +27,9 @@ using nlohmann::json;
 
 std::string g_java, g_launcherJar, g_hostJar, g_library, g_trihop, g_scenario;
 
-std::string shq(const std::string& s) { return "'" + s + "'"; }
+const auto& shq = testsupport::shellQuoted;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
+using testsupport::readFile;
 struct Outcome {
     std::vector<std::string> lines;  // every trace line
     std::string errors;

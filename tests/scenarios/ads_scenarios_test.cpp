@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/ProgramRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -24,14 +26,8 @@ using Json = nlohmann::json;
 
 std::string g_trihop, g_scenarios;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string shq(const std::string& s) { return "'" + s + "'"; }
+using testsupport::readFile;
+const auto& shq = testsupport::shellQuoted;
 
 class AdsScenario : public ::testing::Test {
 protected:

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ProgramRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,14 +31,8 @@ using nlohmann::json;
 
 std::string g_trihop, g_scenarios;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
+using testsupport::readFile;
+using testsupport::shellQuoted;
 
 class GameScenario : public ::testing::Test {
 protected:

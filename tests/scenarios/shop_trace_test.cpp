@@ -23,6 +23,7 @@
 
 #include "engine/platform/UserDefault.h"
 #include "engine/render/Image.h"
+#include "support/ProgramRun.h"
 
 namespace {
 
@@ -31,14 +32,8 @@ using nlohmann::json;
 
 std::string g_trihop, g_scenarios, g_resources;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string shellQuoted(const std::string& s) { return "'" + s + "'"; }
+using testsupport::readFile;
+using testsupport::shellQuoted;
 
 struct Picture {
     int width = 0, height = 0;
