@@ -229,8 +229,11 @@ TEST(ResourceTree, EveryPictureHasADenseTwiceTheSize) {
         EXPECT_EQ(dense.height(), 2 * small.height()) << f;
         ++pictures;
     }
-    for (const std::string& f : readLines(kResources + "/manifest.txt"))
-        if (f.starts_with("hd/")) EXPECT_TRUE(plain.count(f.substr(3))) << f << " has no plain picture";
+    for (const std::string& f : readLines(kResources + "/manifest.txt")) {
+        if (f.starts_with("hd/")) {
+            EXPECT_TRUE(plain.count(f.substr(3))) << f << " has no plain picture";
+        }
+    }
     EXPECT_GT(pictures, 100);
 }
 
