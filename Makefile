@@ -50,7 +50,9 @@ test: build
 test-sanitize: deps
 	@scripts/configure $(BUILD_DIR)-asan -DTRIHOP_SANITIZE=ON -DTRIHOP_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 	@cmake --build $(BUILD_DIR)-asan -j $(JOBS)
-	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	@# llvmpipe draws on the calling thread here: its worker threads ending
+	@# while LeakSanitizer scans at exit can crash the scan on a busy machine.
+	@LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_DIR)-asan --output-on-failure -j $(JOBS) --timeout 900
 	@JOBS=$(JOBS) scripts/soak-autoplay $(BUILD_DIR)-asan 200
 	@scripts/configure $(BUILD_DIR)-tsan -DTRIHOP_TSAN=ON -DTRIHOP_BENCH=OFF -DTRIHOP_ASSETS=OFF -DTRIHOP_JNI=OFF
