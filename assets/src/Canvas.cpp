@@ -245,13 +245,9 @@ void releaseFonts() {
 }
 
 double textWidth(cairo_t* cr, std::string_view text, const TextStyle& style) {
-    cairo_save(cr);
-    selectFont(cr, style);
-    cairo_text_extents_t e;
-    const std::string s(text);
-    cairo_text_extents(cr, s.c_str(), &e);
-    cairo_restore(cr);
-    return e.width + style.outlineWidth;
+    double width = 0, height = 0;
+    textInk(cr, text, style, &width, &height);
+    return width + style.outlineWidth;
 }
 
 void textInk(cairo_t* cr, std::string_view text, const TextStyle& style, double* width, double* height) {
