@@ -1,6 +1,7 @@
 #include "app/bot/AutoPlayer.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -37,8 +38,7 @@ float distanceSquaredToSegment(Vec2 p, Vec2 a, Vec2 b) {
 }
 
 // True when the circle (c, r) overlaps the convex polygon.
-bool circleMeetsPolygon(Vec2 c, float r, const std::vector<Vec2>& poly, Vec2 shift) {
-    const size_t n = poly.size();
+bool circleMeetsPolygon(Vec2 c, float r, const Vec2* poly, size_t n, Vec2 shift) {
     if (n == 0) return false;
     bool inside = n >= 3;
     float sign = 0;
@@ -112,6 +112,8 @@ void AutoPlayer::startOfRun() {
 
 void AutoPlayer::planScene(const GameScene& game) {
     _obstacles.clear();
+    _shapes.clear();
+    _points.clear();
     PhysicsWorld* world = game.getPhysicsWorld();
     PhysicsBody* ballBody = game.getBallBody();
     Director* director = Director::getInstance();
@@ -125,6 +127,11 @@ void AutoPlayer::planScene(const GameScene& game) {
     _radius = game.getCharacterRadius();
     _ballX = game.getCharacterPosition().x;
     _horizon = std::max(1, _o.horizonFrames);
+    _checkEvery = std::max(1, _subSteps / kChecksPerFrame);
+    _checkFraction.clear();
+    for (int s = 1; s <= _subSteps; ++s)
+        if (s % _checkEvery == 0 || s == _subSteps)
+            _checkFraction.push_back(static_cast<float>(s) / static_cast<float>(_subSteps));
 
     // Where the character rests: on top of the ground box.
     _restY = game.getCharacterPosition().y;
@@ -136,22 +143,37 @@ void AutoPlayer::planScene(const GameScene& game) {
         }
     }
 
+    // Frames of flight hold for the motion they were worked out with.
+    const std::array<float, 6> motion = {
+        _subStep, _gravity, _limit, _restY, static_cast<float>(_subSteps), static_cast<float>(_checkEvery)};
+    if (motion != _flightModel) {
+        std::fill(_flights.begin(), _flights.end(), Flight());
+        _flightModel = motion;
+    }
+    _firstRestingHit.assign(static_cast<size_t>(_horizon), -1);
+    _restFlight = Flight();
+    _restFlight.y0 = _restFlight.y = _restY;
+    std::fill(std::begin(_restFlight.checkY), std::end(_restFlight.checkY), _restY);
+    _restFlight.landed = _restFlight.valid = true;
+
     // Failures hold for the world and the motion they were found in.
     const PhysicsBody* ball = game.getBallBody();
-    std::vector<float> model = {_frameTime, _subStep,
-                                _gravity,   _limit,
-                                _radius,    _ballX,
-                                _restY,     ball && ball->getMass() > 0 ? ball->getMass() : 1.0f,
-                                _o.margin,  static_cast<float>(_subSteps)};
+    const std::array<float, 10> model = {_frameTime, _subStep,
+                                         _gravity,   _limit,
+                                         _radius,    _ballX,
+                                         _restY,     ball && ball->getMass() > 0 ? ball->getMass() : 1.0f,
+                                         _o.margin,  static_cast<float>(_subSteps)};
     if (world != _failedWorld || model != _failedModel || !_o.keepFailedStates) {
         _failed.clear();
         _failedWorld = world;
-        _failedModel = std::move(model);
+        _failedModel = model;
     }
     _originStep = world ? world->getStepCount() : 0;
+    _failed.setSpan(static_cast<uint64_t>(_horizon + 1) * static_cast<uint64_t>(_subSteps));
 
     const float reach = _radius + _o.margin;
-    for (const GameScene::FlightObject& o : game.getObjectsInFlight()) {
+    game.getObjectsInFlight(&_inFlight);
+    for (const GameScene::FlightObject& o : _inFlight) {
         if (o.tag != GameScene::kTagObstacle || !o.node) continue;
         PhysicsBody* body = o.node->getPhysicsBody();
         if (!body) continue;
@@ -163,6 +185,8 @@ void AutoPlayer::planScene(const GameScene& game) {
         const float cs = std::cos(angle), sn = std::sin(angle);
         auto place = [&](Vec2 p) { return Vec2(at.x + p.x * cs - p.y * sn, at.y + p.x * sn + p.y * cs); };
         float minX = 1e9f, maxX = -1e9f;
+        const size_t shapesBefore = _shapes.size(), pointsBefore = _points.size();
+        ob.firstShape = shapesBefore;
         for (const auto& shape : body->getShapes()) {
             Shape s;
             if (shape->getType() == PhysicsShape::Type::Circle) {
@@ -171,22 +195,26 @@ void AutoPlayer::planScene(const GameScene& game) {
                 s.box = Rect(s.centre.x - s.radius, s.centre.y - s.radius, 2 * s.radius, 2 * s.radius);
             } else {
                 float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+                s.firstPoint = _points.size();
                 for (const Vec2& p : shape->getPoints()) {
                     const Vec2 q = place(p);
-                    s.points.push_back(q);
+                    _points.push_back(q);
                     x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x),
                     y1 = std::max(y1, q.y);
                 }
-                if (s.points.empty()) continue;
+                s.pointCount = _points.size() - s.firstPoint;
+                if (s.pointCount == 0) continue;
                 s.box = Rect(x0, y0, x1 - x0, y1 - y0);
             }
             minX = std::min(minX, s.box.origin.x);
             maxX = std::max(maxX, s.box.origin.x + s.box.size.width);
-            ob.shapes.push_back(std::move(s));
+            _shapes.push_back(s);
         }
-        if (ob.shapes.empty()) continue;
+        ob.shapeCount = _shapes.size() - shapesBefore;
         // The frames in which it can be in the character's column.
-        if (ob.step.x < 0) {
+        bool keep = ob.shapeCount > 0;
+        if (!keep) {
+        } else if (ob.step.x < 0) {
             const float perFrame = -ob.step.x;
             ob.firstFrame = static_cast<int>(std::floor((minX - (_ballX + reach)) / perFrame)) - 1;
             ob.lastFrame = static_cast<int>(std::ceil((maxX - (_ballX - reach)) / perFrame)) + 1;
@@ -194,46 +222,149 @@ void AutoPlayer::planScene(const GameScene& game) {
             ob.firstFrame = 0;
             ob.lastFrame = INT_MAX;
         } else {
-            continue;
+            keep = false;
         }
-        if (ob.lastFrame < 0 || ob.firstFrame > _horizon) continue;
-        _obstacles.push_back(std::move(ob));
+        keep = keep && ob.lastFrame >= 0 && ob.firstFrame <= _horizon;
+        if (keep) {
+            ob.fromFrame = static_cast<float>(ob.firstFrame);
+            ob.toFrame = static_cast<float>(ob.lastFrame);
+            _obstacles.push_back(ob);
+        } else {
+            _shapes.resize(shapesBefore);
+            _points.resize(pointsBefore);
+        }
+    }
+
+    // Which obstacles can be in the character's column in each frame (a
+    // check in frame k looks at a moment in (k, k + 1]).
+    _near.assign(static_cast<size_t>(_horizon), 0);
+    _nearAll = !_o.shortcuts || _obstacles.size() > 64;
+    if (!_nearAll) {
+        for (size_t i = 0; i < _obstacles.size(); ++i) {
+            const Obstacle& ob = _obstacles[i];
+            const int from = std::max(0, ob.firstFrame - 1);
+            const int to = std::min(_horizon - 1, ob.lastFrame);
+            for (int k = from; k <= to; ++k) _near[static_cast<size_t>(k)] |= uint64_t{1} << i;
+        }
     }
 }
 
-bool AutoPlayer::advance(int k, Ball* ball) const {
-    const float reach = _radius + _o.margin;
-    const int checkEvery = std::max(1, _subSteps / kChecksPerFrame);
+// One frame of the character's motion from (y, vy), sub-step by sub-step as
+// the world moves it: gravity, the speed limit, the ground.
+AutoPlayer::Flight AutoPlayer::fly(float y, float vy) const {
+    Flight out;
+    out.y0 = y;
+    out.vy0 = vy;
+    int check = 0, untilCheck = _checkEvery;
     for (int s = 1; s <= _subSteps; ++s) {
-        ball->vy += _gravity * _subStep;
-        if (_limit > 0) ball->vy = std::clamp(ball->vy, -_limit, _limit);
-        ball->y += ball->vy * _subStep;
-        if (ball->y <= _restY && ball->vy <= 0) {
-            ball->y = _restY;
-            ball->vy = 0;
-            ball->jumps = 0;
+        vy += _gravity * _subStep;
+        if (_limit > 0) vy = std::clamp(vy, -_limit, _limit);
+        y += vy * _subStep;
+        if (y <= _restY && vy <= 0) {
+            y = _restY;
+            vy = 0;
+            out.landed = true;
         }
-        if (s % checkEvery != 0 && s != _subSteps) continue;
-        const float f = static_cast<float>(k) + static_cast<float>(s) / static_cast<float>(_subSteps);
-        const Vec2 c(_ballX, ball->y);
-        for (const Obstacle& ob : _obstacles) {
-            if (f < static_cast<float>(ob.firstFrame) || f > static_cast<float>(ob.lastFrame)) continue;
-            const Vec2 shift(ob.step.x * f, ob.step.y * f);
-            for (const Shape& sh : ob.shapes) {
-                const Rect& b = sh.box;
-                if (c.x + reach < b.origin.x + shift.x || c.x - reach > b.origin.x + shift.x + b.size.width ||
-                    c.y + reach < b.origin.y + shift.y || c.y - reach > b.origin.y + shift.y + b.size.height)
-                    continue;
-                if (sh.points.empty()) {
-                    const float dx = c.x - (sh.centre.x + shift.x), dy = c.y - (sh.centre.y + shift.y);
-                    const float rr = reach + sh.radius;
-                    if (dx * dx + dy * dy <= rr * rr) return false;
-                } else if (circleMeetsPolygon(c, reach, sh.points, shift)) {
-                    return false;
-                }
-            }
+        if (--untilCheck > 0 && s != _subSteps) continue;
+        untilCheck = _checkEvery;
+        if (check < kMaxChecks) out.checkY[check] = y;
+        ++check;
+    }
+    out.y = y;
+    out.vy = vy;
+    out.valid = true;
+    return out;
+}
+
+// The same states come back again and again (every jump from the ground
+// follows one path), so frames of flight are kept by their exact start.
+const AutoPlayer::Flight& AutoPlayer::flight(float y, float vy) {
+    if (!_o.shortcuts) return _freshFlight = fly(y, vy);
+    if (resting(Ball{y, vy, 0})) return _restFlight;
+    const uint64_t bits =
+        (static_cast<uint64_t>(std::bit_cast<uint32_t>(y)) << 32) | std::bit_cast<uint32_t>(vy);
+    uint64_t h = bits * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    Flight& slot = _flights[static_cast<size_t>(h) & (_flights.size() - 1)];
+    if (!slot.valid || std::bit_cast<uint32_t>(slot.y0) != std::bit_cast<uint32_t>(y) ||
+        std::bit_cast<uint32_t>(slot.vy0) != std::bit_cast<uint32_t>(vy))
+        slot = fly(y, vy);
+    return slot;
+}
+
+// The first frame from k on in which an obstacle reaches a character
+// resting on the ground, or the horizon; each frame is looked at once a plan.
+int AutoPlayer::firstRestingHit(int k) {
+    int j = k;
+    while (j < _horizon && _firstRestingHit[static_cast<size_t>(j)] < 0) {
+        bool hit = false;
+        const uint64_t near = nearAt(j);
+        for (size_t i = 0; i < _checkFraction.size() && near != 0 && !hit; ++i)
+            hit = touches(static_cast<float>(j) + _checkFraction[i], _restY, near);
+        if (hit) break;
+        ++j;
+    }
+    const int first = j >= _horizon ? _horizon
+                      : _firstRestingHit[static_cast<size_t>(j)] >= 0
+                          ? _firstRestingHit[static_cast<size_t>(j)]
+                          : j;
+    for (int i = k; i <= std::min(j, _horizon - 1); ++i) _firstRestingHit[static_cast<size_t>(i)] = first;
+    return first;
+}
+
+// advance() for a character resting on the ground, whose fate in this frame
+// is already known.
+bool AutoPlayer::restOneFrame(bool clear, Ball* ball) const {
+    if (!clear) return false;
+    ball->y = _restY;
+    ball->vy = 0;
+    ball->jumps = 0;
+    return true;
+}
+
+bool AutoPlayer::meets(const Obstacle& ob, float f, Vec2 c, float reach) const {
+    if (f < ob.fromFrame || f > ob.toFrame) return false;
+    const Vec2 shift(ob.step.x * f, ob.step.y * f);
+    for (size_t i = ob.firstShape; i < ob.firstShape + ob.shapeCount; ++i) {
+        const Shape& sh = _shapes[i];
+        const Rect& b = sh.box;
+        if (c.x + reach < b.origin.x + shift.x || c.x - reach > b.origin.x + shift.x + b.size.width ||
+            c.y + reach < b.origin.y + shift.y || c.y - reach > b.origin.y + shift.y + b.size.height)
+            continue;
+        if (sh.pointCount == 0) {
+            const float dx = c.x - (sh.centre.x + shift.x), dy = c.y - (sh.centre.y + shift.y);
+            const float rr = reach + sh.radius;
+            if (dx * dx + dy * dy <= rr * rr) return true;
+        } else if (circleMeetsPolygon(c, reach, &_points[sh.firstPoint], sh.pointCount, shift)) {
+            return true;
         }
     }
+    return false;
+}
+
+bool AutoPlayer::touches(float f, float y, uint64_t near) const {
+    const float reach = _radius + _o.margin;
+    const Vec2 c(_ballX, y);
+    if (_nearAll) {
+        for (const Obstacle& ob : _obstacles)
+            if (meets(ob, f, c, reach)) return true;
+        return false;
+    }
+    for (; near != 0; near &= near - 1)
+        if (meets(_obstacles[static_cast<size_t>(std::countr_zero(near))], f, c, reach)) return true;
+    return false;
+}
+
+bool AutoPlayer::advance(int k, Ball* ball) {
+    const float frame = static_cast<float>(k);
+    const uint64_t near = nearAt(k);
+    const Flight& fl = flight(ball->y, ball->vy);
+    if (near != 0)
+        for (size_t i = 0; i < _checkFraction.size(); ++i)
+            if (touches(frame + _checkFraction[i], fl.checkY[i], near)) return false;
+    ball->y = fl.y;
+    ball->vy = fl.vy;
+    if (fl.landed) ball->jumps = 0;
     return true;
 }
 
@@ -263,7 +394,17 @@ bool AutoPlayer::survives(int k, Ball ball, bool tapNow, int* reached) {
         ball.vy = _jumpSpeed;
         ++ball.jumps;
     }
-    if (advance(k, &ball)) {
+    // Waiting on the ground to the horizon is the first path the search
+    // below takes from here: when nothing reaches the character there, it
+    // holds, and the search would have spent one step of its budget a frame.
+    const bool waitsOnTheGround = _o.shortcuts && !tapNow && resting(ball);
+    const int hitOnTheGround = waitsOnTheGround ? firstRestingHit(k) : 0;
+    if (waitsOnTheGround && hitOnTheGround >= _horizon) {
+        _budget -= _horizon - k - 1;
+        *reached = std::max(before, _horizon);
+        return true;
+    }
+    if (waitsOnTheGround ? restOneFrame(hitOnTheGround > k, &ball) : advance(k, &ball)) {
         *reached = k + 1;
         ok =
             survives(k + 1, ball, false, reached) || (ball.jumps < 3 && survives(k + 1, ball, true, reached));
@@ -286,7 +427,8 @@ size_t AutoPlayer::FailedTable::hash(const FailedKey& key) {
 }
 
 int64_t AutoPlayer::FailedTable::find(const FailedKey& key) const {
-    if (_slots.empty()) return -1;
+    // Most states looked up are at a world step with no failure at all.
+    if (_marked[(key.when >> 3) & (_marked.size() - 1)] != (key.when >> 3)) return -1;
     const size_t mask = _slots.size() - 1;
     for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
         const Slot& s = _slots[i];
@@ -296,6 +438,7 @@ int64_t AutoPlayer::FailedTable::find(const FailedKey& key) const {
 }
 
 void AutoPlayer::FailedTable::insert(const FailedKey& key, int64_t reached, uint64_t now) {
+    _marked[(key.when >> 3) & (_marked.size() - 1)] = key.when >> 3;
     if ((_count + 1) * 2 > _slots.size()) rebuild(std::max<size_t>(_slots.size(), 1024), now);
     const size_t mask = _slots.size() - 1;
     for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
@@ -334,7 +477,17 @@ void AutoPlayer::FailedTable::rebuild(size_t capacity, uint64_t now) {
 
 void AutoPlayer::FailedTable::clear() {
     std::fill(_slots.begin(), _slots.end(), Slot());
+    std::fill(_marked.begin(), _marked.end(), 0);
     _count = 0;
+}
+
+void AutoPlayer::FailedTable::setSpan(uint64_t steps) {
+    if (steps * 2 < _marked.size()) return;
+    size_t size = _marked.size();
+    while (steps * 2 >= size) size *= 2;
+    _marked.assign(size, 0);
+    for (const Slot& s : _slots)
+        if (s.key.when != 0) _marked[(s.key.when >> 3) & (size - 1)] = s.key.when >> 3;
 }
 
 bool AutoPlayer::shouldTap(const GameScene& game) {

@@ -21,17 +21,18 @@
 // The bot never draws from the game's shared random source, and it touches
 // only through the tap it answers, so a run with the bot is an ordinary run.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <vector>
 
 #include "engine/base/Math.h"
+#include "game/gameplay/GameScene.h"
 
 namespace engine {
 class Scene;
 }
-class GameScene;
 
 class AutoPlayer {
 public:
@@ -52,6 +53,10 @@ public:
         // Keep failed states from frame to frame (false: each decision
         // starts from an empty table; same choices, more work).
         bool keepFailedStates = true;
+        // Reuse worked-out frames: flights kept by their start, a wait on
+        // the ground settled from the plan's frames (false: every frame of
+        // every path is worked out afresh; same choices, more work).
+        bool shortcuts = true;
     };
 
     static constexpr float kJumpSpeedFallback = 96.6f;
@@ -74,17 +79,20 @@ public:
     bool shouldTap(const GameScene& game);
 
 private:
+    // The plan's obstacles, their shapes and the shapes' outlines, in flat
+    // lists kept from plan to plan.
     struct Shape {
-        std::vector<engine::Vec2> points;  // world space at plan time; empty for a circle
-        engine::Vec2 centre;               // circle
+        size_t firstPoint = 0, pointCount = 0;  // outline in world space at plan time; none for a circle
+        engine::Vec2 centre;                    // circle
         float radius = 0;
         engine::Rect box;  // bounds at plan time
     };
     struct Obstacle {
-        std::vector<Shape> shapes;
+        size_t firstShape = 0, shapeCount = 0;
         engine::Vec2 step;   // drift per frame
         int firstFrame = 0;  // frames in which it can reach the character's column
         int lastFrame = -1;
+        float fromFrame = 0, toFrame = -1;  // the same as the checks compare them
     };
     struct Ball {
         float y = 0, vy = 0;
@@ -106,6 +114,8 @@ private:
         int64_t find(const FailedKey& key) const;
         void insert(const FailedKey& key, int64_t reached, uint64_t now);
         void clear();
+        // A plan looks this many world steps ahead.
+        void setSpan(uint64_t steps);
         size_t size() const { return _count; }
 
     private:
@@ -117,12 +127,41 @@ private:
         void rebuild(size_t capacity, uint64_t now);
         std::vector<Slot> _slots;
         size_t _count = 0;
+        // World steps (+ 1) that have entries, by step modulo the size (a
+        // power of two over twice a plan's span of steps, so a step still
+        // ahead of the clock never shares its place with another). 0: none.
+        std::vector<uint64_t> _marked = std::vector<uint64_t>(4096, 0);
+    };
+
+    // One frame of the character's flight from a start (y, vy): where it
+    // is at each obstacle check, where it ends, and whether it landed. A
+    // frame has at most five checks: every n / 3 of its n sub-steps and the
+    // last (n of them when n < 6, else three or four).
+    static constexpr int kMaxChecks = 5;
+    struct Flight {
+        float y0 = 0, vy0 = 0;  // the start
+        float checkY[kMaxChecks] = {};
+        float y = 0, vy = 0;
+        bool landed = false;
+        bool valid = false;
     };
 
     // True when the character survives from frame k to the horizon.
     bool survives(int k, Ball ball, bool tapNow, int* reached);
     // Advances one frame; false when the character touches an obstacle.
-    bool advance(int k, Ball* ball) const;
+    bool advance(int k, Ball* ball);
+    Flight fly(float y, float vy) const;
+    const Flight& flight(float y, float vy);
+    // True when the character at height y meets one of the obstacles in
+    // `near` (bit i: obstacle i) at frame f.
+    bool touches(float f, float y, uint64_t near) const;
+    bool meets(const Obstacle& ob, float f, engine::Vec2 c, float reach) const;
+    // The obstacles that can reach the character's column in frame k.
+    uint64_t nearAt(int k) const { return _nearAll ? ~uint64_t{0} : _near[static_cast<size_t>(k)]; }
+    // At rest on the ground, with the plan's gravity holding it there.
+    bool resting(const Ball& ball) const { return ball.y == _restY && ball.vy == 0 && _gravity <= 0; }
+    int firstRestingHit(int k);
+    bool restOneFrame(bool clear, Ball* ball) const;
     FailedKey key(int k, const Ball& ball, bool tapNow) const;
     void planScene(const GameScene& game);
     void startOfRun();
@@ -139,13 +178,28 @@ private:
     // Plan state, rebuilt before each frame of a run; the failed states are
     // kept while the world and the character's motion stay the same.
     std::vector<Obstacle> _obstacles;
+    std::vector<Shape> _shapes;
+    std::vector<engine::Vec2> _points;
+    std::vector<uint64_t> _near;  // frame k: the obstacles nearAt(k) answers
+    bool _nearAll = false;        // too many obstacles for the masks: all are near
+    std::vector<GameScene::FlightObject> _inFlight;
     FailedTable _failed;
     const void* _failedWorld = nullptr;
-    std::vector<float> _failedModel;  // what the failures were computed with
-    uint64_t _originStep = 0;         // the world's step count at frame 0 of the plan
+    std::array<float, 10> _failedModel{};  // what the failures were computed with
+    uint64_t _originStep = 0;              // the world's step count at frame 0 of the plan
     float _ballX = 0, _radius = 40, _restY = 0, _gravity = 0, _frameTime = 0, _subStep = 0, _limit = 0;
     float _jumpSpeed = kJumpSpeedFallback;
     int _subSteps = 1;
+    int _checkEvery = 1;                // sub-steps between obstacle checks
+    std::vector<float> _checkFraction;  // each check's part of its frame
+    // Frames of flight by their start, kept while the motion stays the same.
+    std::vector<Flight> _flights = std::vector<Flight>(2048);
+    std::array<float, 6> _flightModel{};
+    Flight _restFlight;   // a frame at rest on the ground
+    Flight _freshFlight;  // without shortcuts: the frame just worked out
+    // Frame k of the plan: the first frame from k on in which an obstacle
+    // reaches a character resting on the ground (the horizon: none), or -1.
+    std::vector<int> _firstRestingHit;
     int _horizon = 0;
     long _budget = 0;
 };

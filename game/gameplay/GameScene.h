@@ -122,6 +122,8 @@ public:
         engine::Rect box;  // bounding box in the layer's (= scene's) space
     };
     std::vector<FlightObject> getObjectsInFlight() const;
+    // The same into a list the caller keeps (it is cleared first).
+    void getObjectsInFlight(std::vector<FlightObject>* out) const;
 
     engine::PhysicsWorld* getPhysicsWorld() const { return physicsWorld; }
     engine::Sprite* getBallHolder() const { return ballHolder; }

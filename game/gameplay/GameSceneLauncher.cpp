@@ -162,6 +162,13 @@ engine::PhysicsBody* GameScene::getObstacleBody(int type) const {
 
 std::vector<GameScene::FlightObject> GameScene::getObjectsInFlight() const {
     std::vector<FlightObject> out;
+    getObjectsInFlight(&out);
+    return out;
+}
+
+void GameScene::getObjectsInFlight(std::vector<FlightObject>* list) const {
+    std::vector<FlightObject>& out = *list;
+    out.clear();
     const std::string prefix = kLaunchName;
     for (const auto& child : getChildren()) {
         const std::string& name = child->getName();
@@ -173,5 +180,4 @@ std::vector<GameScene::FlightObject> GameScene::getObjectsInFlight() const {
         o.box = child->getBoundingBox();
         out.push_back(o);
     }
-    return out;
 }

@@ -571,17 +571,21 @@ TEST_F(ScreensTest, TheBotClearsWhatComesAtIt) {
     EXPECT_LE(bot.runsEnded(), 2);
 }
 
-// Failed states kept across the frames of a run must not change a single
-// decision: a bot that starts every decision from an empty table answers the
-// same on the same scenes, run after run.
-TEST_F(ScreensTest, TheBotsKeptFailuresDecideAsAFreshSearchDoes) {
+// What the bot keeps to save work must not change a single decision: failed
+// states kept across the frames of a run, flights kept by their start and
+// waits on the ground settled from the plan. A bot without one of them
+// answers the same on the same scenes, run after run.
+class BotWorkTest : public ScreensTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BotWorkTest, DecidesAsTheSearchWithoutItDoes) {
     launch();
     AutoPlayer::Options options;
     options.screenPauseFrames = 10;
     options.attentionMin = 20;
     options.attentionMax = 40;
     AutoPlayer bot(options);
-    options.keepFailedStates = false;
+    if (std::string(GetParam()) == "kept failures") options.keepFailedStates = false;
+    if (std::string(GetParam()) == "shortcuts") options.shortcuts = false;
     AutoPlayer fresh(options);
     int decisions = 0, taps = 0;
     for (int frame = 0; frame < 60 * 150 && bot.runsEnded() < 3; ++frame) {
@@ -607,5 +611,10 @@ TEST_F(ScreensTest, TheBotsKeptFailuresDecideAsAFreshSearchDoes) {
     EXPECT_GT(taps, 40);
     EXPECT_GT(decisions, 1000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Bot, BotWorkTest, ::testing::Values("kept failures", "shortcuts"),
+                         [](const auto& info) {
+                             return std::string(info.param[0] == 'k' ? "KeptFailures" : "Shortcuts");
+                         });
 
 }  // namespace
