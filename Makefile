@@ -6,6 +6,8 @@
 # builds and runs everything. Both use the build folder $(BUILD_DIR).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# Seconds each fuzz target runs in `make test` (`make fuzz`: FUZZ_SECONDS, 20 by default).
+TEST_FUZZ_SECONDS ?= 10
 CMAKE_FLAGS ?=
 export JOBS
 # Extra options for `make play`, e.g. PLAY_ARGS="--host desktop" (simulated ads).
@@ -41,7 +43,7 @@ play: deps-play
 
 test: build
 	@ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
-	@scripts/run-fuzzers $(BUILD_DIR)-fuzz
+	@FUZZ_SECONDS=$(TEST_FUZZ_SECONDS) scripts/run-fuzzers $(BUILD_DIR)-fuzz
 	@scripts/format --check
 
 # The suite once more under AddressSanitizer + UndefinedBehaviorSanitizer
@@ -56,7 +58,7 @@ test-sanitize: deps
 	  ctest --test-dir $(BUILD_DIR)-asan --output-on-failure -j $(JOBS) --timeout 900
 	@JOBS=$(JOBS) scripts/soak-autoplay $(BUILD_DIR)-asan 200
 	@scripts/configure $(BUILD_DIR)-tsan -DTRIHOP_TSAN=ON -DTRIHOP_BENCH=OFF -DTRIHOP_ASSETS=OFF -DTRIHOP_JNI=OFF
-	@cmake --build $(BUILD_DIR)-tsan -j $(JOBS)
+	@cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target threaded-tests
 	@TSAN_OPTIONS=halt_on_error=1 \
 	  ctest --test-dir $(BUILD_DIR)-tsan --output-on-failure -j $(JOBS) -L threaded --timeout 900
 	@TSAN_OPTIONS=halt_on_error=1 \
