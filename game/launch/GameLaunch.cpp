@@ -92,7 +92,7 @@ void GameLaunch::initializeOthers() {
     app->deviceOsVersion = orZero(store->getStringForKey("deviceOsVersion", ""));
     app->deviceName = orZero(store->getStringForKey("deviceName", ""));
     app->deviceUuid = orZero(store->getStringForKey("deviceUuid", ""));
-    app->videoAdSource = "0";
+    app->videoAdSource.assign(1, '0');  // (a plain = "0" here trips a false -Wrestrict in GCC 12)
 
     app->adsReady = false;
     app->videosWatched = 0;
