@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "app/Host.h"
 #include "app/bot/AutoPlayer.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
@@ -55,7 +56,10 @@ public:
             _first = t0;
             engine::PhysicsWorld::setTimingEnabled(true);
         }
-        auto at = _bot.beforeFrame();
+        // A simulated ad covers the game until it is closed: like a
+        // player, the bot closes it once it has run to its end.
+        auto at = adCloseToTap();
+        if (!at) at = _bot.beforeFrame();
         _botSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
         if (at) {
             controls.touchDown(*at);

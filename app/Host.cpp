@@ -113,6 +113,15 @@ void hostFrame() {
     g_overlay->update();
 }
 
+std::optional<engine::Vec2> adCloseToTap() {
+    if (!g_desktop || !g_overlay) return std::nullopt;
+    const host::desktop::Showing* s = g_desktop->showing();
+    if (!s || !s->finished()) return std::nullopt;
+    const engine::Rect close = g_overlay->closeButton();
+    if (close.size.width <= 0) return std::nullopt;
+    return engine::Vec2(close.getMidX(), close.getMidY());
+}
+
 void stopHost() {
     g_overlay.reset();
     g_desktop = nullptr;

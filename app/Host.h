@@ -12,10 +12,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Options.h"
+#include "engine/base/Math.h"
 #include "host/bridge/HostBridge.h"
 
 namespace app {
@@ -31,6 +33,10 @@ bool startHost(const Options& options, std::string* error);
 bool hostCommand(const std::vector<std::string>& words, std::string* error);
 // Once a frame, before the director's frame.
 void hostFrame();
+// Where a player taps to close the simulated ad on show, once it has run to
+// its end (design units); nothing while none is up, none is left to watch
+// or the host has no ads of its own to show.
+std::optional<engine::Vec2> adCloseToTap();
 void stopHost();
 
 }  // namespace app

@@ -63,6 +63,7 @@ protected:
         return readFile(trace);
     }
 
+public:
     static std::vector<json> parse(const std::string& text) {
         std::vector<json> out;
         std::istringstream lines(text);
@@ -72,6 +73,7 @@ protected:
         return out;
     }
 
+protected:
     fs::path dir;
 };
 
@@ -174,26 +176,56 @@ TEST_F(GameScenario, TheSameRunGivesTheSameTraceByteForByte) {
     EXPECT_EQ(first, second);
 }
 
-TEST_F(GameScenario, TheAttractModePlaysRunAfterRunOnAFlatStack) {
+// Three minutes of attract mode (seed 3) with the given host arguments:
+// its trace's events, or nothing when the run failed.
+std::vector<json> attractRun(const fs::path& dir, const std::string& hostArgs) {
     const fs::path data = dir / "data", trace = dir / "trace.jsonl";
     const std::string command = shellQuoted(g_trihop) +
                                 " --headless --render none --seed 3 --clock 1700000000 --data " +
-                                shellQuoted(data.string()) + " --autoplay --frames 10800 --trace " +
+                                shellQuoted(data.string()) + hostArgs + " --autoplay --frames 10800 --trace " +
                                 shellQuoted(trace.string()) + " 2>" + shellQuoted((dir / "err").string());
     const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "err");
-    int runs = 0, overs = 0, deepest = 0;
-    for (const json& e : parse(readFile(trace))) {
-        if (e["kind"] != "scene") continue;
-        deepest = std::max(deepest, e["depth"].get<int>());
-        if (e["op"] == "push" && e["name"] == "GameScene") ++runs;
-        if (e["op"] == "push" && e["name"] == "GameOver") ++overs;
-    }
-    // Three minutes of attract mode: several runs, each over the menu alone.
-    EXPECT_GE(runs, 4);
-    EXPECT_GE(overs, runs - 1);
-    EXPECT_EQ(deepest, 3);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "err");
     EXPECT_NE(readFile(dir / "err").find("autoplay:"), std::string::npos);
+    return GameScenario::parse(readFile(trace));
+}
+
+struct AttractCount {
+    int runs = 0, overs = 0, deepest = 0, adsShown = 0, adsClosed = 0;
+};
+
+AttractCount countAttract(const std::vector<json>& events) {
+    AttractCount c;
+    for (const json& e : events) {
+        if (e["kind"] == "host" && std::string(e["method"]).rfind("showInterstitialAd", 0) == 0) ++c.adsShown;
+        if (e["kind"] == "native" && (e["method"] == "onInterstitialDismissed2" ||
+                                      e["method"] == "onFireAdmobInterstitial2AdClosed"))
+            ++c.adsClosed;
+        if (e["kind"] != "scene") continue;
+        c.deepest = std::max(c.deepest, e["depth"].get<int>());
+        if (e["op"] == "push" && e["name"] == "GameScene") ++c.runs;
+        if (e["op"] == "push" && e["name"] == "GameOver") ++c.overs;
+    }
+    return c;
+}
+
+TEST_F(GameScenario, TheAttractModePlaysRunAfterRunOnAFlatStack) {
+    const AttractCount c = countAttract(attractRun(dir, ""));
+    // Several runs, each over the menu alone.
+    EXPECT_GE(c.runs, 4);
+    EXPECT_GE(c.overs, c.runs - 1);
+    EXPECT_EQ(c.deepest, 3);
+}
+
+// With the simulated phone host, interstitials cover the game after runs;
+// the bot closes each once its countdown is over, as a player would, and
+// plays on.
+TEST_F(GameScenario, TheAttractModeClosesTheSimulatedAdsAndPlaysOn) {
+    const AttractCount c = countAttract(attractRun(dir, " --host desktop"));
+    EXPECT_GE(c.runs, 4);
+    EXPECT_GE(c.overs, c.runs - 1);
+    EXPECT_GE(c.adsShown, 2);
+    EXPECT_GE(c.adsClosed, c.adsShown - 1);
 }
 
 // The whole program killed at random moments while the bot plays on one data
