@@ -180,10 +180,10 @@ TEST_F(GameScenario, TheSameRunGivesTheSameTraceByteForByte) {
 // its trace's events, or nothing when the run failed.
 std::vector<json> attractRun(const fs::path& dir, const std::string& hostArgs) {
     const fs::path data = dir / "data", trace = dir / "trace.jsonl";
-    const std::string command = shellQuoted(g_trihop) +
-                                " --headless --render none --seed 3 --clock 1700000000 --data " +
-                                shellQuoted(data.string()) + hostArgs + " --autoplay --frames 10800 --trace " +
-                                shellQuoted(trace.string()) + " 2>" + shellQuoted((dir / "err").string());
+    const std::string command =
+        shellQuoted(g_trihop) + " --headless --render none --seed 3 --clock 1700000000 --data " +
+        shellQuoted(data.string()) + hostArgs + " --autoplay --frames 10800 --trace " +
+        shellQuoted(trace.string()) + " 2>" + shellQuoted((dir / "err").string());
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "err");
     EXPECT_NE(readFile(dir / "err").find("autoplay:"), std::string::npos);
@@ -198,8 +198,8 @@ AttractCount countAttract(const std::vector<json>& events) {
     AttractCount c;
     for (const json& e : events) {
         if (e["kind"] == "host" && std::string(e["method"]).rfind("showInterstitialAd", 0) == 0) ++c.adsShown;
-        if (e["kind"] == "native" && (e["method"] == "onInterstitialDismissed2" ||
-                                      e["method"] == "onFireAdmobInterstitial2AdClosed"))
+        if (e["kind"] == "native" &&
+            (e["method"] == "onInterstitialDismissed2" || e["method"] == "onFireAdmobInterstitial2AdClosed"))
             ++c.adsClosed;
         if (e["kind"] != "scene") continue;
         c.deepest = std::max(c.deepest, e["depth"].get<int>());
