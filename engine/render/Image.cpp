@@ -56,7 +56,65 @@ bool loadPng(const std::string& path, int* width, int* height, std::vector<uint8
     return true;
 }
 
+bool isJpeg(const std::string& path) {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    uint8_t head[3];
+    return f && std::fread(head, 1, 3, f.get()) == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+}
+
 }  // namespace
+
+bool readJpegSize(const std::string& path, int* width, int* height, std::string* error) {
+    auto fail = [&](const char* why) {
+        if (error) *error = why;
+        return false;
+    };
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!f) {
+        if (error) *error = std::string("cannot open: ") + std::strerror(errno);
+        return false;
+    }
+    FILE* in = f.get();
+    if (std::fgetc(in) != 0xFF || std::fgetc(in) != 0xD8) return fail("not a JPEG file");
+    // Segments up to the frame header (SOFn): a marker, then a big-endian
+    // length that counts itself. The scan ends at the first scan (SOS) or
+    // the end of the picture; headers and metadata never run this far.
+    constexpr long kMaxHeaderBytes = 8L << 20;
+    while (std::ftell(in) < kMaxHeaderBytes) {
+        int c = std::fgetc(in);
+        if (c != 0xFF) return fail("damaged JPEG header");
+        int marker, fill = 0;
+        do marker = std::fgetc(in);
+        while (marker == 0xFF && ++fill < 65536);  // fill bytes
+        if (marker == EOF) return fail("JPEG header cut short");
+        if (marker == 0xFF) return fail("damaged JPEG header");
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+        if (marker == 0xD9 || marker == 0xDA) return fail("no frame header in the JPEG");
+        const int hi = std::fgetc(in), lo = std::fgetc(in);
+        if (hi == EOF || lo == EOF) return fail("JPEG header cut short");
+        const int length = (hi << 8) | lo;
+        if (length < 2) return fail("damaged JPEG header");
+        const bool frame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            uint8_t b[5];
+            if (length < 7 || std::fread(b, 1, 5, in) != 5) return fail("JPEG header cut short");
+            const int h = (b[1] << 8) | b[2], w = (b[3] << 8) | b[4];
+            if (w == 0 || h == 0) return fail("no picture size in the JPEG header");
+            if (!checkPixelCount(w, h, error)) return false;
+            *width = w;
+            *height = h;
+            return true;
+        }
+        if (std::fseek(in, length - 2, SEEK_CUR) != 0) return fail("JPEG header cut short");
+    }
+    return fail("no frame header in the JPEG");
+}
+
+bool readSize(const std::string& path, int* width, int* height, std::string* error) {
+    if (isJpeg(path)) return readJpegSize(path, width, height, error);
+    return readPngSize(path, width, height, error);
+}
 
 bool checkPixelCount(int64_t width, int64_t height, std::string* error) {
     if (width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels)
@@ -99,6 +157,9 @@ bool readPngSize(const std::string& path, int* width, int* height, std::string* 
 
 bool load(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgba, std::string* error) {
     if (isPng(path)) return loadPng(path, width, height, rgba, error);
+    // A small file can claim a picture of gigabytes: read the size first.
+    int claimedWidth = 0, claimedHeight = 0;
+    if (isJpeg(path) && !readJpegSize(path, &claimedWidth, &claimedHeight, error)) return false;
     initOnce();
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) {

@@ -35,7 +35,7 @@ RefPtr<Texture> Texture::createWithFile(const std::string& path, const FileOptio
     t->_path = full;
     t->_scale = options.contentScale == 2 ? 2 : 1;
     std::string error;
-    if (options.decodeOnFirstUse && image::readPngSize(full, &t->_width, &t->_height, &error)) {
+    if (options.decodeOnFirstUse && image::readSize(full, &t->_width, &t->_height, &error)) {
         t->_pending = true;
         return t;
     }

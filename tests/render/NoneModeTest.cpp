@@ -218,22 +218,43 @@ std::string pngClaiming(uint32_t width, uint32_t height) {
            chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", "");
 }
 
+// The same for a JPEG: a comment segment (skipped), then the frame header
+// with the size, then the end.
+std::string jpegClaiming(uint32_t width, uint32_t height) {
+    auto be16 = [](uint32_t v) { return std::string{char(v >> 8), char(v)}; };
+    const std::string comment = "a picture of nothing much";
+    return std::string("\xFF\xD8", 2) + "\xFF\xFE" + be16(static_cast<uint32_t>(comment.size()) + 2) +
+           comment + std::string("\xFF\xC0\x00\x0B\x08", 5) + be16(height) + be16(width) +
+           std::string("\x01\x01\x11\x00\xFF\xD9", 6);
+}
+
 TEST_F(NoneModeTest, PicturesOfTooManyPixelsAreRefusedBeforeDecoding) {
-    for (auto [w, h] : {std::pair<uint32_t, uint32_t>{30000, 30000}, {9000, 9000}, {20000, 10}}) {
-        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
-        std::ofstream(tmp.file("huge.png"), std::ios::binary) << pngClaiming(w, h);
-        std::string error;
-        int width = 0, height = 0;
-        std::vector<uint8_t> rgba;
-        EXPECT_FALSE(image::readPngSize(tmp.file("huge.png"), &width, &height, &error));
-        EXPECT_NE(error.find("more than a picture may have"), std::string::npos) << error;
-        error.clear();
-        EXPECT_FALSE(image::load(tmp.file("huge.png"), &width, &height, &rgba, &error));
-        EXPECT_NE(error.find("more than a picture may have"), std::string::npos) << error;
-        EXPECT_TRUE(rgba.empty());
-        TextureCache::destroyInstance();
-        EXPECT_FALSE(Sprite::create(tmp.file("huge.png")));  // headless reads the size alone
+    for (const char* kind : {"png", "jpg"}) {
+        for (auto [w, h] : {std::pair<uint32_t, uint32_t>{30000, 30000}, {9000, 9000}, {20000, 10}}) {
+            SCOPED_TRACE(std::string(kind) + " " + std::to_string(w) + "x" + std::to_string(h));
+            const std::string file = tmp.file(std::string("huge.") + kind);
+            std::ofstream(file, std::ios::binary)
+                << (kind[0] == 'p' ? pngClaiming(w, h) : jpegClaiming(w, h));
+            std::string error;
+            int width = 0, height = 0;
+            std::vector<uint8_t> rgba;
+            EXPECT_FALSE(image::readSize(file, &width, &height, &error));
+            EXPECT_NE(error.find("more than a picture may have"), std::string::npos) << error;
+            error.clear();
+            EXPECT_FALSE(image::load(file, &width, &height, &rgba, &error));
+            EXPECT_NE(error.find("more than a picture may have"), std::string::npos) << error;
+            EXPECT_TRUE(rgba.empty());
+            TextureCache::destroyInstance();
+            EXPECT_FALSE(Sprite::create(file));  // headless reads the size alone
+        }
     }
+    // A size the cap allows comes back from the header alone.
+    std::ofstream(tmp.file("small.jpg"), std::ios::binary) << jpegClaiming(640, 480);
+    int width = 0, height = 0;
+    std::string error;
+    EXPECT_TRUE(image::readSize(tmp.file("small.jpg"), &width, &height, &error)) << error;
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
 }
 
 TEST_F(NoneModeTest, LabelMeasuresTextWithoutGL) {
