@@ -439,7 +439,7 @@ int64_t AutoPlayer::FailedTable::find(const FailedKey& key) const {
 
 void AutoPlayer::FailedTable::insert(const FailedKey& key, int64_t reached, uint64_t now) {
     _marked[(key.when >> 3) & (_marked.size() - 1)] = key.when >> 3;
-    if ((_count + 1) * 2 > _slots.size()) rebuild(std::max<size_t>(_slots.size(), 1024), now);
+    if ((_count + 1) * 2 > _slots.size()) rebuild(now);
     const size_t mask = _slots.size() - 1;
     for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
         Slot& s = _slots[i];
@@ -456,12 +456,14 @@ void AutoPlayer::FailedTable::insert(const FailedKey& key, int64_t reached, uint
     }
 }
 
-// Keeps the entries not yet behind the world's clock, in a table at least
-// `capacity` slots large and at most a quarter full.
-void AutoPlayer::FailedTable::rebuild(size_t capacity, uint64_t now) {
+// Keeps the entries not yet behind the world's clock, in a table at most a
+// quarter full: it grows with the states still ahead and shrinks back once
+// the clock has passed them.
+void AutoPlayer::FailedTable::rebuild(uint64_t now) {
     std::vector<Slot> old = std::move(_slots);
     size_t live = 0;
     for (const Slot& s : old) live += s.key.when != 0 && (s.key.when >> 3) > now ? 1 : 0;
+    size_t capacity = kSmallest;
     while (live * 4 > capacity) capacity *= 2;
     _slots.assign(capacity, Slot());
     _count = 0;
@@ -476,7 +478,10 @@ void AutoPlayer::FailedTable::rebuild(size_t capacity, uint64_t now) {
 }
 
 void AutoPlayer::FailedTable::clear() {
-    std::fill(_slots.begin(), _slots.end(), Slot());
+    if (_slots.size() > kSmallest)
+        _slots.assign(kSmallest, Slot());  // a long search does not keep its room for ever
+    else
+        std::fill(_slots.begin(), _slots.end(), Slot());
     std::fill(_marked.begin(), _marked.end(), 0);
     _count = 0;
 }

@@ -124,7 +124,8 @@ private:
             int64_t reached = 0;
         };
         static size_t hash(const FailedKey& key);
-        void rebuild(size_t capacity, uint64_t now);
+        static constexpr size_t kSmallest = 1024;  // slots
+        void rebuild(uint64_t now);
         std::vector<Slot> _slots;
         size_t _count = 0;
         // World steps (+ 1) that have entries, by step modulo the size (a
