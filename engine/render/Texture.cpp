@@ -148,15 +148,22 @@ bool Texture::bind() {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (_width > 0 && _height > 0) {
             // Premultiplied on the way up; the copy in memory stays straight.
-            std::vector<uint8_t> up(_pixels.size());
-            for (size_t i = 0; i < _pixels.size(); i += 4) {
-                const unsigned a = _pixels[i + 3];
-                up[i] = static_cast<uint8_t>((_pixels[i] * a + 127) / 255);
-                up[i + 1] = static_cast<uint8_t>((_pixels[i + 1] * a + 127) / 255);
-                up[i + 2] = static_cast<uint8_t>((_pixels[i + 2] * a + 127) / 255);
-                up[i + 3] = static_cast<uint8_t>(a);
+            // An opaque picture is the same either way and goes up as it is.
+            bool opaque = true;
+            for (size_t i = 3; i < _pixels.size(); i += 4) opaque &= _pixels[i] == 255;
+            std::vector<uint8_t> up;
+            if (!opaque) {
+                up.resize(_pixels.size());
+                for (size_t i = 0; i < _pixels.size(); i += 4) {
+                    const unsigned a = _pixels[i + 3];
+                    up[i] = static_cast<uint8_t>((_pixels[i] * a + 127) / 255);
+                    up[i + 1] = static_cast<uint8_t>((_pixels[i + 1] * a + 127) / 255);
+                    up[i + 2] = static_cast<uint8_t>((_pixels[i + 2] * a + 127) / 255);
+                    up[i + 3] = static_cast<uint8_t>(a);
+                }
             }
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, _width, _height, 0, GL_RGBA, GL_UNSIGNED_BYTE, up.data());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, _width, _height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         opaque ? _pixels.data() : up.data());
         } else {
             const uint8_t clear[4] = {0, 0, 0, 0};
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear);
