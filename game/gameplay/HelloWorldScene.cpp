@@ -17,10 +17,10 @@
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/gameplay/GameScene.h"
 #include "game/gameplay/InfoScene.h"
-#include "game/gameplay/SceneFactory.h"
 #include "game/gameplay/WhiteText.h"
 #include "game/shell/BallProperties.h"
 #include "game/shell/ResourcePaths.h"
+#include "game/shell/SceneFactory.h"
 #include "game/shell/Universal.h"
 #include "game/shop/BallShope.h"
 

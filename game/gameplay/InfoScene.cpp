@@ -6,7 +6,7 @@
 #include "engine/ui/Sprite.h"
 #include "game/ads/NativeInterface.h"
 #include "game/gameplay/HelloWorldScene.h"
-#include "game/gameplay/SceneFactory.h"
+#include "game/shell/SceneFactory.h"
 
 using namespace engine;
 

@@ -13,6 +13,7 @@
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/shell/BallProperties.h"
 #include "game/shell/ResourcePaths.h"
+#include "game/shell/SceneFactory.h"
 #include "game/shell/Universal.h"
 #include "game/shop/PGBoard.h"
 
@@ -38,15 +39,7 @@ int sanePrice(int stored, int base) { return stored > 0 ? stored : base; }
 
 }  // namespace
 
-RefPtr<Scene> BallShope::createScene() {
-    auto shop = create();
-    if (!shop) return nullptr;
-    auto scene = Scene::create();
-    if (!scene) return nullptr;
-    scene->setName("BallShope");
-    scene->addChild(shop.get());
-    return scene;
-}
+RefPtr<Scene> BallShope::createScene() { return sceneWithLayer<BallShope>("BallShope"); }
 
 RefPtr<BallShope> BallShope::create() { return makeInit<BallShope>(); }
 

@@ -16,6 +16,7 @@
 #include "game/ads/VideoAdsManager.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"
+#include "game/shell/SceneFactory.h"
 #include "game/shell/Universal.h"
 #include "game/shop/AlertView.h"
 
@@ -65,15 +66,7 @@ bool PGBoard::isUnlockedKeysFulled() { return getUnlockedKeysAmount() == kMaxUnl
 
 // ---- building -------------------------------------------------------------------------------
 
-RefPtr<Scene> PGBoard::createScene() {
-    auto board = create();
-    if (!board) return nullptr;
-    auto scene = Scene::create();
-    if (!scene) return nullptr;
-    scene->setName("PGBoard");
-    scene->addChild(board.get());
-    return scene;
-}
+RefPtr<Scene> PGBoard::createScene() { return sceneWithLayer<PGBoard>("PGBoard"); }
 
 RefPtr<PGBoard> PGBoard::create() { return makeInit<PGBoard>(); }
 
