@@ -78,19 +78,24 @@ bool QuitPromoPanel::initQuitPanel() {
     const float W = panelSize.width, H = panelSize.height;
     Director* director = Director::getInstance();
     const Size win = director->getWinSize();
-    auto blank = [this](Ref* sender) { blankClicked(sender); };
-
-    // 4: the top bar, stretched to the window; taps on it do nothing.
-    if (auto top = StorePanel::createButton(quitPicture("quit-top-bar.png"))) {
-        const Size pic = top->getContentSize();
-        top->setScale(pic.width > 0 ? win.width / pic.width : 1, s);
-        top->setCallback(blank);
-        auto menu = Menu::create(top.get());
+    // A bar stretched to the window's width, its top or its bottom edge on
+    // `edge`; taps on it do nothing.
+    auto addBar = [&](const char* picture, float edge, bool atTop) {
+        auto bar = StorePanel::createButton(quitPicture(picture));
+        if (!bar) return;
+        const Size pic = bar->getContentSize();
+        bar->setScale(pic.width > 0 ? win.width / pic.width : 1, s);
+        bar->setCallback([this](Ref* sender) { blankClicked(sender); });
+        auto menu = Menu::create(bar.get());
         menu->alignItemsVerticallyWithPadding(10 * s);
-        menu->setPosition(W / 2, H - top->getScaleY() * pic.height / 2);
+        const float half = bar->getScaleY() * pic.height / 2;
+        menu->setPosition(W / 2, atTop ? edge - half : edge + half);
         menu->setVisible(true);
         addChild(menu.get(), 2);
-    }
+    };
+
+    // 4: the top bar.
+    addBar("quit-top-bar.png", H, true);
 
     // 5: the title and the store badge.
     loadTitle("Try A New Game");
@@ -126,17 +131,8 @@ bool QuitPromoPanel::initQuitPanel() {
     _table->reloadData();
 
     // 9: the bottom bar, as wide as the window like the top bar (so a wider
-    // window shows no gaps beside it); taps on it do nothing.
-    if (auto bottom = StorePanel::createButton(quitPicture("black-bar.png"))) {
-        const Size pic = bottom->getContentSize();
-        bottom->setScale(pic.width > 0 ? win.width / pic.width : 1, s);
-        bottom->setCallback(blank);
-        auto menu = Menu::create(bottom.get());
-        menu->alignItemsVerticallyWithPadding(10 * s);
-        menu->setPosition(W / 2, bottom->getScaleY() * bottom->getContentSize().height / 2);
-        menu->setVisible(true);
-        addChild(menu.get(), 2);
-    }
+    // window shows no gaps beside it).
+    addBar("black-bar.png", 0, false);
 
     // 10: the question.
     _question = StorePanel::createLabel(localized("DO YOU WANT TO QUIT THIS GAME?"), 35);
