@@ -303,6 +303,44 @@ void DesktopHost::closeShowing() {
 
 // ---- calls from the game -----------------------------------------------------------
 
+namespace {
+
+// A host call on an ad slot ("Facebook/rewarded", "AdMob/interstitial2"...).
+struct SlotCall {
+    enum class Op { Reset, Load, Loaded, Show };
+    const char* method;  // "Class.method"
+    Op op;
+    const char* network;
+    const char* slot;
+};
+
+constexpr SlotCall kSlotCalls[] = {
+    {"FBAudienceNetworkManager.loadRewardedAd", SlotCall::Op::Load, "Facebook", "rewarded"},
+    {"FBAudienceNetworkManager.isRewardedAdLoaded", SlotCall::Op::Loaded, "Facebook", "rewarded"},
+    {"FBAudienceNetworkManager.showRewardedAd", SlotCall::Op::Show, "Facebook", "rewarded"},
+    {"FBAudienceNetworkManager.initInterstitialAd", SlotCall::Op::Load, "Facebook", "interstitial"},
+    {"FBAudienceNetworkManager.isInterstitialAdLoaded", SlotCall::Op::Loaded, "Facebook", "interstitial"},
+    {"FBAudienceNetworkManager.showInterstitialAd", SlotCall::Op::Show, "Facebook", "interstitial"},
+    {"FBAudienceNetworkManager.initInterstitialAd2", SlotCall::Op::Load, "Facebook", "interstitial2"},
+    {"FBAudienceNetworkManager.isInterstitialAdLoaded2", SlotCall::Op::Loaded, "Facebook", "interstitial2"},
+    {"FBAudienceNetworkManager.showInterstitialAd2", SlotCall::Op::Show, "Facebook", "interstitial2"},
+    {"FirebaseManager.loadRewardedVideoAd", SlotCall::Op::Load, "AdMob", "rewarded"},
+    {"FirebaseManager.isAdsAvailable", SlotCall::Op::Loaded, "AdMob", "rewarded"},
+    {"FirebaseManager.showRewardedAd", SlotCall::Op::Show, "AdMob", "rewarded"},
+    {"FirebaseManager.initInterstitialAd", SlotCall::Op::Reset, "AdMob", "interstitial"},
+    {"FirebaseManager.loadInterstitialAd", SlotCall::Op::Load, "AdMob", "interstitial"},
+    {"FirebaseManager.isInterstitialAdsAvailable", SlotCall::Op::Loaded, "AdMob", "interstitial"},
+    {"FirebaseManager.showInterstitialAd", SlotCall::Op::Show, "AdMob", "interstitial"},
+    {"FirebaseManager.initInterstitialAd2", SlotCall::Op::Reset, "AdMob", "interstitial2"},
+    {"FirebaseManager.loadInterstitialAd2", SlotCall::Op::Load, "AdMob", "interstitial2"},
+    {"FirebaseManager.isInterstitialAdsAvailable2", SlotCall::Op::Loaded, "AdMob", "interstitial2"},
+    {"FirebaseManager.showInterstitialAd2", SlotCall::Op::Show, "AdMob", "interstitial2"},
+    {"FirebaseManager.initInterstitialAd3", SlotCall::Op::Reset, "AdMob", "interstitial3"},
+    {"FirebaseManager.loadInterstitialAd3", SlotCall::Op::Load, "AdMob", "interstitial3"},
+};
+
+}  // namespace
+
 Answer DesktopHost::call(const std::string& cls, const std::string& method, const std::string& sig,
                          const std::vector<Arg>& args) {
     // A phone's host has exactly the contract's methods.
@@ -317,6 +355,29 @@ Answer DesktopHost::call(const std::string& cls, const std::string& method, cons
     auto text = [&](size_t i) { return argText(args, i); };
     auto yes = [&](bool b) { a.value = b; };
 
+    // The ad slots: every network's load, loaded? and show calls.
+    for (const SlotCall& c : kSlotCalls) {
+        if (name != c.method) continue;
+        const std::string slot = std::string(c.network) + "/" + c.slot;
+        switch (c.op) {
+            case SlotCall::Op::Reset:
+                _slots[slot] = Slot{};
+                break;
+            case SlotCall::Op::Load:
+                load(c.network, c.slot, text(0));
+                break;
+            case SlotCall::Op::Loaded:
+                yes(_slots[slot].loaded);
+                break;
+            case SlotCall::Op::Show:
+                show(std::string(c.slot) == "rewarded" ? Showing::Kind::RewardedVideo
+                                                       : Showing::Kind::Interstitial,
+                     c.network, c.slot);
+                break;
+        }
+        return a;
+    }
+
     if (name == "ApplicationManager.getApplicationPackageName") {
         a.value = _s.packageName;
     } else if (name == "ApplicationManager.getDeviceOSVersion") {
@@ -330,24 +391,6 @@ Answer DesktopHost::call(const std::string& cls, const std::string& method, cons
                name == "AppActivity.OpenShareActivityWithScore" ||
                name == "AppActivity.showLocalNotification" || name == "AppActivity.cancelLocalNotification") {
         record(method, args);
-    } else if (name == "FBAudienceNetworkManager.loadRewardedAd") {
-        load("Facebook", "rewarded", text(0));
-    } else if (name == "FBAudienceNetworkManager.isRewardedAdLoaded") {
-        yes(_slots["Facebook/rewarded"].loaded);
-    } else if (name == "FBAudienceNetworkManager.showRewardedAd") {
-        show(Showing::Kind::RewardedVideo, "Facebook", "rewarded");
-    } else if (name == "FBAudienceNetworkManager.initInterstitialAd") {
-        load("Facebook", "interstitial", text(0));
-    } else if (name == "FBAudienceNetworkManager.isInterstitialAdLoaded") {
-        yes(_slots["Facebook/interstitial"].loaded);
-    } else if (name == "FBAudienceNetworkManager.showInterstitialAd") {
-        show(Showing::Kind::Interstitial, "Facebook", "interstitial");
-    } else if (name == "FBAudienceNetworkManager.initInterstitialAd2") {
-        load("Facebook", "interstitial2", text(0));
-    } else if (name == "FBAudienceNetworkManager.isInterstitialAdLoaded2") {
-        yes(_slots["Facebook/interstitial2"].loaded);
-    } else if (name == "FBAudienceNetworkManager.showInterstitialAd2") {
-        show(Showing::Kind::Interstitial, "Facebook", "interstitial2");
     } else if (name == "FirebaseManager.initRemoteConfig") {
         if (_s.fetchOnInit) {
             const bool ok = _s.fetchSucceeds && _s.online;
@@ -356,32 +399,6 @@ Answer DesktopHost::call(const std::string& cls, const std::string& method, cons
                     for (const auto& [k, v] : _s.fetchedRemote) _remote[k] = v;
             });
         }
-    } else if (name == "FirebaseManager.loadRewardedVideoAd") {
-        load("AdMob", "rewarded", text(0));
-    } else if (name == "FirebaseManager.isAdsAvailable") {
-        yes(_slots["AdMob/rewarded"].loaded);
-    } else if (name == "FirebaseManager.showRewardedAd") {
-        show(Showing::Kind::RewardedVideo, "AdMob", "rewarded");
-    } else if (name == "FirebaseManager.initInterstitialAd") {
-        _slots["AdMob/interstitial"] = Slot{};
-    } else if (name == "FirebaseManager.loadInterstitialAd") {
-        load("AdMob", "interstitial", text(0));
-    } else if (name == "FirebaseManager.isInterstitialAdsAvailable") {
-        yes(_slots["AdMob/interstitial"].loaded);
-    } else if (name == "FirebaseManager.showInterstitialAd") {
-        show(Showing::Kind::Interstitial, "AdMob", "interstitial");
-    } else if (name == "FirebaseManager.initInterstitialAd2") {
-        _slots["AdMob/interstitial2"] = Slot{};
-    } else if (name == "FirebaseManager.loadInterstitialAd2") {
-        load("AdMob", "interstitial2", text(0));
-    } else if (name == "FirebaseManager.isInterstitialAdsAvailable2") {
-        yes(_slots["AdMob/interstitial2"].loaded);
-    } else if (name == "FirebaseManager.showInterstitialAd2") {
-        show(Showing::Kind::Interstitial, "AdMob", "interstitial2");
-    } else if (name == "FirebaseManager.initInterstitialAd3") {
-        _slots["AdMob/interstitial3"] = Slot{};
-    } else if (name == "FirebaseManager.loadInterstitialAd3") {
-        load("AdMob", "interstitial3", text(0));
     } else if (name == "FirebaseManager.getRemoteConfigValue") {
         auto it = _remote.find(text(0));
         a.value = it != _remote.end() ? it->second : std::string();
