@@ -105,16 +105,6 @@ TEST(JavaLauncher, BadOptionsStopWithTheProgramsMessageAndExitCode) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (argc < 7) {
-        std::fprintf(stderr, "usage: %s JAVA LAUNCHER_JAR HOST_JAR LIBRARY TRIHOP SCENARIO\n", argv[0]);
-        return 2;
-    }
-    g_java = argv[1];
-    g_launcherJar = argv[2];
-    g_hostJar = argv[3];
-    g_library = argv[4];
-    g_trihop = argv[5];
-    g_scenario = argv[6];
-    return RUN_ALL_TESTS();
+    return testsupport::runTests(argc, argv, "JAVA LAUNCHER_JAR HOST_JAR LIBRARY TRIHOP SCENARIO",
+                                 {&g_java, &g_launcherJar, &g_hostJar, &g_library, &g_trihop, &g_scenario});
 }

@@ -257,12 +257,5 @@ TEST_F(AdsScenario, TheSameRunGivesTheSameTrace) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s [gtest flags] TRIHOP SCENARIO_DIR\n", argv[0]);
-        return 2;
-    }
-    g_trihop = argv[1];
-    g_scenarios = argv[2];
-    return RUN_ALL_TESTS();
+    return testsupport::runTests(argc, argv, "TRIHOP SCENARIO_DIR", {&g_trihop, &g_scenarios});
 }

@@ -191,13 +191,6 @@ TEST_F(ShopScenario, ThreeKeysOpenThreeBoxesAndTheStackComesBackToTheGameOverScr
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: %s [gtest flags] TRIHOP SCENARIO_DIR RESOURCE_DIR\n", argv[0]);
-        return 2;
-    }
-    g_trihop = argv[1];
-    g_scenarios = argv[2];
-    g_resources = argv[3];
-    return RUN_ALL_TESTS();
+    return testsupport::runTests(argc, argv, "TRIHOP SCENARIO_DIR RESOURCE_DIR",
+                                 {&g_trihop, &g_scenarios, &g_resources});
 }

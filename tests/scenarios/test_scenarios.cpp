@@ -519,13 +519,6 @@ TEST_F(ProgramWithBuildResources, TheReadmeExampleRunEndsOnTheGameOverScreen) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: test_scenarios [gtest flags] TRIHOP SCENARIO_DIR BUILD_RESOURCE_DIR\n");
-        return 2;
-    }
-    g_trihop = argv[1];
-    g_scenarios = argv[2];
-    g_buildResources = argv[3];
-    return RUN_ALL_TESTS();
+    return testsupport::runTests(argc, argv, "TRIHOP SCENARIO_DIR BUILD_RESOURCE_DIR",
+                                 {&g_trihop, &g_scenarios, &g_buildResources});
 }
