@@ -23,10 +23,16 @@ void initOnce() {
 }
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-bool isPng(const std::string& path) {
+enum class Kind { Png, Jpeg, Other };
+
+// What the file holds, by its first bytes.
+Kind kindOf(const std::string& path) {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
     uint8_t head[8];
-    return f && std::fread(head, 1, 8, f.get()) == 8 && std::memcmp(head, kPngSignature, 8) == 0;
+    const size_t n = f ? std::fread(head, 1, sizeof head, f.get()) : 0;
+    if (n == 8 && std::memcmp(head, kPngSignature, 8) == 0) return Kind::Png;
+    if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return Kind::Jpeg;
+    return Kind::Other;
 }
 
 // libpng's simplified reader, into the caller's buffer in RGBA8.
@@ -54,12 +60,6 @@ bool loadPng(const std::string& path, int* width, int* height, std::vector<uint8
     *width = static_cast<int>(png.width);
     *height = static_cast<int>(png.height);
     return true;
-}
-
-bool isJpeg(const std::string& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-    uint8_t head[3];
-    return f && std::fread(head, 1, 3, f.get()) == 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ bool readJpegSize(const std::string& path, int* width, int* height, std::string*
 }
 
 bool readSize(const std::string& path, int* width, int* height, std::string* error) {
-    if (isJpeg(path)) return readJpegSize(path, width, height, error);
+    if (kindOf(path) == Kind::Jpeg) return readJpegSize(path, width, height, error);
     return readPngSize(path, width, height, error);
 }
 
@@ -156,10 +156,11 @@ bool readPngSize(const std::string& path, int* width, int* height, std::string* 
 }
 
 bool load(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgba, std::string* error) {
-    if (isPng(path)) return loadPng(path, width, height, rgba, error);
+    const Kind kind = kindOf(path);
+    if (kind == Kind::Png) return loadPng(path, width, height, rgba, error);
     // A small file can claim a picture of gigabytes: read the size first.
     int claimedWidth = 0, claimedHeight = 0;
-    if (isJpeg(path) && !readJpegSize(path, &claimedWidth, &claimedHeight, error)) return false;
+    if (kind == Kind::Jpeg && !readJpegSize(path, &claimedWidth, &claimedHeight, error)) return false;
     initOnce();
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) {
