@@ -49,6 +49,17 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
+// A trace's scene lines, as "op name" ("push GameScene").
+std::vector<std::string> sceneSteps(const std::string& trace) {
+    std::vector<std::string> scenes;
+    for (const auto& line : lines(trace)) {
+        auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j["kind"] == "scene")
+            scenes.push_back(j["op"].get<std::string>() + " " + j["name"].get<std::string>());
+    }
+    return scenes;
+}
+
 struct Result {
     int code = -1;
     std::string out, err;
@@ -424,12 +435,7 @@ TEST_F(ProgramInAWindow, PlaysTheScenarioInRealTime) {
                           {"LSAN_OPTIONS=suppressions=" + (fs::path(g_scenarios) / "lsan.supp").string()});
     ASSERT_EQ(r.code, 0) << r.err;
     // Real time: the moments vary, what happens does not.
-    std::vector<std::string> scenes;
-    for (const auto& line : lines(readFile(path("t.jsonl")))) {
-        auto j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_object() && j["kind"] == "scene")
-            scenes.push_back(j["op"].get<std::string>() + " " + j["name"].get<std::string>());
-    }
+    const std::vector<std::string> scenes = sceneSteps(readFile(path("t.jsonl")));
     EXPECT_EQ(scenes,
               (std::vector<std::string>{"run DemoMenuLayer", "push DemoDetailLayer", "pop DemoDetailLayer"}));
     uint32_t w = 0, h = 0;
@@ -507,12 +513,7 @@ TEST_F(ProgramWithBuildResources, TheReadmeExampleRunEndsOnTheGameOverScreen) {
                           scenario("example_run.scenario"), "--trace", path("t.jsonl")},
                          dir);
     ASSERT_EQ(r.code, 0) << r.err;
-    std::vector<std::string> scenes;
-    for (const auto& line : lines(readFile(path("t.jsonl")))) {
-        auto j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_object() && j["kind"] == "scene")
-            scenes.push_back(j["op"].get<std::string>() + " " + j["name"].get<std::string>());
-    }
+    const std::vector<std::string> scenes = sceneSteps(readFile(path("t.jsonl")));
     EXPECT_EQ(scenes, (std::vector<std::string>{"run HelloWorldScene", "push GameScene", "push GameOver"}));
 }
 
