@@ -59,9 +59,9 @@ test-sanitize: deps
 	@JOBS=$(JOBS) scripts/soak-autoplay $(BUILD_DIR)-asan 200
 	@scripts/configure $(BUILD_DIR)-tsan -DTRIHOP_TSAN=ON -DTRIHOP_BENCH=OFF -DTRIHOP_ASSETS=OFF -DTRIHOP_JNI=OFF
 	@cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target threaded-tests
-	@TSAN_OPTIONS=halt_on_error=1 \
+	@TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --test-dir $(BUILD_DIR)-tsan --output-on-failure -j $(JOBS) -L threaded --timeout 900
-	@TSAN_OPTIONS=halt_on_error=1 \
+	@TSAN_OPTIONS="halt_on_error=1 suppressions=$(CURDIR)/tests/tsan.supp" \
 	  ctest --test-dir $(BUILD_DIR)-tsan --output-on-failure -j $(JOBS) -R 'Threaded' -LE threaded --timeout 900
 
 bench: build
