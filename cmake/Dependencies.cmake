@@ -51,6 +51,8 @@ if(TRIHOP_JNI)
     get_filename_component(_trihop_jdk_bin "${_trihop_javac}" DIRECTORY)
     get_filename_component(JAVA_HOME "${_trihop_jdk_bin}" DIRECTORY)
   endif()
-  find_package(JNI REQUIRED)
+  # Only the headers and libjvm: the headless JDK has no AWT, which FindJNI
+  # otherwise asks for.
+  find_package(JNI REQUIRED COMPONENTS JVM)
   include(UseJava)
 endif()
