@@ -85,7 +85,7 @@ ParseOutcome parseOptions(int argc, char** argv, Options* o, std::string* messag
                    "removed at exit)")
         ->type_name("DIR");
     cli.add_option("--resources", o->resourcesDir,
-                   "Resource folder (default: next to the executable, else the build's)")
+                   "Resource folder (default: next to the executable, else the installed one)")
         ->type_name("DIR");
     cli.add_option("--host", o->host, "Host the game talks to: none (default) or desktop")
         ->check(CLI::IsMember({"none", "desktop"}))

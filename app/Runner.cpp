@@ -34,9 +34,6 @@
 #include "engine/ui/Label.h"
 #include "game/shell/GameConfig.h"
 
-#ifndef TRIHOP_BUILD_RESOURCES
-#define TRIHOP_BUILD_RESOURCES ""
-#endif
 #ifndef TRIHOP_INSTALLED_RESOURCES
 #define TRIHOP_INSTALLED_RESOURCES "../share/games/trihop/resources"
 #endif
@@ -179,11 +176,10 @@ private:
         } else {
             root = engine::FileUtils::findDefaultResourceRoot(executablePath);
             if (root.empty()) root = installedResources(executablePath);
-            if (root.empty() && isDirectory(TRIHOP_BUILD_RESOURCES)) root = TRIHOP_BUILD_RESOURCES;
             if (root.empty()) {
-                say("no resource folder found (looked next to %s and at %s); build the resources or give "
-                    "--resources DIR",
-                    executablePath.c_str(), TRIHOP_BUILD_RESOURCES);
+                say("no resource folder found (looked next to %s, in its parent and at %s from it); build "
+                    "the resources or give --resources DIR",
+                    executablePath.c_str(), TRIHOP_INSTALLED_RESOURCES);
                 return 1;
             }
         }
@@ -209,7 +205,11 @@ private:
         engineOptions.clockMode = _o.render == engine::RenderMode::Window ? engine::Clock::Mode::Real
                                                                           : engine::Clock::Mode::Virtual;
         engineOptions.clockEpoch = _o.clockEpoch;
-        engineOptions.recordOnlyAudio = _o.render != engine::RenderMode::Window;
+        // Headless runs record their sounds; SDL_AUDIODRIVER (e.g. "dummy")
+        // asks for them to be played through that driver all the same.
+        const char* audioDriver = std::getenv("SDL_AUDIODRIVER");
+        engineOptions.recordOnlyAudio =
+            _o.render != engine::RenderMode::Window && !(audioDriver && *audioDriver);
 
         if (!_o.traceFile.empty() && !Trace::open(_o.traceFile)) {
             say("--trace %s: cannot write the file", _o.traceFile.c_str());

@@ -117,6 +117,7 @@ public:
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return nullptr;
         }
+        log::info(kTag, "SDL_mixer open on the %s audio driver", SDL_GetCurrentAudioDriver());
         std::unique_ptr<MixerBackend> b(new MixerBackend());
         b->allocate(kChannels);
         return b;
