@@ -360,6 +360,10 @@ TEST_F(UserDefaultTest, BrokenFileIsMovedAsideAndPlayGoesOn) {
         for (int i = 0; i < 200; ++i)
             settings()->setStringForKey("k" + std::to_string(i), std::string(100, 'x'));
         UserDefault::destroyInstance();
+        // The log stays after a close, all of it already in the file: without
+        // it the damage below is the file's own.
+        std::remove((file + "-wal").c_str());
+        std::remove((file + "-shm").c_str());
         std::string bytes = testsupport::readFile(file);
         EXPECT_GT(bytes.size(), 8192u);
         for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
