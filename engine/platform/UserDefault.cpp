@@ -983,7 +983,10 @@ struct UserDefault::Store {
             if (rc != SQLITE_DONE) break;
             rc = SQLITE_OK;
         }
-        if (rc == SQLITE_OK) exec("COMMIT", rc);
+        if (rc == SQLITE_OK) {
+            step("commit");
+            exec("COMMIT", rc);
+        }
         if (rc != SQLITE_OK) {
             lastFailure = lastError();
             lastFailureCode = rc;
