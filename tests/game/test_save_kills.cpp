@@ -85,7 +85,9 @@ int xShmMap(sqlite3_file* f, int p, int s, int e, void volatile** o) {
 int xShmLock(sqlite3_file* f, int o, int n, int fl) { return in(f)->pMethods->xShmLock(in(f), o, n, fl); }
 void xShmBarrier(sqlite3_file* f) { in(f)->pMethods->xShmBarrier(in(f)); }
 int xShmUnmap(sqlite3_file* f, int d) { return in(f)->pMethods->xShmUnmap(in(f), d); }
-int xFetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) { return in(f)->pMethods->xFetch(in(f), o, n, p); }
+int xFetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+    return in(f)->pMethods->xFetch(in(f), o, n, p);
+}
 int xUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return in(f)->pMethods->xUnfetch(in(f), o, p); }
 int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
     File* file = reinterpret_cast<File*>(f);
@@ -102,10 +104,25 @@ void install() {
     vfs.zName = "seams";
     vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
     vfs.xOpen = xOpen;
-    methods = {3,         xClose,      xRead,        xWrite,      xTruncate, xSync,      xFileSize,
-               xLock,     xUnlock,     xCheckReservedLock,        xFileControl,          xSectorSize,
-               xDeviceCharacteristics, xShmMap,      xShmLock,    xShmBarrier,           xShmUnmap,
-               xFetch,    xUnfetch};
+    methods = {3,
+               xClose,
+               xRead,
+               xWrite,
+               xTruncate,
+               xSync,
+               xFileSize,
+               xLock,
+               xUnlock,
+               xCheckReservedLock,
+               xFileControl,
+               xSectorSize,
+               xDeviceCharacteristics,
+               xShmMap,
+               xShmLock,
+               xShmBarrier,
+               xShmUnmap,
+               xFetch,
+               xUnfetch};
     sqlite3_vfs_register(&vfs, 1);
     mainThread = std::this_thread::get_id();
     UserDefault::setStepHook(storeStep);
@@ -200,7 +217,8 @@ protected:
         Table t;
         bool ok = false;
         // What the screens store when they open is part of the start.
-        runChild(0, prepare, [] {}, ok);
+        runChild(
+            0, prepare, [] {}, ok);
         EXPECT_TRUE(ok);
         const auto files = snapshot();
         const Values before = read(keys);
@@ -236,8 +254,9 @@ protected:
 };
 
 std::vector<std::string> shopKeys() {
-    std::vector<std::string> keys = {"COIN_COUNT", "purchasePrice", "vipPurchasePrice", "selectedBallCharacterId",
-                                     "GAMESPLAYED", "HIGHSCORE"};
+    std::vector<std::string> keys = {"COIN_COUNT",       "purchasePrice",
+                                     "vipPurchasePrice", "selectedBallCharacterId",
+                                     "GAMESPLAYED",      "HIGHSCORE"};
     for (int slot = 100; slot < 130; ++slot) keys.push_back(Universal::shopColorKey(slot));
     return keys;
 }
@@ -255,7 +274,8 @@ TEST_F(SaveKillTest, APurchaseIsStoredWholeOrNotAtAll) {
     EXPECT_GT(t.seams, 2);
     EXPECT_GT(t.none, 0);
     EXPECT_GT(t.all, 0);
-    std::printf("purchase: %d seams + the end, %d restarts found it whole, %d found none of it\n", t.seams, t.all, t.none);
+    std::printf("purchase: %d seams + the end, %d restarts found it whole, %d found none of it\n", t.seams,
+                t.all, t.none);
 }
 
 TEST_F(SaveKillTest, ABoxPaysItsKeyOnce) {
@@ -276,7 +296,8 @@ TEST_F(SaveKillTest, ABoxPaysItsKeyOnce) {
     EXPECT_GT(t.seams, 2);
     EXPECT_GT(t.none, 0);
     EXPECT_GT(t.all, 0);
-    std::printf("box: %d seams + the end, %d restarts found it whole, %d found none of it\n", t.seams, t.all, t.none);
+    std::printf("box: %d seams + the end, %d restarts found it whole, %d found none of it\n", t.seams, t.all,
+                t.none);
 }
 
 // A file whose key index lost its rows: the table still reads, so every
@@ -285,13 +306,14 @@ void writeDamagedSave(const std::string& file) {
     std::filesystem::remove(file);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "PRAGMA page_size=4096; PRAGMA journal_mode=DELETE;"
-                           "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);"
-                           "PRAGMA user_version=1; INSERT INTO settings VALUES ('COIN_COUNT', 2, 777),"
-                           "('HIGHSCORE', 2, 999), ('GAMESPLAYED', 2, 55), ('SHOP_COLOR_101', 1, 1);",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "PRAGMA page_size=4096; PRAGMA journal_mode=DELETE;"
+                     "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);"
+                     "PRAGMA user_version=1; INSERT INTO settings VALUES ('COIN_COUNT', 2, 777),"
+                     "('HIGHSCORE', 2, 999), ('GAMESPLAYED', 2, 55), ('SHOP_COLOR_101', 1, 1);",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
     std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
     f.seekp(8192);
@@ -302,17 +324,19 @@ TEST_F(SaveKillTest, ARecoveryNeverEmptiesTheSave) {
     UserDefault::destroyInstance();
     writeDamagedSave(dataDir + "UserDefault.sqlite");
     const std::vector<std::string> keys = {"COIN_COUNT", "HIGHSCORE", "GAMESPLAYED", "SHOP_COLOR_101"};
-    const Values whole = {{"COIN_COUNT", "777"}, {"HIGHSCORE", "999"}, {"GAMESPLAYED", "55"},
-                          {"SHOP_COLOR_101", "true"}};
+    const Values whole = {
+        {"COIN_COUNT", "777"}, {"HIGHSCORE", "999"}, {"GAMESPLAYED", "55"}, {"SHOP_COLOR_101", "true"}};
     const auto files = snapshot();
     bool ok = false;
-    const int seams = runChild(0, [] {}, [&] { store()->getIntegerForKey("COIN_COUNT"); }, ok);
+    const int seams = runChild(
+        0, [] {}, [&] { store()->getIntegerForKey("COIN_COUNT"); }, ok);
     EXPECT_TRUE(ok);
     EXPECT_GT(seams, 5);
     for (int n = 1; n <= seams + 1; ++n) {
         SCOPED_TRACE("killed before step " + std::to_string(n) + " of " + std::to_string(seams));
         restore(files);
-        runChild(n, [] {}, [&] { store()->getIntegerForKey("COIN_COUNT"); }, ok);
+        runChild(
+            n, [] {}, [&] { store()->getIntegerForKey("COIN_COUNT"); }, ok);
         EXPECT_TRUE(ok);
         EXPECT_EQ(read(keys), whole);
         // And the file left behind is whole and stays so.
