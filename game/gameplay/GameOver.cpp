@@ -6,6 +6,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItem.h"
@@ -71,10 +72,13 @@ bool GameOver::init() {
     const float a = w / 1656.0f, b = h / 2208.0f;
 
     // 1-2. Count the run and keep the balances.
-    Universal::GAMESPLAYED = Universal::addSaturated(Universal::getGamesPlayed(), 1);
-    Universal::setGamesPlayed();
-    Universal::HIGH_SCORE = Universal::getHighScore();
-    Universal::setCoins();
+    {
+        engine::UserDefault::Batch balances;
+        Universal::GAMESPLAYED = Universal::addSaturated(Universal::getGamesPlayed(), 1);
+        Universal::setGamesPlayed();
+        Universal::HIGH_SCORE = Universal::getHighScore();
+        Universal::setCoins();
+    }
     Universal::COIN_COUNT = Universal::getCoins();
 
     // 3. The back key and a tap anywhere that no button takes.

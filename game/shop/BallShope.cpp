@@ -10,6 +10,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Audio.h"
+#include "engine/platform/UserDefault.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/shell/BallProperties.h"
 #include "game/shell/ResourcePaths.h"
@@ -374,6 +375,9 @@ void BallShope::itemPurchase(ScrollableButton* cell) {
     if (Universal::COIN_COUNT < price) {
         showNoCoinsAlert(false);
     } else {
+        // The chosen character, the coins, the owned flag and the next price
+        // are stored together: a kill leaves all of them or none.
+        engine::UserDefault::Batch purchase;
         sendEvent("gaeMarket_Unlock_" + std::to_string(price));
         unhighLightSelectedButton();
         playEffect("unlock-random-dragon.mp3");
@@ -394,6 +398,7 @@ void BallShope::itemPurchase(ScrollableButton* cell) {
         else
             Universal::setPurchasePrice(price > INT_MAX - purchaseIncrease ? INT_MAX
                                                                            : price + purchaseIncrease);
+        purchase.commit();
         checkPurchaseButtonHighlight();
     }
     if (coinCountLabel) coinCountLabel->setString(std::to_string(Universal::getCoins()));

@@ -56,7 +56,8 @@ void PGBoard::setUnlockedKeysAmount(int amount) {
 
 void PGBoard::addUnlockedKeysAmount(int amount) {
     // Capped at 3; and never below 0, so spending more than is held cannot
-    // leave a negative count behind.
+    // leave a negative count behind. The read and the write are one step.
+    engine::UserDefault::Batch keys;
     const long long held = getUnlockedKeysAmount();
     const long long total = std::clamp<long long>(held + amount, 0, kMaxUnlockedKeys);
     setUnlockedKeysAmount(static_cast<int>(total));
@@ -317,7 +318,9 @@ void PGBoard::itemsCallback(Ref* sender) {
     const int k = currentCollectableItemsIndex();
     rewardItems[k].collected = true;
     boxes[i] = Box{rewardItems[k].kind, rewardItems[k].coins, 1};
-    // 5.
+    // 5. - 7. The prize and the key it costs are stored together: a kill
+    // between them would pay the same key again.
+    engine::UserDefault::Batch opening;
     Universal::COIN_COUNT = addCoins(Universal::getCoins(), rewardItems[k].coins);
     Universal::setCoins();
     // 6.
@@ -328,6 +331,7 @@ void PGBoard::itemsCallback(Ref* sender) {
     unlockedKeyPressed(keysHeld - 1, i);
     keysHeld -= 1;
     setUnlockedKeysAmount(keysHeld);
+    opening.commit();
     loadUnlockedKeys();
     // 8.
     runAction(Sequence::create(DelayTime::create(0.85f), CallFunc::create([this, i] { openBox(i); }),
@@ -439,11 +443,14 @@ void PGBoard::watchAds() {
 
 void PGBoard::provideContentForViewAdd(const std::string&) {
     auto* store = UserDefault::getInstance();
-    if (!store->getBoolForKey(res::kIsAdWatchCompleted, false)) return;
-    store->setBoolForKey(res::kIsAdWatchCompleted, false);
-    store->flush();
+    {
+        // The reward is taken and the keys refilled in one write.
+        UserDefault::Batch refill;
+        if (!store->getBoolForKey(res::kIsAdWatchCompleted, false)) return;
+        store->setBoolForKey(res::kIsAdWatchCompleted, false);
+        addUnlockedKeysAmount(3);
+    }
     sendEvent("gaeBestReward_AdsWatchCompleted");
-    addUnlockedKeysAmount(3);
     keysHeld = getUnlockedKeysAmount();
     loadUnlockedKeys();
 }

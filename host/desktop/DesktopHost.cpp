@@ -174,7 +174,7 @@ void DesktopHost::writeHostSettings() {
     store->setStringForKey("deviceName", _s.deviceName);
     store->setStringForKey("deviceOsVersion", _s.osVersion);
     store->setIntegerForKey("sessionStartTimeStamp", static_cast<int>(now));
-    store->setIntegerForKey("numberOfSessionPlayed", store->getIntegerForKey("numberOfSessionPlayed", 0) + 1);
+    store->incrementIntegerForKey("numberOfSessionPlayed");
     if (store->getIntegerForKey("firstTimePlayTimeStamp", 0) == 0)
         store->setIntegerForKey("firstTimePlayTimeStamp", static_cast<int>(now));
     store->flush();
