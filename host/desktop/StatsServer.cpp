@@ -72,8 +72,9 @@ void raiseFileLimit() {
 }
 
 int usage(bool asked) {
-    std::fprintf(asked ? stdout : stderr,
-                 "usage: trihop-stats-server [--port N] [--db FILE] [--chart-js FILE] [--idle-timeout SECONDS]\n");
+    std::fprintf(
+        asked ? stdout : stderr,
+        "usage: trihop-stats-server [--port N] [--db FILE] [--chart-js FILE] [--idle-timeout SECONDS]\n");
     return asked ? 0 : 2;
 }
 
@@ -125,9 +126,10 @@ int main(int argc, char** argv) {
     std::string chartJs;
     const bool haveChartJs = readSmallFile(chartJsPath, chartJs);
     if (!haveChartJs)
-        std::fprintf(stderr,
-                     "trihop-stats-server: no Chart.js at %s (install libjs-chart.js): the page shows tables only\n",
-                     chartJsPath.c_str());
+        std::fprintf(
+            stderr,
+            "trihop-stats-server: no Chart.js at %s (install libjs-chart.js): the page shows tables only\n",
+            chartJsPath.c_str());
     raiseFileLimit();
 
     const std::string page = stats::dashboardPage();
@@ -159,7 +161,8 @@ int main(int argc, char** argv) {
             res.contentType = "application/json";
             if (!stats::parseWindow(since, now, window)) {
                 res.status = 400;
-                res.body = R"json({"error":"since: expected all, session, or seconds (negative: back from now)"})json";
+                res.body =
+                    R"json({"error":"since: expected all, session, or seconds (negative: back from now)"})json";
                 return;
             }
             res.body = store.summary(window, udid, now).dump(-1, ' ', false, Json::error_handler_t::replace);

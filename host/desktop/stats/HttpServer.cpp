@@ -26,16 +26,26 @@ double nowSeconds() {
 
 const char* reason(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 400: return "Bad Request";
-        case 404: return "Not Found";
-        case 405: return "Method Not Allowed";
-        case 408: return "Request Timeout";
-        case 414: return "URI Too Long";
-        case 431: return "Request Header Fields Too Large";
-        case 500: return "Internal Server Error";
-        case 503: return "Service Unavailable";
-        default: return "Unknown";
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 414:
+            return "URI Too Long";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Unknown";
     }
 }
 
@@ -183,7 +193,8 @@ struct HttpServer::Impl {
 
             const std::size_t lineEnd = c.in.find('\n');
             if (lineEnd == std::string::npos || lineEnd > limits.requestLine) {
-                if (lineEnd == std::string::npos && c.in.size() <= limits.requestLine) return;  // more to come
+                if (lineEnd == std::string::npos && c.in.size() <= limits.requestLine)
+                    return;  // more to come
                 handleTruncated(c);
                 return;
             }
@@ -194,7 +205,8 @@ struct HttpServer::Impl {
             while (true) {
                 const std::size_t end = c.in.find('\n', pos);
                 const std::size_t lineLength = (end == std::string::npos ? c.in.size() : end) - pos;
-                if (lineLength > limits.headerLine || (end == std::string::npos ? c.in.size() : end) > limits.head) {
+                if (lineLength > limits.headerLine ||
+                    (end == std::string::npos ? c.in.size() : end) > limits.head) {
                     fail(c, 431);
                     return;
                 }
@@ -246,7 +258,8 @@ struct HttpServer::Impl {
                 return;
             }
             splitTarget(req);
-            const std::string connection = lower(req.headers.count("connection") ? req.headers["connection"] : "");
+            const std::string connection =
+                lower(req.headers.count("connection") ? req.headers["connection"] : "");
             const bool keepAlive = version == "HTTP/1.1" ? connection != "close" : connection == "keep-alive";
             Response res;
             handle(req, res);

@@ -27,9 +27,9 @@ struct Limits {
 
 struct Request {
     std::string method;
-    std::string target;  // as received: path and query, undecoded
-    std::string path;    // percent-decoded path
-    std::string query;   // undecoded, without '?'
+    std::string target;                          // as received: path and query, undecoded
+    std::string path;                            // percent-decoded path
+    std::string query;                           // undecoded, without '?'
     std::map<std::string, std::string> headers;  // names in lower case
     bool truncated = false;  // the request line was longer than the cap: target holds its start
 };

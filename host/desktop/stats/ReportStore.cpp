@@ -87,13 +87,39 @@ const Kind& promotionKind() {
 
 // Every column of the table after the id, in order.
 const std::vector<std::string>& columns() {
-    static const std::vector<std::string> c = {
-        "received",        "kind",       "path",           "query",      "params",      "udid",
-        "adid",            "total_session", "total_ad_show", "request_sent", "adload_complete",
-        "adload_failed",   "ad_show",    "ad_cross",       "ad_click",   "adshow_complete", "ad_start",
-        "ad_closed",       "install_clicked", "store_open", "game_open",  "country",     "language",
-        "source_key",      "source",     "os_version",     "appversion", "user_bucks",  "user_coins",
-        "user_foods",      "user_level", "time_key",       "session_age", "c1",         "malformed"};
+    static const std::vector<std::string> c = {"received",
+                                               "kind",
+                                               "path",
+                                               "udid",
+                                               "adid",
+                                               "total_session",
+                                               "total_ad_show",
+                                               "request_sent",
+                                               "adload_complete",
+                                               "adload_failed",
+                                               "ad_show",
+                                               "ad_cross",
+                                               "ad_click",
+                                               "adshow_complete",
+                                               "ad_start",
+                                               "ad_closed",
+                                               "install_clicked",
+                                               "store_open",
+                                               "game_open",
+                                               "country",
+                                               "language",
+                                               "source_key",
+                                               "source",
+                                               "os_version",
+                                               "appversion",
+                                               "user_bucks",
+                                               "user_coins",
+                                               "user_foods",
+                                               "user_level",
+                                               "time_key",
+                                               "session_age",
+                                               "c1",
+                                               "malformed"};
     return c;
 }
 
@@ -103,8 +129,6 @@ CREATE TABLE IF NOT EXISTS reports (
   received REAL NOT NULL,      -- seconds since the epoch, when it arrived
   kind TEXT NOT NULL,          -- rewarded_ad_status, cross_promo_ad_status, or the path's last part
   path TEXT NOT NULL,
-  query TEXT NOT NULL,         -- as received
-  params TEXT NOT NULL,        -- JSON: [[key, value], ...] decoded, in order
   udid TEXT, adid INTEGER, total_session INTEGER, total_ad_show INTEGER,
   request_sent INTEGER, adload_complete INTEGER, adload_failed INTEGER, ad_show INTEGER,
   ad_cross INTEGER, ad_click INTEGER, adshow_complete INTEGER,
@@ -115,6 +139,13 @@ CREATE TABLE IF NOT EXISTS reports (
   time_key TEXT, session_age INTEGER,   -- the report's time key and its value
   c1 INTEGER,
   malformed TEXT               -- what did not parse; NULL when the report is sound
+);
+-- The report as it came, beside its row (kept apart so that counting reads
+-- only the short parsed columns).
+CREATE TABLE IF NOT EXISTS report_queries (
+  id INTEGER PRIMARY KEY REFERENCES reports(id),
+  query TEXT NOT NULL,         -- as received
+  params TEXT NOT NULL         -- JSON: [[key, value], ...] decoded, in order
 );
 CREATE INDEX IF NOT EXISTS reports_received ON reports(received);
 CREATE INDEX IF NOT EXISTS reports_udid_session ON reports(udid, total_session);
@@ -137,7 +168,8 @@ bool parseInteger(const std::string& text, long long& out) {
 bool parseNumber(const std::string& text, double& out) {
     if (text.empty() || text.size() > 64) return false;
     for (char c : text)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            return false;
     char* end = nullptr;
     out = std::strtod(text.c_str(), &end);
     return end && *end == 0 && std::isfinite(out);
@@ -149,29 +181,40 @@ struct Row {
     std::vector<std::string> problems;
 
     void problem(std::string text) {
-        if (problems.size() < 8) problems.push_back(std::move(text));
-        else if (problems.size() == 8) problems.push_back("...");
+        if (problems.size() < 8)
+            problems.push_back(std::move(text));
+        else if (problems.size() == 8)
+            problems.push_back("...");
     }
 };
 
 std::string shortened(const std::string& s) { return s.size() > 64 ? s.substr(0, 64) + "..." : s; }
 
-void parseValue(Row& row, const std::string& column, const std::string& key, Type type, const std::string& value) {
+void parseValue(Row& row, const std::string& column, const std::string& key, Type type,
+                const std::string& value) {
     long long n = 0;
     double d = 0;
     switch (type) {
-        case Type::Text: row.values[column] = value; break;
+        case Type::Text:
+            row.values[column] = value;
+            break;
         case Type::Integer:
-            if (parseInteger(value, n)) row.values[column] = n;
-            else row.problem(shortened(key) + " is not a number");
+            if (parseInteger(value, n))
+                row.values[column] = n;
+            else
+                row.problem(shortened(key) + " is not a number");
             break;
         case Type::Flag:
-            if (parseInteger(value, n) && (n == 0 || n == 1)) row.values[column] = n;
-            else row.problem(shortened(key) + " is not 0 or 1");
+            if (parseInteger(value, n) && (n == 0 || n == 1))
+                row.values[column] = n;
+            else
+                row.problem(shortened(key) + " is not 0 or 1");
             break;
         case Type::Number:
-            if (parseNumber(value, d)) row.values[column] = value;
-            else row.problem(shortened(key) + " is not a number");
+            if (parseNumber(value, d))
+                row.values[column] = value;
+            else
+                row.problem(shortened(key) + " is not a number");
             break;
     }
 }
@@ -181,13 +224,9 @@ Row parseReport(const Report& report) {
     row.values["received"] = report.received;
     row.values["kind"] = report.kind;
     row.values["path"] = report.path;
-    row.values["query"] = report.query;
-    Json params = Json::array();
-    for (const auto& [k, v] : report.params) params.push_back(Json::array({k, v}));
-    row.values["params"] = params.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (report.truncated) row.problem("truncated (longer than the server reads)");
 
-    const Kind* kind = report.kind == kRewarded ? &rewardedKind()
+    const Kind* kind = report.kind == kRewarded    ? &rewardedKind()
                        : report.kind == kPromotion ? &promotionKind()
                                                    : nullptr;
     if (!kind) {
@@ -271,10 +310,14 @@ struct Filter {
 
 Json columnValue(sqlite3_stmt* s, int i) {
     switch (sqlite3_column_type(s, i)) {
-        case SQLITE_INTEGER: return sqlite3_column_int64(s, i);
-        case SQLITE_FLOAT: return sqlite3_column_double(s, i);
-        case SQLITE_TEXT: return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
-        default: return nullptr;
+        case SQLITE_INTEGER:
+            return sqlite3_column_int64(s, i);
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(s, i);
+        case SQLITE_TEXT:
+            return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
+        default:
+            return nullptr;
     }
 }
 
@@ -289,7 +332,8 @@ void forEachRow(sqlite3* db, const std::string& sql, const Filter& filter,
 }
 
 long long nice(double seconds) {
-    static const long long steps[] = {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200, 21600, 43200, 86400};
+    static const long long steps[] = {1,   2,   5,    10,   15,   30,    60,    120,  300,
+                                      600, 900, 1800, 3600, 7200, 21600, 43200, 86400};
     for (long long s : steps)
         if (s >= seconds) return s;
     return static_cast<long long>(std::ceil(seconds / 86400)) * 86400;
@@ -301,11 +345,16 @@ const char* kNetworkCase =
 
 const char* networkName(int n) {
     switch (n) {
-        case 1: return "1xx Facebook Audience Network rewarded";
-        case 2: return "2xx AdMob rewarded";
-        case 3: return "3xx Facebook Audience Network interstitial";
-        case 4: return "4xx AdMob interstitial";
-        default: return "other codes (no ad id)";
+        case 1:
+            return "1xx Facebook Audience Network rewarded";
+        case 2:
+            return "2xx AdMob rewarded";
+        case 3:
+            return "3xx Facebook Audience Network interstitial";
+        case 4:
+            return "4xx AdMob interstitial";
+        default:
+            return "other codes (no ad id)";
     }
 }
 
@@ -350,6 +399,7 @@ bool parseWindow(const std::string& text, double now, Window& out) {
 }
 
 std::string networkOfCode(long long code) {
+    if (code == 0) return "no code yet, or the order exhausted";
     const int n = code >= 101 && code <= 200   ? 1
                   : code >= 201 && code <= 300 ? 2
                   : code >= 301 && code <= 400 ? 3
@@ -360,6 +410,7 @@ std::string networkOfCode(long long code) {
 
 ReportStore::~ReportStore() {
     sqlite3_finalize(insert_);
+    sqlite3_finalize(insertQuery_);
     if (db_) sqlite3_close(db_);
 }
 
@@ -373,7 +424,9 @@ bool ReportStore::open(const std::string& file, std::string& error) {
     char* message = nullptr;
     // A write-ahead log: each report is one short transaction, readable by
     // another process (sqlite3 FILE) while the server runs.
-    const std::string setup = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;") + kSchema;
+    const std::string setup =
+        std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cache_size=-65536;") +
+        kSchema;
     if (sqlite3_exec(db_, setup.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         error = message ? message : sqlite3_errmsg(db_);
         sqlite3_free(message);
@@ -385,7 +438,9 @@ bool ReportStore::open(const std::string& file, std::string& error) {
         marks += (marks.empty() ? "?" : ",?");
     }
     const std::string sql = "INSERT INTO reports(" + names + ") VALUES(" + marks + ")";
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &insert_, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &insert_, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db_, "INSERT INTO report_queries(id, query, params) VALUES(?, ?, ?)", -1,
+                           &insertQuery_, nullptr) != SQLITE_OK) {
         error = sqlite3_errmsg(db_);
         return false;
     }
@@ -394,6 +449,11 @@ bool ReportStore::open(const std::string& file, std::string& error) {
 
 bool ReportStore::add(const Report& report, std::string& error) {
     const Row row = parseReport(report);
+    Json params = Json::array();
+    for (const auto& [k, v] : report.params) params.push_back(Json::array({k, v}));
+    const std::string paramsText = params.dump(-1, ' ', false, Json::error_handler_t::replace);
+
+    sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_reset(insert_);
     sqlite3_clear_bindings(insert_);
     int i = 1;
@@ -401,20 +461,30 @@ bool ReportStore::add(const Report& report, std::string& error) {
         auto it = row.values.find(c);
         if (it != row.values.end()) {
             const Value& v = it->second;
-            if (auto n = std::get_if<long long>(&v)) sqlite3_bind_int64(insert_, i, *n);
-            else if (auto d = std::get_if<double>(&v)) sqlite3_bind_double(insert_, i, *d);
+            if (auto n = std::get_if<long long>(&v))
+                sqlite3_bind_int64(insert_, i, *n);
+            else if (auto d = std::get_if<double>(&v))
+                sqlite3_bind_double(insert_, i, *d);
             else if (auto s = std::get_if<std::string>(&v))
                 sqlite3_bind_text(insert_, i, s->c_str(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
         }
         ++i;
     }
-    if (sqlite3_step(insert_) != SQLITE_DONE) {
-        error = sqlite3_errmsg(db_);
-        sqlite3_reset(insert_);
-        return false;
+    bool ok = sqlite3_step(insert_) == SQLITE_DONE;
+    if (ok) {
+        sqlite3_reset(insertQuery_);
+        sqlite3_bind_int64(insertQuery_, 1, sqlite3_last_insert_rowid(db_));
+        sqlite3_bind_text(insertQuery_, 2, report.query.c_str(), static_cast<int>(report.query.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_text(insertQuery_, 3, paramsText.c_str(), static_cast<int>(paramsText.size()),
+                          SQLITE_TRANSIENT);
+        ok = sqlite3_step(insertQuery_) == SQLITE_DONE;
     }
+    if (!ok) error = sqlite3_errmsg(db_);
     sqlite3_reset(insert_);
-    return true;
+    sqlite3_reset(insertQuery_);
+    sqlite3_exec(db_, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr);
+    return ok;
 }
 
 Json ReportStore::summary(const Window& window, const std::string& udid, double now) const {
@@ -438,8 +508,9 @@ Json ReportStore::summary(const Window& window, const std::string& udid, double 
 
     Json out;
     out["now"] = now;
-    out["window"] = window.kind == Window::All ? Json("all") : window.kind == Window::Session ? Json("session")
-                                                                                            : Json(window.since);
+    out["window"] = window.kind == Window::All       ? Json("all")
+                    : window.kind == Window::Session ? Json("session")
+                                                     : Json(window.since);
     out["udid"] = udid;
 
     Json totals;
@@ -451,8 +522,8 @@ Json ReportStore::summary(const Window& window, const std::string& udid, double 
                    totals["reports"] = sqlite3_column_int64(s, 0);
                    totals["rewarded"] = sqlite3_column_int64(s, 1);
                    totals["promotion"] = sqlite3_column_int64(s, 2);
-                   totals["other"] = sqlite3_column_int64(s, 0) - sqlite3_column_int64(s, 1) -
-                                     sqlite3_column_int64(s, 2);
+                   totals["other"] =
+                       sqlite3_column_int64(s, 0) - sqlite3_column_int64(s, 1) - sqlite3_column_int64(s, 2);
                    totals["malformed"] = sqlite3_column_int64(s, 3);
                    totals["first"] = columnValue(s, 4);
                    totals["last"] = columnValue(s, 5);
@@ -464,22 +535,20 @@ Json ReportStore::summary(const Window& window, const std::string& udid, double 
     forEachRow(db_,
                "SELECT c1, MIN(id) AS first, " + one("request_sent") + "," + one("adload_complete") + "," +
                    one("adload_failed") + "," + one("ad_show") + "," + one("adshow_complete") + rewarded +
-                   " GROUP BY c1 ORDER BY first",
+                   " AND r.c1 IS NOT NULL GROUP BY c1 ORDER BY first",
                f, [&](sqlite3_stmt* s) {
                    Json code;
                    code["c1"] = columnValue(s, 0);
-                   code["network"] = sqlite3_column_type(s, 0) == SQLITE_INTEGER
-                                         ? networkOfCode(sqlite3_column_int64(s, 0))
-                                         : std::string("no code");
+                   code["network"] = networkOfCode(sqlite3_column_int64(s, 0));
                    code["request_sent"] = sqlite3_column_int64(s, 2);
                    code["adload_complete"] = sqlite3_column_int64(s, 3);
                    code["adload_failed"] = sqlite3_column_int64(s, 4);
                    code["ad_show"] = sqlite3_column_int64(s, 5);
                    code["adshow_complete"] = sqlite3_column_int64(s, 6);
                    const long long loads = sqlite3_column_int64(s, 3) + sqlite3_column_int64(s, 4);
-                   code["fill_rate"] =
-                       loads ? Json(static_cast<double>(sqlite3_column_int64(s, 3)) / static_cast<double>(loads))
-                             : Json(nullptr);
+                   code["fill_rate"] = loads ? Json(static_cast<double>(sqlite3_column_int64(s, 3)) /
+                                                    static_cast<double>(loads))
+                                             : Json(nullptr);
                    waterfall.push_back(code);
                });
     out["waterfall"] = waterfall;
@@ -496,8 +565,9 @@ Json ReportStore::summary(const Window& window, const std::string& udid, double 
     std::map<int, std::pair<std::vector<long long>, std::vector<long long>>> series;
     forEachRow(
         db_,
-        std::string("SELECT CAST((received - :origin) / :step AS INTEGER) AS b, ") + kNetworkCase + " AS net, " +
-            one("adload_complete") + ", " + one("adload_complete") + " + " + one("adload_failed") + rewarded +
+        std::string("SELECT CAST((received - :origin) / :step AS INTEGER) AS b, ") + kNetworkCase +
+            " AS net, " + one("adload_complete") + ", " + one("adload_complete") + " + " +
+            one("adload_failed") + rewarded +
             " AND (r.adload_complete = 1 OR r.adload_failed = 1) GROUP BY b, net",
         f,
         [&](sqlite3_stmt* s) {
@@ -527,11 +597,12 @@ Json ReportStore::summary(const Window& window, const std::string& udid, double 
                    " AND (r.ad_show = 1 OR r.adshow_complete = 1) GROUP BY 1 ORDER BY 1",
                f, [&](sqlite3_stmt* s) {
                    const long long shows = sqlite3_column_int64(s, 1), done = sqlite3_column_int64(s, 2);
-                   offers.push_back({{"source", columnValue(s, 0)},
-                                     {"ad_show", shows},
-                                     {"adshow_complete", done},
-                                     {"completion", shows ? Json(static_cast<double>(done) / static_cast<double>(shows))
-                                                          : Json(nullptr)}});
+                   offers.push_back(
+                       {{"source", columnValue(s, 0)},
+                        {"ad_show", shows},
+                        {"adshow_complete", done},
+                        {"completion", shows ? Json(static_cast<double>(done) / static_cast<double>(shows))
+                                             : Json(nullptr)}});
                });
     out["offers"] = offers;
 
@@ -540,8 +611,8 @@ Json ReportStore::summary(const Window& window, const std::string& udid, double 
     forEachRow(db_,
                "SELECT IFNULL(source, ''), COUNT(*), " + one("ad_start") + "," + one("ad_closed") + "," +
                    one("adshow_complete") + "," + one("install_clicked") + "," + one("store_open") + "," +
-                   one("game_open") + " FROM reports r WHERE r.kind = 'cross_promo_ad_status' AND " + f.where +
-                   " GROUP BY 1 ORDER BY 1",
+                   one("game_open") + " FROM reports r WHERE r.kind = 'cross_promo_ad_status' AND " +
+                   f.where + " GROUP BY 1 ORDER BY 1",
                f, [&](sqlite3_stmt* s) {
                    promotion.push_back({{"source", columnValue(s, 0)},
                                         {"reports", sqlite3_column_int64(s, 1)},

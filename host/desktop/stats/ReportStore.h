@@ -1,6 +1,6 @@
 // The reports the statistics server has received, in SQLite: one row per
 // report with every parameter of its query parsed into its own column, the
-// whole query kept beside them, and what did not parse named in `malformed`.
+// whole query kept beside them (report_queries), and what did not parse named in `malformed`.
 // summary() answers the dashboard's numbers for a time window and a device.
 #pragma once
 
@@ -58,6 +58,7 @@ public:
 private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* insert_ = nullptr;
+    sqlite3_stmt* insertQuery_ = nullptr;
 };
 
 }  // namespace stats
