@@ -43,12 +43,11 @@ using Clock = std::chrono::steady_clock;
 
 std::string g_server, g_trihop, g_scenarios;
 
-double secondsSince(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 fs::path freshDir(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("trihop-stats-" + name + "-" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("trihop-stats-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -248,12 +247,15 @@ std::vector<std::map<std::string, std::string>> rows(const fs::path& db, const s
 }
 
 // A rewarded report as the game builds it; `flag` is the one set to 1.
-std::string rewardedQuery(const std::string& udid, const std::string& flag, int c1, const std::string& source = "0") {
-    static const char* flags[] = {"request_sent", "adload_complete", "adload_failed", "ad_show",
+std::string rewardedQuery(const std::string& udid, const std::string& flag, int c1,
+                          const std::string& source = "0") {
+    static const char* flags[] = {"request_sent", "adload_complete", "adload_failed",  "ad_show",
                                   "ad_cross",     "ad_click",        "adshow_complete"};
     std::string q = "udid=" + udid + "&adid=1&total_session=1&total_ad_show=1";
     for (const char* f : flags) q += std::string("&") + f + "=" + (flag == f ? "1" : "0");
-    const std::string sourceKey = flag == "request_sent" ? "adrequest_source" : flag == "ad_show" ? "adshow_source" : "0";
+    const std::string sourceKey = flag == "request_sent" ? "adrequest_source"
+                                  : flag == "ad_show"    ? "adshow_source"
+                                                         : "0";
     const std::string timeKey = flag == "adload_failed" ? "adload_complete_timestamp" : flag + "_timestamp";
     q += "&country=0&" + sourceKey + "=" + source +
          "&os_version=1.25&appversion=1.25&user_bucks=0&user_coins=0&user_foods=0&user_level=0&" + timeKey +
@@ -291,12 +293,12 @@ std::vector<Sent> sentReports(const fs::path& trace) {
 // Plays the dashboard's scenario against the server; the reports it sent.
 std::vector<Sent> playSession(const Server& server) {
     const fs::path trace = server.dir / "trace.jsonl";
-    const pid_t pid = spawn({g_trihop, "--headless", "--render", "none", "--host", "desktop", "--seed", "1",
-                             "--data", (server.dir / "data").string(), "--scenario",
-                             (fs::path(g_scenarios) / "stats_dashboard.scenario").string(), "--trace",
-                             trace.string()},
-                            server.dir / "game.out", server.dir / "game.err",
-                            {"TRIHOP_STATS_BASE_URL=http://127.0.0.1:" + std::to_string(server.port) + "/trihop/"});
+    const pid_t pid =
+        spawn({g_trihop, "--headless", "--render", "none", "--host", "desktop", "--seed", "1", "--data",
+               (server.dir / "data").string(), "--scenario",
+               (fs::path(g_scenarios) / "stats_dashboard.scenario").string(), "--trace", trace.string()},
+              server.dir / "game.out", server.dir / "game.err",
+              {"TRIHOP_STATS_BASE_URL=http://127.0.0.1:" + std::to_string(server.port) + "/trihop/"});
     EXPECT_EQ(waitFor(pid, 120), 0) << testsupport::readFile(server.dir / "game.err");
     std::vector<Sent> sent = sentReports(trace);
     // The reports are sent on the game's own worker: wait until all are in.
@@ -319,7 +321,8 @@ int count(const std::vector<Sent>& sent, const std::string& kind, const std::str
 
 // The value of each report's source key (whichever key it is).
 std::string sourceOf(const Sent& s) {
-    for (const char* k : {"adrequest_source", "adshow_source", "ad_start_source", "adshow_complete_source", "0"})
+    for (const char* k :
+         {"adrequest_source", "adshow_source", "ad_start_source", "adshow_complete_source", "0"})
         if (s.params.count(k)) return s.params.at(k);
     return "";
 }
@@ -331,9 +334,8 @@ TEST(StatsServerSession, SummaryMatchesTheReportsTheGameSent) {
     ASSERT_FALSE(sent.empty()) << "the scenario sent no reports";
 
     const json s = summary(server.port, "udid=desktop-0001&since=session");
-    const int rewarded = static_cast<int>(std::count_if(sent.begin(), sent.end(), [](const Sent& x) {
-        return x.kind == "rewarded_ad_status";
-    }));
+    const int rewarded = static_cast<int>(std::count_if(
+        sent.begin(), sent.end(), [](const Sent& x) { return x.kind == "rewarded_ad_status"; }));
     EXPECT_EQ(s["totals"]["reports"], sent.size());
     EXPECT_EQ(s["totals"]["rewarded"], rewarded);
     EXPECT_EQ(s["totals"]["promotion"], sent.size() - rewarded);
@@ -342,13 +344,15 @@ TEST(StatsServerSession, SummaryMatchesTheReportsTheGameSent) {
     // The waterfall: every code, every event, as counted from the trace.
     std::vector<std::string> order;
     for (const auto& x : sent)
-        if (x.kind == "rewarded_ad_status" && std::find(order.begin(), order.end(), x.params.at("c1")) == order.end())
+        if (x.kind == "rewarded_ad_status" &&
+            std::find(order.begin(), order.end(), x.params.at("c1")) == order.end())
             order.push_back(x.params.at("c1"));
     ASSERT_EQ(s["waterfall"].size(), order.size()) << s["waterfall"].dump();
     for (std::size_t i = 0; i < order.size(); ++i) {
         const json& row = s["waterfall"][i];
         EXPECT_EQ(std::to_string(row["c1"].get<long long>()), order[i]);
-        for (const char* f : {"request_sent", "adload_complete", "adload_failed", "ad_show", "adshow_complete"})
+        for (const char* f :
+             {"request_sent", "adload_complete", "adload_failed", "ad_show", "adshow_complete"})
             EXPECT_EQ(row[f], count(sent, "rewarded_ad_status", f, "c1", order[i])) << order[i] << " " << f;
     }
     // The session: the revive watched, then the board's video.
@@ -409,15 +413,20 @@ TEST(StatsServerReports, BadReportsAreStoredAsFarAsTheyParseAndCounted) {
     } cases[] = {
         {"unknown key", "/trihop/rewarded_ad_status?" + good + "&extra=1", 200, "unknown key extra"},
         {"missing flag", "/trihop/rewarded_ad_status?" + missingFlag, 200, "missing ad_cross"},
-        {"not a number", "/trihop/rewarded_ad_status?" + std::regex_replace(good, std::regex("adid=1"), "adid=one"),
-         200, "adid is not a number"},
-        {"flag of 2", "/trihop/rewarded_ad_status?" + std::regex_replace(good, std::regex("ad_show=0"), "ad_show=2"),
-         200, "ad_show is not 0 or 1"},
-        {"version nan", "/trihop/rewarded_ad_status?" + std::regex_replace(good, std::regex("appversion=1.25"), "appversion=nan"),
+        {"not a number",
+         "/trihop/rewarded_ad_status?" + std::regex_replace(good, std::regex("adid=1"), "adid=one"), 200,
+         "adid is not a number"},
+        {"flag of 2",
+         "/trihop/rewarded_ad_status?" + std::regex_replace(good, std::regex("ad_show=0"), "ad_show=2"), 200,
+         "ad_show is not 0 or 1"},
+        {"version nan",
+         "/trihop/rewarded_ad_status?" +
+             std::regex_replace(good, std::regex("appversion=1.25"), "appversion=nan"),
          200, "appversion is not a number"},
         {"twice", "/trihop/rewarded_ad_status?" + good + "&c1=202", 200, "c1 given twice"},
         {"no query", "/trihop/cross_promo_ad_status", 200, "missing udid"},
-        {"unknown report", "/trihop/send_paid_user_current_status?udid=phone-a&adid=4", 200, "unknown report"},
+        {"unknown report", "/trihop/send_paid_user_current_status?udid=phone-a&adid=4", 200,
+         "unknown report"},
         {"huge query", "/trihop/rewarded_ad_status?" + huge, 414, "truncated"},
     };
     for (const Case& c : cases) {
@@ -425,7 +434,8 @@ TEST(StatsServerReports, BadReportsAreStoredAsFarAsTheyParseAndCounted) {
         EXPECT_EQ(get(server.port, c.target).status, c.status);
     }
     EXPECT_EQ(get(server.port, "/trihop/rewarded_ad_status?" + good).status, 200);
-    EXPECT_EQ(get(server.port, "/trihop/rewarded_ad_status?" + rewardedQuery("phone-b", "adload_failed", 101)).status,
+    EXPECT_EQ(get(server.port, "/trihop/rewarded_ad_status?" + rewardedQuery("phone-b", "adload_failed", 101))
+                  .status,
               200);
     ASSERT_TRUE(server.running()) << server.err();
 
@@ -433,7 +443,8 @@ TEST(StatsServerReports, BadReportsAreStoredAsFarAsTheyParseAndCounted) {
     ASSERT_EQ(stored.size(), std::size(cases) + 2);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
-        EXPECT_NE(stored[i].at("malformed").find(cases[i].problem), std::string::npos) << stored[i].at("malformed");
+        EXPECT_NE(stored[i].at("malformed").find(cases[i].problem), std::string::npos)
+            << stored[i].at("malformed");
     }
     // As far as it parses: the rest of a bad report is in its columns.
     EXPECT_EQ(stored[2].at("adid"), "NULL");
@@ -469,7 +480,8 @@ TEST(StatsServerLimits, TenThousandIdleConnectionsDoNotStallARequest) {
     Server server("idle", {"--idle-timeout", "2"});
     ASSERT_GT(server.port, 0) << server.err();
     const int wanted = static_cast<int>(std::min<rlim_t>(10000, limit > 200 ? limit - 100 : 0));
-    if (wanted < 10000) std::printf("only %d connections: this process may open %lu files\n", wanted, (unsigned long)limit);
+    if (wanted < 10000)
+        std::printf("only %d connections: this process may open %lu files\n", wanted, (unsigned long)limit);
     std::vector<int> idle;
     idle.reserve(static_cast<std::size_t>(wanted));
     for (int i = 0; i < wanted; ++i) {
@@ -528,8 +540,10 @@ TEST(StatsServerLimits, EndlessHeadersAndTrickledHeadsAreCut) {
         // At most 256 MiB; the server must have stopped reading long before.
         while (!cut && sent < 256u * 1024 * 1024) {
             const ssize_t n = send(fd, block.data(), block.size(), MSG_NOSIGNAL);
-            if (n <= 0) cut = true;
-            else sent += static_cast<std::size_t>(n);
+            if (n <= 0)
+                cut = true;
+            else
+                sent += static_cast<std::size_t>(n);
         }
         EXPECT_TRUE(cut) << "sent " << sent << " bytes";
         EXPECT_LT(sent, 32u * 1024 * 1024);
@@ -562,7 +576,8 @@ TEST(StatsServerLimits, EndlessHeadersAndTrickledHeadsAreCut) {
 TEST(StatsServerLoad, TenThousandReportsAreStoredAndThePageStillAnswers) {
     Server server("load");
     ASSERT_GT(server.port, 0) << server.err();
-    static const char* flags[] = {"request_sent", "adload_complete", "adload_failed", "ad_show", "adshow_complete"};
+    static const char* flags[] = {"request_sent", "adload_complete", "adload_failed", "ad_show",
+                                  "adshow_complete"};
     static const int codes[] = {201, 101, 203, 102, 205, 402, 207, 302};
     const int fd = connectTo(server.port);
     ASSERT_GE(fd, 0);
@@ -572,7 +587,8 @@ TEST(StatsServerLoad, TenThousandReportsAreStoredAndThePageStillAnswers) {
     for (int i = 0; i < 10000; ++i) {
         const std::string q = rewardedQuery("load-" + std::to_string(i % 3), flags[i % 5], codes[i % 8],
                                             i % 2 ? "Revive" : "PGBoard");
-        if (!sendAll(fd, "GET /trihop/rewarded_ad_status?" + q + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")) break;
+        if (!sendAll(fd, "GET /trihop/rewarded_ad_status?" + q + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"))
+            break;
         if (readReply(fd, pending).status == 200) ++ok;
     }
     const double storeTime = secondsSince(start);
@@ -591,11 +607,13 @@ TEST(StatsServerLoad, TenThousandReportsAreStoredAndThePageStillAnswers) {
         std::sort(t.begin(), t.end());
         return t[2];
     };
-    const double page = median("/"), all = median("/api/summary"), session = median("/api/summary?since=session"),
+    const double page = median("/"), all = median("/api/summary"),
+                 session = median("/api/summary?since=session"),
                  device = median("/api/summary?since=-300&udid=load-1");
-    std::printf("10000 reports stored in %.2f s; / %.1f ms; /api/summary %.1f ms (session %.1f ms, 5 min + device "
-                "%.1f ms), medians of 5\n",
-                storeTime, page, all, session, device);
+    std::printf(
+        "10000 reports stored in %.2f s; / %.1f ms; /api/summary %.1f ms (session %.1f ms, 5 min + device "
+        "%.1f ms), medians of 5\n",
+        storeTime, page, all, session, device);
     // Generous on a loaded machine; the figures above are the measurement.
     EXPECT_LT(std::max({page, all, session, device}), 1000.0);
 }
@@ -638,18 +656,22 @@ std::vector<std::map<std::string, std::string>> tableRows(const std::string& dom
     for (auto r = std::sregex_iterator(body.begin(), body.end(), row); r != std::sregex_iterator(); ++r) {
         std::map<std::string, std::string> fields;
         const std::string cells = (*r)[1];
-        for (auto c = std::sregex_iterator(cells.begin(), cells.end(), cell); c != std::sregex_iterator(); ++c)
+        for (auto c = std::sregex_iterator(cells.begin(), cells.end(), cell); c != std::sregex_iterator();
+             ++c)
             fields[(*c)[1]] = (*c)[2];
         out.push_back(fields);
     }
     return out;
 }
 
-std::string text(const json& v) { return v.is_null() ? "?" : v.is_string() ? v.get<std::string>() : v.dump(); }
+std::string text(const json& v) {
+    return v.is_null() ? "?" : v.is_string() ? v.get<std::string>() : v.dump();
+}
 
 TEST(StatsServerPage, ChartsRenderAndTablesMatchTheSummaryInChromium) {
     const std::string chromium = findOnPath("chromium");
-    if (chromium.empty()) GTEST_SKIP() << "chromium is not installed (scripts/install-deps test): page not checked";
+    if (chromium.empty())
+        GTEST_SKIP() << "chromium is not installed (scripts/install-deps test): page not checked";
     Server server("page");
     ASSERT_GT(server.port, 0) << server.err();
     ASSERT_FALSE(playSession(server).empty());
@@ -665,7 +687,8 @@ TEST(StatsServerPage, ChartsRenderAndTablesMatchTheSummaryInChromium) {
     const json s = summary(server.port);
 
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(dom, m, std::regex("<pre id=\"selfcheck\">([^<]*)</pre>"))) << dom.substr(0, 2000);
+    ASSERT_TRUE(std::regex_search(dom, m, std::regex("<pre id=\"selfcheck\">([^<]*)</pre>")))
+        << dom.substr(0, 2000);
     const json check = json::parse(m[1].str(), nullptr, false);
     ASSERT_TRUE(check.is_object()) << m[1];
     EXPECT_TRUE(check["chartjs"].get<bool>()) << "Chart.js was not served";
@@ -681,12 +704,14 @@ TEST(StatsServerPage, ChartsRenderAndTablesMatchTheSummaryInChromium) {
     auto waterfall = tableRows(dom, "waterfall");
     ASSERT_EQ(waterfall.size(), s["waterfall"].size());
     for (std::size_t i = 0; i < waterfall.size(); ++i)
-        for (const char* f : {"c1", "request_sent", "adload_complete", "adload_failed", "ad_show", "adshow_complete"})
+        for (const char* f :
+             {"c1", "request_sent", "adload_complete", "adload_failed", "ad_show", "adshow_complete"})
             EXPECT_EQ(waterfall[i][f], text(s["waterfall"][i][f])) << i << " " << f;
     auto offers = tableRows(dom, "offers");
     ASSERT_EQ(offers.size(), s["offers"].size());
     for (std::size_t i = 0; i < offers.size(); ++i)
-        for (const char* f : {"source", "ad_show", "adshow_complete"}) EXPECT_EQ(offers[i][f], text(s["offers"][i][f]));
+        for (const char* f : {"source", "ad_show", "adshow_complete"})
+            EXPECT_EQ(offers[i][f], text(s["offers"][i][f]));
     auto promotion = tableRows(dom, "promotion");
     ASSERT_EQ(promotion.size(), s["promotion"].size());
     for (std::size_t i = 0; i < promotion.size(); ++i)
@@ -706,5 +731,6 @@ TEST(StatsServerPage, ChartsRenderAndTablesMatchTheSummaryInChromium) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    return testsupport::runTests(argc, argv, "SERVER TRIHOP SCENARIO_DIR", {&g_server, &g_trihop, &g_scenarios});
+    return testsupport::runTests(argc, argv, "SERVER TRIHOP SCENARIO_DIR",
+                                 {&g_server, &g_trihop, &g_scenarios});
 }
