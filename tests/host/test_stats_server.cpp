@@ -475,9 +475,22 @@ TEST(StatsServerReports, BadReportsAreStoredAsFarAsTheyParseAndCounted) {
     EXPECT_EQ(summary(server.port, "udid=%27%20OR%201=1--")["totals"]["reports"], 0);
 }
 
+TEST(StatsServerReports, WithoutChartJsThePageStillComesWithItsTables) {
+    Server server("nochart", {"--chart-js", "/nonexistent/chart.min.js"});
+    ASSERT_GT(server.port, 0) << server.err();
+    EXPECT_NE(server.err().find("no Chart.js at /nonexistent/chart.min.js (install libjs-chart.js)"),
+              std::string::npos)
+        << server.err();
+    EXPECT_EQ(get(server.port, "/chart.js").status, 404);
+    const Reply page = get(server.port, "/");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("<table id=\"waterfall\">"), std::string::npos);
+    EXPECT_EQ(summary(server.port)["totals"]["reports"], 0);  // neither request was a report
+}
+
 TEST(StatsServerLimits, TenThousandIdleConnectionsDoNotStallARequest) {
     const rlim_t limit = raiseFileLimit();
-    Server server("idle", {"--idle-timeout", "2"});
+    Server server("idle", {"--idle-timeout", "8"});
     ASSERT_GT(server.port, 0) << server.err();
     const int wanted = static_cast<int>(std::min<rlim_t>(10000, limit > 200 ? limit - 100 : 0));
     if (wanted < 10000)
@@ -490,6 +503,18 @@ TEST(StatsServerLimits, TenThousandIdleConnectionsDoNotStallARequest) {
         idle.push_back(fd);
     }
     EXPECT_EQ(static_cast<int>(idle.size()), wanted);
+    // Wait until the server holds them all (each is one open file of its own).
+    const auto opened = Clock::now();
+    std::size_t held = 0;
+    while (held < idle.size() && secondsSince(opened) < 6) {
+        held = 0;
+        for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(server.pid) + "/fd")) {
+            (void)e;
+            ++held;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_GE(held, idle.size()) << "the server holds only " << held << " files";
     const auto start = Clock::now();
     const Reply r = get(server.port, "/api/summary");
     const double took = secondsSince(start);
@@ -501,7 +526,7 @@ TEST(StatsServerLimits, TenThousandIdleConnectionsDoNotStallARequest) {
     std::size_t closed = 0;
     const auto waitStart = Clock::now();
     std::vector<int> sample(idle.begin(), idle.begin() + std::min<std::size_t>(idle.size(), 50));
-    while (closed < sample.size() && secondsSince(waitStart) < 15) {
+    while (closed < sample.size() && secondsSince(waitStart) < 30) {
         closed = 0;
         for (int fd : sample) {
             char c;
@@ -533,6 +558,7 @@ TEST(StatsServerLimits, EndlessHeadersAndTrickledHeadsAreCut) {
         ASSERT_GE(fd, 0);
         timeval tv{0, 200000};
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        const auto start = Clock::now();
         std::size_t sent = 0;
         bool cut = !sendAll(fd, c.start);
         std::string block;
