@@ -566,10 +566,10 @@ TEST(StatsServerLimits, EndlessHeadersAndTrickledHeadsAreCut) {
         // At most 256 MiB; the server must have stopped reading long before.
         while (!cut && sent < 256u * 1024 * 1024) {
             const ssize_t n = send(fd, block.data(), block.size(), MSG_NOSIGNAL);
-            if (n <= 0)
-                cut = true;
-            else
+            if (n > 0)
                 sent += static_cast<std::size_t>(n);
+            else if (!(errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) || secondsSince(start) > 30)
+                cut = true;  // closed by the server (or, after 30 s, taken as never read)
         }
         EXPECT_TRUE(cut) << "sent " << sent << " bytes";
         EXPECT_LT(sent, 32u * 1024 * 1024);
