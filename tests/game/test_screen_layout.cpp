@@ -3,11 +3,15 @@
 // on screen, pictures that must be seen are not covered, backgrounds keep
 // their shape.
 
+#include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
+#include <vector>
 
+#include "engine/platform/FileUtils.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/TableView.h"
@@ -17,6 +21,7 @@
 #include "game/shell/Config.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/Universal.h"
+#include "game/shop/AlertView.h"
 #include "game/shop/BallShope.h"
 #include "game/shop/PGBoard.h"
 #include "game/shop/ScrollableButton.h"
@@ -30,6 +35,7 @@ struct Shape {
     int width, height;
     const char* name;
 };
+void PrintTo(const Shape& shape, std::ostream* out) { *out << shape.name; }
 const Shape kShapes[] = {{750, 1334, "16x9"}, {720, 1560, "19.5x9"}, {1536, 2048, "4x3"}};
 
 // A node's box in world (design) space.
@@ -157,7 +163,8 @@ TEST_P(ScreenLayout, QuitPanelTilesAreCentredAndTheirButtonTextsFit) {
         SCOPED_TRACE(cell->getIdx());
         // The cell's own units are the nominal ones (it is scaled by the device scale).
         const Vec2 low = cell->convertToWorldSpace(Vec2(0, 0));
-        const Vec2 high = cell->convertToWorldSpace(Vec2(QuitPromoPanel::kCellSide, QuitPromoPanel::kCellSide));
+        const Vec2 high =
+            cell->convertToWorldSpace(Vec2(QuitPromoPanel::kCellSide, QuitPromoPanel::kCellSide));
         const Rect cellBox(low.x, low.y, high.x - low.x, high.y - low.y);
         for (const auto& child : cell->getChildren()) {
             if (auto* tile = dynamic_cast<ScrollableButton*>(child.get())) {
@@ -171,7 +178,8 @@ TEST_P(ScreenLayout, QuitPanelTilesAreCentredAndTheirButtonTextsFit) {
                 EXPECT_EQ(label->getString(), "Install Now!");
                 const Rect button = worldBox(child.get());
                 const Rect text = worldBox(label);
-                EXPECT_TRUE(inside(text, button)) << "text " << describe(text) << ", button " << describe(button);
+                EXPECT_TRUE(inside(text, button))
+                    << "text " << describe(text) << ", button " << describe(button);
             }
         }
     }
@@ -188,8 +196,8 @@ TEST_P(ScreenLayout, TheReviveScoresStandInTheClearSkyBand) {
     director->getRunningScene()->addChild(panel.get());
     ASSERT_TRUE(panel->getScoreLabel() && panel->getBestLabel());
     const Rect view = screen();
-    const Rect band(view.getMidX() - RevivePanel::kSkyBandHalfWidth, view.getMaxY() - RevivePanel::kSkyBandBottom,
-                    2 * RevivePanel::kSkyBandHalfWidth,
+    const Rect band(view.getMidX() - RevivePanel::kSkyBandHalfWidth,
+                    view.getMaxY() - RevivePanel::kSkyBandBottom, 2 * RevivePanel::kSkyBandHalfWidth,
                     RevivePanel::kSkyBandBottom - RevivePanel::kSkyBandTop);
     const Rect score = worldBox(panel->getScoreLabel());
     const Rect best = worldBox(panel->getBestLabel());
@@ -203,11 +211,52 @@ TEST_P(ScreenLayout, TheReviveScoresStandInTheClearSkyBand) {
     EXPECT_GT(panel->getBestLabel()->getOutlineSize(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, ScreenLayout, ::testing::ValuesIn(kShapes),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             std::replace(n.begin(), n.end(), '.', '_');
-                             return n;
-                         });
+// Every text of the "No Coins!" alert and of the quit panel is drawn in the
+// game's own face (the one of KOMIKAX.ttf), not in a serif or system one.
+class ScreenFonts : public shop_test::ShopTest {
+protected:
+    static std::string family(const std::string& path) {
+        if (!TTF_WasInit()) TTF_Init();
+        TTF_Font* font = TTF_OpenFont(path.c_str(), 20);
+        if (!font) return "(" + path + " does not open)";
+        const char* name = TTF_FontFaceFamilyName(font);
+        std::string out = name ? name : "";
+        TTF_CloseFont(font);
+        return out;
+    }
+    static void labelsOf(const Node* node, std::vector<const Label*>* out) {
+        if (auto* label = dynamic_cast<const Label*>(node)) out->push_back(label);
+        for (const auto& child : node->getChildren()) labelsOf(child.get(), out);
+    }
+};
+
+TEST_F(ScreenFonts, TheAlertAndTheQuitPanelUseTheGamesFace) {
+    runEmptyScene();
+    Config::sharedManager()->promoBaseUrl = "http://127.0.0.1:1/plist/";
+    Config::sharedManager()->statsBaseUrl = "http://127.0.0.1:1/trihop/";
+    auto alert = AlertView::create("No Coins!", "You do not have enough gems to purchase.", nullptr);
+    ASSERT_NE(alert, nullptr);
+    alert->addButtonWithTitle("Get Gems");
+    auto quit = QuitPromoPanel::create();
+    ASSERT_NE(quit, nullptr);
+    director->getRunningScene()->addChild(quit.get());
+    frames(1);
+    const std::string game = family(FileUtils::getInstance()->fullPathForFilename("KOMIKAX.ttf"));
+    ASSERT_FALSE(game.empty());
+    std::vector<const Label*> labels;
+    labelsOf(alert.get(), &labels);
+    labelsOf(quit.get(), &labels);
+    ASSERT_GE(labels.size(), 7u);  // title, message, button; title, question, Yes, No, the tiles' texts
+    for (const Label* label : labels) {
+        SCOPED_TRACE(label->getString());
+        EXPECT_EQ(family(label->getFontFile()), game) << label->getFontFile();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ScreenLayout, ::testing::ValuesIn(kShapes), [](const auto& info) {
+    std::string n = info.param.name;
+    std::replace(n.begin(), n.end(), '.', '_');
+    return n;
+});
 
 }  // namespace
