@@ -34,6 +34,9 @@ struct HttpRequest {
     size_t maxBodyBytes = 4u << 20;
     // Let the server compress the reply; the limit counts decoded bytes.
     bool acceptEncodings = false;
+    // A failed request is logged (level info) unless the caller says it
+    // reports its failures itself.
+    bool logFailure = true;
 };
 
 struct HttpResponse {

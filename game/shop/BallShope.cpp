@@ -212,6 +212,7 @@ void BallShope::loadBallLabel() {
         stage->setScale(s);
         stage->setPosition(W / 2, H - 310 * s);
         addChild(stage.get(), 2);
+        stagePicture = stage.get();
     }
     setcharacter();
     Universal::COIN_COUNT = Universal::getCoins();
@@ -301,6 +302,16 @@ void BallShope::unhighLightSelectedButton() {
         if (Node* h = cell->getChildByTag(kInUseTag)) h->setVisible(false);
 }
 
+float BallShope::pagesTop() const {
+    // The page pictures' top edge: the scrolling view's bottom, half a page
+    // up to the pictures' centre, then half a picture.
+    float pictureHeight = 0;
+    if (!characterButtons.empty() && characterButtons[0]->getParent())
+        pictureHeight = characterButtons[0]->getParent()->getContentSize().height;
+    const float s = scale();
+    return panelSize.height / 2 - 300 * s + 580 * s / 2 + pictureHeight * s / 2;
+}
+
 void BallShope::setcharacter() {
     highLightSelectedButton();
     if (stageCharacter) {
@@ -311,8 +322,15 @@ void BallShope::setcharacter() {
     stageCharacter = ball ? ball->getBallSprite() : nullptr;
     if (!stageCharacter) return;
     const float s = scale();
-    stageCharacter->setPosition(panelSize.width / 2, panelSize.height - 270 * s);
     stageCharacter->setScale(1.5f * s);
+    // On a phone the character's bottom rim dips behind the pages' top edge;
+    // where the screen is wider for its height (tablets) the pages would hide
+    // more of it: stage and character then move up by the difference.
+    const float height = stageCharacter->getContentSize().height * 1.5f * s;
+    const float bottom = panelSize.height - 270 * s - height / 2;
+    stageLift = std::max(0.0f, pagesTop() - bottom - height * kStageDipShare);
+    if (stagePicture) stagePicture->setPositionY(panelSize.height - 310 * s + stageLift);
+    stageCharacter->setPosition(panelSize.width / 2, panelSize.height - 270 * s + stageLift);
     stageCharacter->setOpacity(0);
     addChild(stageCharacter.get(), 2);
     stageCharacter->runAction(Sequence::create(DelayTime::create(0.1f), FadeIn::create(0.1f)).get());

@@ -80,24 +80,35 @@ bool PGBoard::init() {
     loadCrossButton(puzzle("puzzle-game-cross-btn.png"));
     if (crossMenu) crossMenu->setPosition(crossMenu->getPosition() + Vec2(10 * s, -10 * s));
 
-    // 2. The banner with its texts.
+    // 2. The banner with its texts: the title on the plate at the banner's
+    // top, the total beside the coin, lower right of it.
     if (auto banner = Sprite::create(puzzle("puzzle-game-banner.png"))) {
         banner->setScale(s);
         banner->setPosition(W / 2, H / 2 + banner->getContentSize().height * s / 2 + 325 * s);
         addChild(banner.get());
         const float bw = banner->getContentSize().width, bh = banner->getContentSize().height;
         if (auto title = Label::createWithTTF("Best Reward", kFont, 36)) {
-            title->setPosition(bw / 2, bh - 10);
+            // Centred on the plate, and no wider than it.
+            title->setPosition(bw / 2, bh - kBannerPlateCentreFromTop);
+            const float width = title->getContentSize().width;
+            if (width > kBannerPlateTextWidth) title->setScale(kBannerPlateTextWidth / width);
             banner->addChild(title.get());
+            bannerTitle = title.get();
         }
+        float coinRight = bw / 2 + 10;
         if (auto coin = Sprite::create("menuCoin.png")) {
             coin->setScale(2);
             coin->setPosition(bw / 2 + 10, bh / 2 - 10);
             banner->addChild(coin.get());
+            coinRight += coin->getContentSize().width;  // half its width at scale 2
+            bannerCoin = coin.get();
         }
         if (auto total = Label::createWithTTF("100", kFont, 36)) {
-            total->setPosition(bw / 2 + 65, bh / 2 - 50);
+            // Clear of the coin's right edge.
+            const float x = std::max(bw / 2 + 65, coinRight + 4 + total->getContentSize().width / 2);
+            total->setPosition(x, bh / 2 - 50);
             banner->addChild(total.get());
+            bannerTotal = total.get();
         }
     }
     // 3.

@@ -110,8 +110,12 @@ void StorePanel::loadBackground(const std::string& name) {
         log::warn(kTag, "no background picture %s", name.c_str());
         return;
     }
+    // The picture covers the window at one scale on both axes: what does not
+    // fit the window's shape is cut off at two opposite edges, nothing is
+    // squeezed.
     const Size s = _background->getContentSize();
-    if (s.width > 0 && s.height > 0) _background->setScale(win.width / s.width, win.height / s.height);
+    if (s.width > 0 && s.height > 0)
+        _background->setScale(std::max(win.width / s.width, win.height / s.height));
     _background->setPosition(win.width / 2 - origin.x, win.height / 2 - origin.y);
     addChild(_background.get(), 0);
 }

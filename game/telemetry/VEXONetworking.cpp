@@ -28,7 +28,10 @@ VEXONetworking* VEXONetworking::getInstance() {
     return gInstance.get();
 }
 
-void VEXONetworking::destroyInstance() { gInstance.reset(); }
+void VEXONetworking::destroyInstance() {
+    gInstance.reset();
+    failedReports = 0;  // a new session
+}
 
 std::string VEXONetworking::encodeValue(const std::string& value) {
     static const char* kHex = "0123456789ABCDEF";
@@ -143,11 +146,20 @@ void VEXONetworking::send(const std::string& report, const std::string& udid, in
     request.tag = report;
     request.connectTimeoutSeconds = kConnectTimeoutSeconds;
     request.totalTimeoutSeconds = kTotalTimeoutSeconds;
+    request.logFailure = false;  // reported below, once per session
     // The reply is not read: whatever happened, the report is done with.
     engine::HttpClient::getInstance()->send(std::move(request), [](const engine::HttpResponse& reply) {
-        if (!reply.succeeded)
-            engine::log::debug(kTag, "%s dropped: %s", reply.tag.c_str(), reply.error.c_str());
+        if (!reply.succeeded) noteFailedReport(reply.tag, reply.error);
     });
+}
+
+void VEXONetworking::noteFailedReport(const std::string& report, const std::string& error) {
+    // A statistics server out of reach fails every report alike: the first
+    // failure of the session is told, the others only counted.
+    if (failedReports++ == 0)
+        engine::log::info(kTag,
+                          "%s dropped: %s (further failed reports this session are counted, not logged)",
+                          report.c_str(), error.c_str());
 }
 
 void VEXONetworking::sendUserAdStatus(int request_sent, int adload_complete, int adload_failed, int ad_show,

@@ -68,7 +68,13 @@ public:
     static constexpr long kConnectTimeoutSeconds = 5;
     static constexpr long kTotalTimeoutSeconds = 10;
 
+    // Reports of this session that failed (the first one is logged at info
+    // level, the rest only counted).
+    static int failedReportCount() { return failedReports; }
+
 private:
     VEXONetworking() = default;
     void send(const std::string& report, const std::string& udid, int adid, const std::string& query);
+    static void noteFailedReport(const std::string& report, const std::string& error);
+    static inline int failedReports = 0;
 };

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/base/Log.h"
 #include "engine/platform/HttpClient.h"
 #include "game/shell/Config.h"
 #include "game/shell/GameApplication.h"
@@ -151,6 +152,37 @@ TEST_F(StatsReportsThreaded, ServerDownSlowOrCuttingCostsNothingAndIsNotRetried)
     EXPECT_LT(sendThree("http://127.0.0.1:" + std::to_string(port) + "/ok/", 0), 16.0);
     engine::HttpClient::setRequestObserver(nullptr);
     EXPECT_EQ(started.load(), 3);  // three reports, three requests
+}
+
+TEST_F(StatsReportsThreaded, AServerOutOfReachIsLoggedOnceASessionAndCountedAfterThat) {
+    struct Line {
+        engine::LogLevel level;
+        std::string tag, message;
+    };
+    std::mutex linesMutex;
+    std::vector<Line> lines;
+    engine::log::setSink([&](engine::LogLevel level, const std::string& tag, const std::string& message) {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        lines.push_back({level, tag, message});
+    });
+    server.stop();
+    serverThread.join();
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/ok/";
+    sendThree(base, 0);
+    sendThree(base, 0);
+    EXPECT_EQ(VEXONetworking::failedReportCount(), 6);
+    engine::HttpClient::destroyInstance();  // no worker left to log
+    engine::log::reset();
+    int told = 0;
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.tag + ": " + l.message);
+        // The address (with the device id) is not written out for each report.
+        EXPECT_EQ(l.message.find("udid="), std::string::npos);
+        if (l.message.find("rewarded_ad_status") == std::string::npos) continue;
+        ++told;
+        EXPECT_EQ(l.level, engine::LogLevel::Info);
+    }
+    EXPECT_EQ(told, 1);
 }
 
 }  // namespace
