@@ -1,8 +1,10 @@
 #include "game/ads/VEXOFirebaseManager.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/MainQueue.h"
 #include "game/ads/AdMobController.h"
 #include "game/ads/TagManager.h"
+#include "game/ads/VideoAdsManager.h"
 #include "game/shell/Config.h"
 #include "game/shell/VEXOFirebase.h"
 
@@ -81,7 +83,20 @@ void VEXOFirebaseManager::onFireAdmobRewardedVideoAdClosed(const std::string&) {
     AdMobController::sharedManager()->onRewardedVideoClosed(false);
 }
 
+void VEXOFirebaseManager::onFireAdmobInterstitial2AdLoaded(const std::string&) {
+    engine::MainQueue::instance().post([] {
+        if (VideoAdsManager* ads = VideoAdsManager::existingManager()) ads->pacedInterstitialLoaded();
+    });
+}
+
+void VEXOFirebaseManager::onFireAdmobInterstitial2AdFailedToLoad(const std::string&) {
+    engine::MainQueue::instance().post([] {
+        if (VideoAdsManager* ads = VideoAdsManager::existingManager()) ads->pacedInterstitialFailed();
+    });
+}
+
 void VEXOFirebaseManager::onFireAdmobInterstitial2AdClosed(const std::string&) {
+    VideoAdsManager::setPacedInterstitialOnShow(false);
     VEXOFirebase::initInterstitialAd2();
     VEXOFirebase::loadInterstitialAd2(Config::sharedManager()->interstitial2UnitId);
 }

@@ -134,6 +134,35 @@ std::string VEXONetworking::reportAddress(const std::string& base, const std::st
     return base + report + "?udid=" + encodeValue(udid) + "&adid=" + std::to_string(adid) + "&" + cleaned;
 }
 
+// The reports on their way (main thread only: sends and replies both run there).
+struct VEXONetworking::Queue {
+    size_t inFlight = 0;
+    size_t dropped = 0;
+    std::deque<engine::HttpRequest> waiting;
+
+    static void start(const std::shared_ptr<Queue>& q, engine::HttpRequest request) {
+        q->inFlight += 1;
+        // The reply is not read: whatever happened, the report is done with,
+        // and the next waiting one goes out.
+        engine::HttpClient::getInstance()->send(std::move(request), [q](const engine::HttpResponse& reply) {
+            if (!reply.succeeded)
+                engine::log::debug(kTag, "%s dropped: %s", reply.tag.c_str(), reply.error.c_str());
+            if (q->inFlight > 0) q->inFlight -= 1;
+            if (!q->waiting.empty() && q->inFlight < kMaxReportsInFlight) {
+                engine::HttpRequest next = std::move(q->waiting.front());
+                q->waiting.pop_front();
+                start(q, std::move(next));
+            }
+        });
+    }
+};
+
+VEXONetworking::VEXONetworking() : _queue(std::make_shared<Queue>()) {}
+
+size_t VEXONetworking::reportsInFlight() const { return _queue->inFlight; }
+size_t VEXONetworking::reportsWaiting() const { return _queue->waiting.size(); }
+size_t VEXONetworking::reportsDropped() const { return _queue->dropped; }
+
 void VEXONetworking::send(const std::string& report, const std::string& udid, int adid,
                           const std::string& query) {
     const std::string url = reportAddress(Config::sharedManager()->statsBaseUrl, report, udid, adid, query);
@@ -143,11 +172,17 @@ void VEXONetworking::send(const std::string& report, const std::string& udid, in
     request.tag = report;
     request.connectTimeoutSeconds = kConnectTimeoutSeconds;
     request.totalTimeoutSeconds = kTotalTimeoutSeconds;
-    // The reply is not read: whatever happened, the report is done with.
-    engine::HttpClient::getInstance()->send(std::move(request), [](const engine::HttpResponse& reply) {
-        if (!reply.succeeded)
-            engine::log::debug(kTag, "%s dropped: %s", reply.tag.c_str(), reply.error.c_str());
-    });
+    Queue& q = *_queue;
+    if (q.inFlight < kMaxReportsInFlight) {
+        Queue::start(_queue, std::move(request));
+    } else if (q.waiting.size() < kMaxReportsWaiting) {
+        q.waiting.push_back(std::move(request));
+    } else {
+        q.dropped += 1;
+        // One line for the first drop and then one per hundred.
+        if (q.dropped % 100 == 1)
+            engine::log::warn(kTag, "%zu reports dropped: too many on their way", q.dropped);
+    }
 }
 
 void VEXONetworking::sendUserAdStatus(int request_sent, int adload_complete, int adload_failed, int ad_show,
