@@ -1,7 +1,6 @@
 #include "game/ads/VEXOFirebaseManager.h"
 
 #include "engine/base/Log.h"
-#include "engine/base/MainQueue.h"
 #include "game/ads/AdMobController.h"
 #include "game/ads/TagManager.h"
 #include "game/ads/VideoAdsManager.h"
@@ -81,18 +80,6 @@ void VEXOFirebaseManager::onFireAdMobRewarded(const std::string& rewardType, con
 
 void VEXOFirebaseManager::onFireAdmobRewardedVideoAdClosed(const std::string&) {
     AdMobController::sharedManager()->onRewardedVideoClosed(false);
-}
-
-void VEXOFirebaseManager::onFireAdmobInterstitial2AdLoaded(const std::string&) {
-    engine::MainQueue::instance().post([] {
-        if (VideoAdsManager* ads = VideoAdsManager::existingManager()) ads->pacedInterstitialLoaded();
-    });
-}
-
-void VEXOFirebaseManager::onFireAdmobInterstitial2AdFailedToLoad(const std::string&) {
-    engine::MainQueue::instance().post([] {
-        if (VideoAdsManager* ads = VideoAdsManager::existingManager()) ads->pacedInterstitialFailed();
-    });
 }
 
 void VEXOFirebaseManager::onFireAdmobInterstitial2AdClosed(const std::string&) {

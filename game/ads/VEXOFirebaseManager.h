@@ -32,11 +32,8 @@ public:
     void onFireAdmobRewardedVideoAdLeftApplication(const std::string&) {}
     void onFireAdmobRewardedVideoStarted(const std::string&) {}
     void onFireAdmobRewardedVideoCompleted(const std::string&) {}
-    // The paced interstitial's load outcome comes on the host's own thread:
-    // handed to the main thread, where a failure is retried after a back-off
-    // (VideoAdsManager) and a fill resets it.
-    static void onFireAdmobInterstitial2AdLoaded(const std::string& unitId);
-    static void onFireAdmobInterstitial2AdFailedToLoad(const std::string& unitId);
+    void onFireAdmobInterstitial2AdLoaded(const std::string&) {}
+    void onFireAdmobInterstitial2AdFailedToLoad(const std::string&) {}
     void onFireAdmobInterstitial3AdLoaded(const std::string&) {}
     void onFireAdmobInterstitial3AdFailedToLoad(const std::string&) {}
     void onFirebaseMessagingParamsReceived(const std::string&) {}

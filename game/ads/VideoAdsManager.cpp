@@ -24,7 +24,6 @@ bool gPacedOnShow = false;
 
 constexpr const char* kTag = "videoads";
 constexpr const char* kSearchRetryKey = "videoads.searchRetry";
-constexpr const char* kPacedRetryKey = "videoads.pacedRetry";
 constexpr const char* kConnectivityKey = "videoads.connectivity";
 
 constexpr const char* kVideoAdsImpression = "videoAdsImpression";
@@ -188,24 +187,16 @@ void VideoAdsManager::restartSearch() {
     disarm(kSearchRetryKey);
     searchWaiting = false;
     updateConnectivityWatch();
+    reloadPacedInterstitial();
     adSearchIndex = 0;
     walk(0);
 }
 
-void VideoAdsManager::pacedInterstitialFailed() {
-    if (pacedWaiting) return;
-    pacedWaiting = true;
-    arm(kPacedRetryKey, pacedRetrySeconds, &VideoAdsManager::reloadPacedInterstitial);
-    pacedRetrySeconds = std::min(pacedRetrySeconds * 2, kLastRetrySeconds);
-    updateConnectivityWatch();
-}
-
-void VideoAdsManager::pacedInterstitialLoaded() { pacedRetrySeconds = kFirstRetrySeconds; }
-
 void VideoAdsManager::reloadPacedInterstitial() {
-    disarm(kPacedRetryKey);
-    pacedWaiting = false;
-    updateConnectivityWatch();
+    // Its load outcome never reaches the game (the host reports it on its own
+    // thread, to a handler without effect): an outage that emptied the slot
+    // is mended when the search starts again.
+    if (gPacedOnShow || VEXOFirebase::isInterstitialAdsAvailable2()) return;
     VEXOFirebase::initInterstitialAd2();
     VEXOFirebase::loadInterstitialAd2(Config::sharedManager()->interstitial2UnitId);
 }
@@ -225,7 +216,7 @@ void VideoAdsManager::updateConnectivityWatch() {
     engine::Director* d = engine::Director::peek();
     if (!d) return;
     engine::Scheduler* s = d->getScheduler();
-    const bool wanted = searchWaiting || pacedWaiting;
+    const bool wanted = searchWaiting;
     if (!wanted) {
         s->unschedule(kConnectivityKey, this);
         return;
@@ -243,7 +234,6 @@ void VideoAdsManager::pollConnectivity() {
     _lastOnline = connectedToInternet;
     if (!back) return;
     engine::log::info(kTag, "connection back: ads load again");
-    if (pacedWaiting) reloadPacedInterstitial();
     if (searchWaiting) restartSearch();
 }
 

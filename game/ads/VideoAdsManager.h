@@ -15,7 +15,8 @@
 // rests (Exhausted) and starts again from the first code after a back-off
 // (30 s, doubling to 10 min, back to 30 s after a fill), or at once when the
 // host reports the connection back (asked once a second while waiting). The
-// paced AdMob interstitial that failed to load is reloaded by the same rule.
+// paced AdMob interstitial is reloaded at the same restart when it is not
+// loaded.
 // One show is one close and one next load: a close with no show out is
 // ignored.
 //
@@ -82,9 +83,6 @@ public:
     void loadRewardAdsComplete() override;
     // An AdMob rewarded video has just been shown.
     void adsClickToShow() override;
-    // The paced AdMob interstitial failed to load / loaded (main thread).
-    void pacedInterstitialFailed();
-    void pacedInterstitialLoaded();
 
     // ---- steps (public for tests) ------------------------------------------
     void initializeAds();
@@ -118,9 +116,7 @@ public:
     bool showOutstanding = false;
     // The search is exhausted and waits for its restart.
     bool searchWaiting = false;
-    bool pacedWaiting = false;
     float searchRetrySeconds = kFirstRetrySeconds;  // the next wait
-    float pacedRetrySeconds = kFirstRetrySeconds;
 
 private:
     VideoAdsManager() = default;

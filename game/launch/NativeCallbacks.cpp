@@ -92,10 +92,8 @@ const Row kRows[] = {
      [](const Args& a) {
          VEXOFirebaseManager::sharedManager()->onFireAdmobInterstitial2AdClosed(argText(a, 0));
      }},
-    {host::kFirebaseManager, "onFireAdmobInterstitial2AdLoaded",
-     [](const Args& a) { VEXOFirebaseManager::onFireAdmobInterstitial2AdLoaded(argText(a, 0)); }},
-    {host::kFirebaseManager, "onFireAdmobInterstitial2AdFailedToLoad",
-     [](const Args& a) { VEXOFirebaseManager::onFireAdmobInterstitial2AdFailedToLoad(argText(a, 0)); }},
+    {host::kFirebaseManager, "onFireAdmobInterstitial2AdLoaded", [](const Args&) {}},
+    {host::kFirebaseManager, "onFireAdmobInterstitial2AdFailedToLoad", [](const Args&) {}},
     {host::kFirebaseManager, "onFireAdmobInterstitial3AdClosed",
      [](const Args& a) {
          VEXOFirebaseManager::sharedManager()->onFireAdmobInterstitial3AdClosed(argText(a, 0));

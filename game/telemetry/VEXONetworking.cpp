@@ -172,22 +172,27 @@ void VEXONetworking::send(const std::string& report, const std::string& udid, in
     request.tag = report;
     request.connectTimeoutSeconds = kConnectTimeoutSeconds;
     request.totalTimeoutSeconds = kTotalTimeoutSeconds;
-    Queue& q = *_queue;
-    if (q.inFlight < kMaxReportsInFlight) {
+    if (queueFull()) return;
+    if (_queue->inFlight < kMaxReportsInFlight)
         Queue::start(_queue, std::move(request));
-    } else if (q.waiting.size() < kMaxReportsWaiting) {
-        q.waiting.push_back(std::move(request));
-    } else {
-        q.dropped += 1;
-        // One line for the first drop and then one per hundred.
-        if (q.dropped % 100 == 1)
-            engine::log::warn(kTag, "%zu reports dropped: too many on their way", q.dropped);
-    }
+    else
+        _queue->waiting.push_back(std::move(request));
+}
+
+bool VEXONetworking::queueFull() {
+    Queue& q = *_queue;
+    if (q.inFlight < kMaxReportsInFlight || q.waiting.size() < kMaxReportsWaiting) return false;
+    q.dropped += 1;
+    // One line for the first drop, then one per thousand.
+    if (q.dropped % 1000 == 1)
+        engine::log::warn(kTag, "%zu reports dropped: too many on their way", q.dropped);
+    return true;
 }
 
 void VEXONetworking::sendUserAdStatus(int request_sent, int adload_complete, int adload_failed, int ad_show,
                                       int ad_cross, int ad_click, int adshow_complete,
                                       const std::string& source) {
+    if (queueFull()) return;  // counted as dropped, not even built
     const int flags[7] = {request_sent, adload_complete, adload_failed,  ad_show,
                           ad_cross,     ad_click,        adshow_complete};
     const std::string query = rewardedAdQuery(adRequestCount, flags, source, currentInputs());
@@ -202,6 +207,7 @@ void VEXONetworking::sendUserAdStatusData(const std::string& udid, int adid, con
 void VEXONetworking::sendUserCrossPromoAdStatus(int ad_start, int ad_closed, int adshow_complete,
                                                 int install_clicked, int store_open, int game_open,
                                                 const std::string& source) {
+    if (queueFull()) return;
     const int flags[6] = {ad_start, ad_closed, adshow_complete, install_clicked, store_open, game_open};
     const std::string query = crossPromoQuery(crossPromoShowCount, flags, source, currentInputs());
     const int adid = engine::UserDefault::getInstance()->getIntegerForKey(res::kCrossPromoAdCounterKey, 0);

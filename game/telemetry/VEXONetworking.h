@@ -85,6 +85,8 @@ public:
 private:
     VEXONetworking();
     struct Queue;
+    // True (and the report counted as dropped) when the queue has no room.
+    bool queueFull();
     std::shared_ptr<Queue> _queue;  // shared with the replies still out
     void send(const std::string& report, const std::string& udid, int adid, const std::string& query);
 };
