@@ -335,6 +335,7 @@ TEST_F(AdsScenario, InterstitialCodesInTheRewardedOrderNeverStopTheCycle) {
     EXPECT_NEAR(loads[2]["t"].get<double>(), 31.5, 0.1);
     EXPECT_EQ(loads[2]["args"][0], "ca-app-pub-0000000000000000/0000000201");
     EXPECT_EQ(times(t, sound("click.mp3")).size(), 1u);  // the revive paid
+    EXPECT_TRUE(times(t, pushed("GameOver")).empty());
     // After the video's close the next load was asked.
     const auto closes = times(t, native("onFireAdmobRewardedVideoAdClosed"));
     ASSERT_EQ(closes.size(), 1u);
