@@ -141,7 +141,12 @@ void VideoAdsManager::loadAds() { walk(0); }
 
 void VideoAdsManager::walk(unsigned step) {
     const size_t length = orderLength();
-    if (adSearchIndex >= length && step == 0) return;  // exhausted: the restart comes by itself
+    if (adSearchIndex >= length && step == 0) {
+        // Past the end (a shorter order came from the remote configuration):
+        // exhausted, and the restart is armed unless it already is.
+        searchExhausted();
+        return;
+    }
     // Each failed code that leaves the walk inside the order is one
     // load-failed report, sent once the walk has settled (they carry the code
     // it settled on, as the host will see it).

@@ -277,6 +277,21 @@ TEST_F(VideoAdsTest, AnExhaustedSearchStartsAgainAfterABackOffOrWhenTheConnectio
     EXPECT_EQ(m->searchRetrySeconds, VideoAdsManager::kFirstRetrySeconds);
 }
 
+TEST_F(VideoAdsTest, APositionPastAShorterOrderWaitsForTheRestartToo) {
+    VideoAdsManager* m = start("201,101,202,102");
+    answerLoad(false);
+    answerLoad(false);
+    answerLoad(false);  // Loading at 3
+    fake->remote["adSearchOrder2"] = "201";
+    VEXOFirebaseManager::sharedManager()->onRemoteFetchCompleted(true);
+    m->loadAds();  // a close, say: position 3 is past the new end
+    EXPECT_TRUE(m->searchWaiting);
+    const size_t before = loads().size();
+    frames(31 * 60);
+    EXPECT_EQ(loads().size(), before + 1);
+    EXPECT_EQ(loads().back(), "AdMob " + adCodeId(201));
+}
+
 TEST_F(VideoAdsTest, TheBackOffStopsAtTenMinutes) {
     VideoAdsManager* m = start("201");
     for (int i = 0; i < 8; ++i) {
