@@ -13,6 +13,7 @@
 #include "engine/ui/Sprite.h"
 #include "game/ads/NativeInterface.h"
 #include "game/ads/VEXOFirebaseManager.h"
+#include "game/ads/VideoAdsManager.h"
 #include "game/gameplay/HelloWorldScene.h"
 #include "game/gameplay/InfoScene.h"
 #include "game/gameplay/KeySlots.h"
@@ -84,7 +85,8 @@ bool GameOver::init() {
     // 3. The back key and a tap anywhere that no button takes.
     auto keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [this](KeyCode code, Event*) {
-        if (code == KeyCode::Back) onBackKey();
+        // Under a full-screen ad the back key is the ad's.
+        if (code == KeyCode::Back && !VideoAdsManager::isFullScreenAdOnShow()) onBackKey();
     };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys.get(), this);
     auto touch = EventListenerTouchOneByOne::create();

@@ -128,7 +128,8 @@ bool PGBoard::init() {
     // 6.
     _keys = EventListenerKeyboard::create();
     _keys->onKeyReleased = [this](KeyCode key, Event*) {
-        if (key == KeyCode::Back) onBackKey();
+        // Under the video the back key is the ad's: the board stays for its reward.
+        if (key == KeyCode::Back && !VideoAdsManager::isFullScreenAdOnShow()) onBackKey();
     };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(_keys.get(), this);
     sendEvent("gaeBestReward_Open");

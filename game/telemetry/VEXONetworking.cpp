@@ -137,6 +137,34 @@ std::string VEXONetworking::reportAddress(const std::string& base, const std::st
     return base + report + "?udid=" + encodeValue(udid) + "&adid=" + std::to_string(adid) + "&" + cleaned;
 }
 
+// The reports on their way (main thread only: sends and replies both run there).
+struct VEXONetworking::Queue {
+    size_t inFlight = 0;
+    size_t dropped = 0;
+    std::deque<engine::HttpRequest> waiting;
+
+    static void start(const std::shared_ptr<Queue>& q, engine::HttpRequest request) {
+        q->inFlight += 1;
+        // The reply is not read: whatever happened, the report is done with,
+        // and the next waiting one goes out.
+        engine::HttpClient::getInstance()->send(std::move(request), [q](const engine::HttpResponse& reply) {
+            if (!reply.succeeded) noteFailedReport(reply.tag, reply.error);
+            if (q->inFlight > 0) q->inFlight -= 1;
+            if (!q->waiting.empty() && q->inFlight < kMaxReportsInFlight) {
+                engine::HttpRequest next = std::move(q->waiting.front());
+                q->waiting.pop_front();
+                start(q, std::move(next));
+            }
+        });
+    }
+};
+
+VEXONetworking::VEXONetworking() : _queue(std::make_shared<Queue>()) {}
+
+size_t VEXONetworking::reportsInFlight() const { return _queue->inFlight; }
+size_t VEXONetworking::reportsWaiting() const { return _queue->waiting.size(); }
+size_t VEXONetworking::reportsDropped() const { return _queue->dropped; }
+
 void VEXONetworking::send(const std::string& report, const std::string& udid, int adid,
                           const std::string& query) {
     const std::string url = reportAddress(Config::sharedManager()->statsBaseUrl, report, udid, adid, query);
@@ -146,11 +174,22 @@ void VEXONetworking::send(const std::string& report, const std::string& udid, in
     request.tag = report;
     request.connectTimeoutSeconds = kConnectTimeoutSeconds;
     request.totalTimeoutSeconds = kTotalTimeoutSeconds;
-    request.logFailure = false;  // reported below, once per session
-    // The reply is not read: whatever happened, the report is done with.
-    engine::HttpClient::getInstance()->send(std::move(request), [](const engine::HttpResponse& reply) {
-        if (!reply.succeeded) noteFailedReport(reply.tag, reply.error);
-    });
+    request.logFailure = false;  // reported in the queue, once per session
+    if (queueFull()) return;
+    if (_queue->inFlight < kMaxReportsInFlight)
+        Queue::start(_queue, std::move(request));
+    else
+        _queue->waiting.push_back(std::move(request));
+}
+
+bool VEXONetworking::queueFull() {
+    Queue& q = *_queue;
+    if (q.inFlight < kMaxReportsInFlight || q.waiting.size() < kMaxReportsWaiting) return false;
+    q.dropped += 1;
+    // One line for the first drop, then one per thousand.
+    if (q.dropped % 1000 == 1)
+        engine::log::warn(kTag, "%zu reports dropped: too many on their way", q.dropped);
+    return true;
 }
 
 void VEXONetworking::noteFailedReport(const std::string& report, const std::string& error) {
@@ -165,6 +204,7 @@ void VEXONetworking::noteFailedReport(const std::string& report, const std::stri
 void VEXONetworking::sendUserAdStatus(int request_sent, int adload_complete, int adload_failed, int ad_show,
                                       int ad_cross, int ad_click, int adshow_complete,
                                       const std::string& source) {
+    if (queueFull()) return;  // counted as dropped, not even built
     const int flags[7] = {request_sent, adload_complete, adload_failed,  ad_show,
                           ad_cross,     ad_click,        adshow_complete};
     const std::string query = rewardedAdQuery(adRequestCount, flags, source, currentInputs());
@@ -179,6 +219,7 @@ void VEXONetworking::sendUserAdStatusData(const std::string& udid, int adid, con
 void VEXONetworking::sendUserCrossPromoAdStatus(int ad_start, int ad_closed, int adshow_complete,
                                                 int install_clicked, int store_open, int game_open,
                                                 const std::string& source) {
+    if (queueFull()) return;
     const int flags[6] = {ad_start, ad_closed, adshow_complete, install_clicked, store_open, game_open};
     const std::string query = crossPromoQuery(crossPromoShowCount, flags, source, currentInputs());
     const int adid = engine::UserDefault::getInstance()->getIntegerForKey(res::kCrossPromoAdCounterKey, 0);

@@ -16,6 +16,9 @@
 //
 // Main thread (reports read the stored settings and the ad state there).
 
+#include <cstddef>
+#include <deque>
+#include <memory>
 #include <string>
 
 #include "engine/core/Node.h"
@@ -71,9 +74,23 @@ public:
     // Reports of this session that failed (the first one is logged at info
     // level, the rest only counted).
     static int failedReportCount() { return failedReports; }
+    // Reports go out through a bounded queue: at most kMaxReportsInFlight
+    // requests at once, at most kMaxReportsWaiting more waiting for one of
+    // them to end; a report beyond that is dropped and counted (a burst of
+    // events can never open a connection each).
+    static constexpr size_t kMaxReportsInFlight = 8;
+    static constexpr size_t kMaxReportsWaiting = 64;
+    size_t reportsInFlight() const;
+    size_t reportsWaiting() const;
+    // Reports dropped by the queue in this process.
+    size_t reportsDropped() const;
 
 private:
-    VEXONetworking() = default;
+    VEXONetworking();
+    struct Queue;
+    // True (and the report counted as dropped) when the queue has no room.
+    bool queueFull();
+    std::shared_ptr<Queue> _queue;  // shared with the replies still out
     void send(const std::string& report, const std::string& udid, int adid, const std::string& query);
     static void noteFailedReport(const std::string& report, const std::string& error);
     static inline int failedReports = 0;

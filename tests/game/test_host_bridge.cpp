@@ -207,8 +207,8 @@ TEST_F(HostBridgeThreaded, OffMainThreadStateChangesWaitForTheMainLoop) {
     frames(1);
     EXPECT_EQ(manager->adSearchOrder, (std::vector<int>{101}));
     EXPECT_EQ(fake.callsTo("FBAudienceNetworkManager.initInterstitialAd2").size(), 1u);
-    // The close reached the adapter, which hands it to the orchestrator through the queue again.
-    EXPECT_EQ(engine::MainQueue::instance().pending(), 1u);
+    // The close crossed the queue once and is done: no second hop.
+    EXPECT_EQ(engine::MainQueue::instance().pending(), 0u);
 
     // On the main thread: at once, except the close, which waits for the queue.
     fake.remote["adSearchOrder2"] = "201";
@@ -216,7 +216,7 @@ TEST_F(HostBridgeThreaded, OffMainThreadStateChangesWaitForTheMainLoop) {
     EXPECT_EQ(manager->adSearchOrder, (std::vector<int>{201}));
     host::Bridge::instance().dispatchNative(host::kFirebaseManager, "onFireAdmobRewardedVideoAdClosed",
                                             {std::string("u")});
-    EXPECT_EQ(engine::MainQueue::instance().pending(), 2u);
+    EXPECT_EQ(engine::MainQueue::instance().pending(), 1u);
 }
 
 TEST_F(HostBridgeTest, CallbackBeforeAnySingletonCreatesIt) {
