@@ -252,6 +252,7 @@ TEST_F(JniTest, AThreadOfItsOwnIsAttachedOnceFindsTheAppClassesAndIsDetachedAtIt
         jmethodID count = e->GetStaticMethodID(calls, "threadsNamed", "(Ljava/lang/String;)I");
         jstring name = e->NewStringUTF("trihop-native");
         during = e->CallStaticIntMethod(calls, count, name);
+        if (e->ExceptionCheck()) e->ExceptionDescribe(), during = -2;
         e->DeleteLocalRef(name);
         e->DeleteLocalRef(calls);
     });
@@ -268,6 +269,7 @@ TEST_F(JniTest, AThreadOfItsOwnIsAttachedOnceFindsTheAppClassesAndIsDetachedAtIt
     jclass calls = jvm::appClass("com.vexo.trihop.test.NativeCalls");
     jmethodID count = e->GetStaticMethodID(calls, "threadsNamed", "(Ljava/lang/String;)I");
     EXPECT_EQ(e->CallStaticIntMethod(calls, count, name), 0);  // detached when it ended
+    EXPECT_FALSE(e->ExceptionCheck());
     e->DeleteLocalRef(name);
     e->DeleteLocalRef(calls);
 }
