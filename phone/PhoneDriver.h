@@ -60,9 +60,9 @@ struct Settings {
     // Frames advance a virtual clock by exactly 1/60 s (tests, recordings);
     // otherwise each frame takes the real time since the last.
     bool virtualClock = false;
-    std::optional<uint32_t> seed;       // unset: drawn from the system
-    std::optional<double> clockEpoch;   // virtual clock's wall-clock start
-    bool recordOnlyAudio = false;       // audio that only records (no device)
+    std::optional<uint32_t> seed;      // unset: drawn from the system
+    std::optional<double> clockEpoch;  // virtual clock's wall-clock start
+    bool recordOnlyAudio = false;      // audio that only records (no device)
 };
 
 // Reads "render=none clock=virtual seed=7 epoch=1700000000 audio=record"

@@ -26,8 +26,9 @@ void rememberLoader(JNIEnv* env, jclass cls) {
 
 }  // namespace
 
-#define PHONE_EXPORT(RET, METHOD, ...) \
-    extern "C" JNIEXPORT RET JNICALL Java_com_vexo_trihop_GameActivityNative_##METHOD(JNIEnv* env, jclass cls, ##__VA_ARGS__)
+#define PHONE_EXPORT(RET, METHOD, ...)                                                 \
+    extern "C" JNIEXPORT RET JNICALL Java_com_vexo_trihop_GameActivityNative_##METHOD( \
+        JNIEnv* env, jclass cls, ##__VA_ARGS__)
 
 PHONE_EXPORT(jboolean, configure, jstring resourceRoot, jstring dataDir, jstring settings) {
     return host::guarded("GameActivityNative.configure", jboolean(JNI_FALSE), [&]() -> jboolean {

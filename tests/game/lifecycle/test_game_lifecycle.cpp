@@ -31,10 +31,11 @@ std::string readFile(const fs::path& p) {
 }
 
 int runOnce(const fs::path& trace) {
-    std::vector<std::string> words = {"trihop",  "--headless", "--render", "none",       "--autoplay",
-                                      "--host",  "desktop",    "--seed",   "5",          "--clock",
-                                      "1700000000", "--frames", "1800",    "--resources", TRIHOP_TEST_RESOURCES,
-                                      "--trace", trace.string()};
+    std::vector<std::string> words = {
+        "trihop",     "--headless",  "--render", "none",        "--autoplay",
+        "--host",     "desktop",     "--seed",   "5",           "--clock",
+        "1700000000", "--frames",    "1800",     "--resources", TRIHOP_TEST_RESOURCES,
+        "--trace",    trace.string()};
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -59,10 +60,11 @@ TEST(GameLifecycle, TwoRunsInOneProcessWriteTheSameTraceAndACallbackBetweenThemI
         if (level >= engine::LogLevel::Warn) lines.push_back(tag + ": " + message);
     });
     EXPECT_TRUE(host::Bridge::instance().nativeHandlerKeys().empty());
-    EXPECT_FALSE(host::Bridge::instance().dispatchNative(host::kFBAudienceNetworkManager, "onRewardedAdLoaded",
-                                                         {std::string("placement")}));
-    EXPECT_EQ(lines, (std::vector<std::string>{"bridge: no handler for native callback "
-                                               "com/vexo/trihop/FBAudienceNetworkManager.onRewardedAdLoaded"}));
+    EXPECT_FALSE(host::Bridge::instance().dispatchNative(host::kFBAudienceNetworkManager,
+                                                         "onRewardedAdLoaded", {std::string("placement")}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"bridge: no handler for native callback "
+                                        "com/vexo/trihop/FBAudienceNetworkManager.onRewardedAdLoaded"}));
     EXPECT_EQ(engine::MainQueue::instance().pending(), 0u);
     engine::log::reset();
 
