@@ -1,8 +1,11 @@
 #include "game/promo/ResourceDownloader.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <set>
 
 #include "engine/base/Log.h"
+#include "engine/base/MainQueue.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
 #include "engine/platform/Archive.h"
@@ -29,6 +32,12 @@ void post(std::function<void()> task) {
 
 }  // namespace
 
+struct ResourceDownloader::Unpacking {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+};
+
 ResourceDownloader* ResourceDownloader::create(const std::string& url) {
     auto* d = new ResourceDownloader();
     live().insert(d);
@@ -43,10 +52,29 @@ ResourceDownloader* ResourceDownloader::create(const std::string& folderUrl, con
     return d;
 }
 
-void ResourceDownloader::destroyAll() {
+void ResourceDownloader::destroyAll(std::chrono::milliseconds wait) {
     auto all = std::move(live());
     live().clear();
-    for (ResourceDownloader* d : all) delete d;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (ResourceDownloader* d : all) {
+        d->endUnpacking(deadline);
+        delete d;
+    }
+}
+
+void ResourceDownloader::endUnpacking(std::chrono::steady_clock::time_point deadline) {
+    if (!_unpacker.joinable()) return;
+    bool done;
+    {
+        std::unique_lock<std::mutex> lock(_unpacking->mutex);
+        done = _unpacking->ended.wait_until(lock, deadline, [this] { return _unpacking->done; });
+    }
+    if (done) {
+        _unpacker.join();
+        return;
+    }
+    log::warn(kTag, "unpacking %s still runs; it is left to end on its own", fileName.c_str());
+    _unpacker.detach();
 }
 
 size_t ResourceDownloader::liveCount() { return live().size(); }
@@ -92,11 +120,17 @@ void ResourceDownloader::startDownload() {
             return;
         }
         std::weak_ptr<int> alive = _alive;
-        _unpacker = std::thread([this, target, alive] {
+        _unpacking = std::make_shared<Unpacking>();
+        // The thread may outlive this downloader (destroyAll lets it go) and
+        // the engine: it reaches the main thread through the queue alone.
+        _unpacker = std::thread([this, target, alive, unpacking = _unpacking] {
             unZipFile(target);
-            post([this, alive] {
+            MainQueue::instance().post([this, alive] {
                 if (!alive.expired()) finish(true);
             });
+            std::lock_guard<std::mutex> lock(unpacking->mutex);
+            unpacking->done = true;
+            unpacking->ended.notify_all();
         });
     };
     _downloader->onTaskError = [this](const DownloadTask&, int code, int internal, const std::string& why) {

@@ -18,8 +18,13 @@
 //
 // A downloader owns itself: it lives until its delegate has been told, then
 // deletes itself. destroyAll() (the reset list) drops those still waiting,
-// without telling their delegates.
+// without telling their delegates: their transfers are cancelled, and their
+// unpacking threads get `wait` in all to end; one still running then is left
+// to end on its own (one log line), its outcome dropped. Such a thread
+// reaches the main thread only through the main-thread queue, never the
+// director.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,7 +45,8 @@ public:
     // Starts at once; never null. The creator sets `delegate` right after.
     static ResourceDownloader* create(const std::string& url);
     static ResourceDownloader* create(const std::string& folderUrl, const std::string& fileName);
-    static void destroyAll();
+    static constexpr std::chrono::milliseconds kStopWait{150};
+    static void destroyAll(std::chrono::milliseconds wait = kStopWait);
     static size_t liveCount();
 
     virtual ~ResourceDownloader();
@@ -76,8 +82,13 @@ protected:
 
 private:
     void finish(bool success);
+    // Joins the unpacking thread if it ends by `deadline`, else lets it go.
+    void endUnpacking(std::chrono::steady_clock::time_point deadline);
+
+    struct Unpacking;
 
     std::unique_ptr<engine::Downloader> _downloader;
     std::thread _unpacker;
+    std::shared_ptr<Unpacking> _unpacking;                   // shared with the thread: its end
     std::shared_ptr<int> _alive = std::make_shared<int>(0);  // tasks posted hold it weakly
 };
