@@ -13,6 +13,7 @@
 
 #include "engine/platform/Archive.h"
 #include "engine/platform/HttpClient.h"
+#include "engine/platform/UserDefault.h"
 #include "game/promo/AdsManager.h"
 #include "game/promo/ResourceDownloader.h"
 #include "game/shell/Config.h"
@@ -291,6 +292,132 @@ TEST_F(UnzipTest, TruncatedArchiveKeepsWhatCameBeforeTheDamage) {
     std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
     EXPECT_FALSE(ResourceDownloader::unZipFile(archive).opened);
     EXPECT_TRUE(fs::exists(archive));
+}
+
+// The writable folder itself, as the downloader unpacks there: entries aimed
+// at the game's own files are refused however they are spelt, and the save
+// on disk is left as it was.
+TEST_F(UnzipTest, EntriesCannotReplaceTheGamesOwnFiles) {
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    store->setIntegerForKey("COIN_COUNT", 777);
+    store->flush();
+    const std::string save = store->filePath();
+    ASSERT_EQ(fs::path(save).parent_path(), fs::path(dataDir).parent_path());
+    const std::string saved = slurp(save);
+    ASSERT_FALSE(saved.empty());
+    std::ofstream(dataDir + "analytics.jsonl") << "{\"event\":\"kept\"}\n";
+    fs::create_directory_symlink(".", dataDir + "self");
+    struct Case {
+        std::string name;
+        bool refused;
+    } cases[] = {
+        {"UserDefault.sqlite", true},
+        {"UserDefault.sqlite-wal", true},
+        {"UserDefault.sqlite-shm", true},
+        {"UserDefault.sqlite-journal", true},
+        {"UserDefault.sqlite.broken-20260101-000000", true},
+        {"USERDEFAULT.SQLITE", true},
+        {"./UserDefault.sqlite", true},
+        {"self/UserDefault.sqlite", true},  // a link back into the folder
+        {"UserDefault.sqlite/", true},      // a folder in the save's place
+        {"analytics.jsonl", true},
+        {"host-requests.jsonl", true},
+        {"online-config.plist", true},
+        {"settings.zip", true},  // the archive itself
+        {"sub/UserDefault.sqlite", false},
+        {"UserDefault.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = dataDir + "settings.zip";
+        ASSERT_TRUE(writeZip(archive, {{c.name, "evil"}}));
+        auto result = ResourceDownloader::unZipFile(archive);
+        EXPECT_EQ(result.refused, c.refused ? 1 : 0);
+        EXPECT_EQ(result.complete, !c.refused);
+        EXPECT_EQ(fs::exists(archive), c.refused);
+        if (!c.refused) EXPECT_EQ(slurp(dataDir + c.name), "evil");
+        EXPECT_EQ(slurp(save), saved);
+        EXPECT_TRUE(fs::is_regular_file(save));
+        EXPECT_EQ(slurp(dataDir + "analytics.jsonl"), "{\"event\":\"kept\"}\n");
+        fs::remove(archive);
+    }
+    EXPECT_FALSE(fs::exists(dataDir + "online-config.plist"));
+    EXPECT_FALSE(fs::exists(dataDir + "host-requests.jsonl"));
+    EXPECT_EQ(store->getIntegerForKey("COIN_COUNT", 0), 777);
+    engine::UserDefault::destroyInstance();
+    EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("COIN_COUNT", 0), 777);
+}
+
+// A link inside the folder to a sibling whose name starts with the folder's
+// own ("unpack" and "unpack-evil"): the folder check goes by whole path parts.
+TEST_F(UnzipTest, LinkToASiblingWithTheSameStartIsRefused) {
+    const std::string sibling = dataDir + "unpack-evil/";
+    fs::create_directories(sibling);
+    fs::create_directory_symlink("../unpack-evil", target + "near");
+    const std::string archive = target + "pack.zip";
+    ASSERT_TRUE(writeZip(archive, {{"near/x.txt", "x"}, {"ok.txt", "x"}}));
+    auto result = ResourceDownloader::unZipFile(archive);
+    EXPECT_EQ(result.refused, 1);
+    EXPECT_EQ(result.written, 1);
+    EXPECT_TRUE(fs::is_empty(sibling));
+    EXPECT_EQ(slurp(target + "ok.txt"), "x");
+}
+
+// What one archive may unpack: over the total or over the ratio to its own
+// size, nothing of it stays (not even the entries before), and the archive is
+// kept; exactly the limit is fine.
+TEST_F(UnzipTest, ArchivesOverTheirLimitLeaveNothing) {
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    store->setIntegerForKey("COIN_COUNT", 555);
+    store->flush();
+    const std::string saved = slurp(store->filePath());
+    const engine::UnpackLimits defaults = ResourceDownloader::unpackLimits();
+    const std::string zeros(4u << 20, '\0');  // deflates to a few kilobytes
+    engine::UnpackLimits small;
+    small.maxTotalBytes = 1000;
+    small.maxRatio = 1'000'000;
+    struct Case {
+        const char* what;
+        engine::UnpackLimits limits;
+        std::vector<ZipItem> items;
+        bool refused;
+    } cases[] = {
+        {"the same zeros again and again",
+         defaults,
+         {{"a.txt", "x"}, {"z/1.bin", zeros}, {"z/2.bin", zeros}, {"z/3.bin", zeros}},
+         true},
+        {"one entry far over the ratio", defaults, {{"a.txt", "x"}, {"z/1.bin", zeros}}, true},
+        {"exactly the total",
+         small,
+         {{"a.txt", std::string(600, 'a')}, {"z/1.bin", std::string(400, 'b')}},
+         false},
+        {"one byte over the total",
+         small,
+         {{"a.txt", std::string(600, 'a')}, {"z/1.bin", std::string(401, 'b')}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto& e : fs::directory_iterator(target)) fs::remove_all(e.path());
+        ResourceDownloader::setUnpackLimits(c.limits);
+        const std::string archive = target + "pack.zip";
+        ASSERT_TRUE(writeZip(archive, c.items));
+        auto result = ResourceDownloader::unZipFile(archive);
+        ResourceDownloader::setUnpackLimits(defaults);
+        EXPECT_EQ(result.overLimit, c.refused);
+        EXPECT_EQ(result.complete, !c.refused);
+        EXPECT_EQ(fs::exists(archive), c.refused);
+        if (c.refused) {
+            std::vector<std::string> left;
+            for (auto& e : fs::recursive_directory_iterator(target))
+                if (e.path() != archive) left.push_back(e.path().string());
+            EXPECT_TRUE(left.empty()) << left.front();
+        } else {
+            EXPECT_EQ(fs::file_size(target + "z/1.bin"), 400u);
+        }
+    }
+    EXPECT_EQ(slurp(store->filePath()), saved);
+    EXPECT_EQ(store->getIntegerForKey("COIN_COUNT", 0), 555);
 }
 
 // ---- a real download from a local server --------------------------------------
