@@ -519,4 +519,45 @@ TEST_F(PromoDownloadThreaded, FilesLandInTheWritableFolderWholeOrNotAtAll) {
     EXPECT_TRUE(fs::exists(dataDir + "damaged.zip"));
 }
 
+// destroyAll() while a large archive is being unpacked: the worker stops at
+// its next chunk, nothing of the archive is left in place, and nobody is told.
+TEST_F(PromoDownloadThreaded, DestroyAllStopsAnUnpackingUnderWay) {
+    const std::string zipPath = dataDir + "big-source.zip";
+    ASSERT_TRUE(writeZip(zipPath, {{"small.txt", "first"}, {"zeros.bin", std::string(128u << 20, '\0')}}));
+    const std::string big = slurp(zipPath);
+    fs::remove(zipPath);
+    server.Get("/big.zip", [&big](const httplib::Request&, httplib::Response& res) {
+        res.set_content(big, "application/zip");
+    });
+    const engine::UnpackLimits defaults = ResourceDownloader::unpackLimits();
+    engine::UnpackLimits roomy;
+    roomy.maxTotalBytes = 1u << 30;
+    roomy.maxRatio = 1u << 20;
+    ResourceDownloader::setUnpackLimits(roomy);
+    auto partFiles = [&] {
+        std::vector<std::string> out;
+        for (auto& e : fs::directory_iterator(dataDir))
+            if (e.path().filename().string().find(".part-") != std::string::npos)
+                out.push_back(e.path().filename().string());
+        return out;
+    };
+    Recorder recorder;
+    ResourceDownloader::create(base() + "/big.zip")->delegate = &recorder;
+    bool started = false;
+    for (int i = 0; i < 4000 && !started; ++i) {
+        frames(1);
+        for (const std::string& name : partFiles()) started = started || name.starts_with("zeros.bin.part-");
+        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(started);
+    ResourceDownloader::destroyAll();
+    ResourceDownloader::setUnpackLimits(defaults);
+    frames(3);
+    EXPECT_EQ(ResourceDownloader::liveCount(), 0u);
+    EXPECT_TRUE(recorder.outcomes.empty());
+    EXPECT_FALSE(fs::exists(dataDir + "zeros.bin"));
+    EXPECT_FALSE(fs::exists(dataDir + "small.txt"));
+    EXPECT_TRUE(partFiles().empty());
+}
+
 }  // namespace
