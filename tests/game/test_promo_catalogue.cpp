@@ -335,7 +335,9 @@ TEST_F(UnzipTest, EntriesCannotReplaceTheGamesOwnFiles) {
         EXPECT_EQ(result.refused, c.refused ? 1 : 0);
         EXPECT_EQ(result.complete, !c.refused);
         EXPECT_EQ(fs::exists(archive), c.refused);
-        if (!c.refused) EXPECT_EQ(slurp(dataDir + c.name), "evil");
+        if (!c.refused) {
+            EXPECT_EQ(slurp(dataDir + c.name), "evil");
+        }
         EXPECT_EQ(slurp(save), saved);
         EXPECT_TRUE(fs::is_regular_file(save));
         EXPECT_EQ(slurp(dataDir + "analytics.jsonl"), "{\"event\":\"kept\"}\n");

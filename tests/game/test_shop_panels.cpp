@@ -276,9 +276,25 @@ TEST_F(ScrollableButtonTest, ATapFiresAndADragFromTheButtonScrollsWithoutFiring)
     EXPECT_EQ(buttons[0]->getImage()->getColor(), Color3B::white());
 }
 
-TEST_F(ScrollableButtonTest, ShortStepsNeverCancelThePressHoweverFarTheyGo) {
-    drag(at(0), at(0) + Vec2(0, 90), 10);  // 9 units a step, 90 in all
-    EXPECT_EQ(fired, (std::vector<int>{0}));
+// The press ends once the finger is 10 units from where it began, however
+// small each step: a slow drag is a drag.
+TEST_F(ScrollableButtonTest, APressEndsByItsWholeMovementNotByOneStep) {
+    struct Case {
+        Vec2 by;
+        int steps;
+        bool fires;
+    } cases[] = {
+        {Vec2(0, 90), 10, false},  // 9 units a step, 90 in all
+        {Vec2(0, 90), 90, false},  // 1 unit a step
+        {Vec2(0, 9), 9, true},     // 9 in all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        fired.clear();
+        drag(at(0), at(0) + c.by, c.steps);
+        EXPECT_EQ(fired.size(), c.fires ? 1u : 0u);
+        EXPECT_FALSE(ScrollableButton::isPressLocked());
+    }
 }
 
 TEST_F(ScrollableButtonTest, APressTintsGreyAndLocksTheOtherButtons) {

@@ -108,6 +108,23 @@ public:
                                          return false;
                                      });
         });
+        // The same file with no length announced, in pieces.
+        server.Get("/file-chunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [](size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= kFile.size()) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 const size_t n = std::min<size_t>(7000, kFile.size() - offset);
+                                                 return sink.write(kFile.data() + offset, n);
+                                             });
+        });
+        // /hop/N redirects to /hop/N-1, and /hop/0 to /hello.
+        server.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            const int n = std::stoi(req.matches[1]);
+            res.set_redirect(n > 0 ? "/hop/" + std::to_string(n - 1) : "/hello");
+        });
         // Never ends: 64 KB pieces for as long as the client reads.
         server.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
@@ -237,6 +254,8 @@ TEST_F(HttpClientThreaded, FailuresComeBackAsValuesWithoutHoldingUpOthers) {
         {"refused", refusedUrl(), 30, false, 0, ""},
         {"slower than the timeout", server.url("/hang"), 1, false, 0, ""},
         {"redirect", server.url("/moved"), 30, true, 200, "hello "},
+        {"five redirects", server.url("/hop/4"), 30, true, 200, "hello "},
+        {"six redirects", server.url("/hop/5"), 30, false, 302, ""},
         {"not http", "file:///etc/hostname", 30, false, 0, ""},
         {"no url", "", 30, false, 0, ""},
     };
@@ -303,6 +322,10 @@ TEST_F(HttpClientThreaded, RepliesAreLimitedAndNotInflatedUnlessAsked) {
     } cases[] = {
         {"endless", "/endless", 4u << 20, false, false, ""},
         {"over its own limit", "/file", 1000, false, false, ""},
+        {"exactly its limit", "/file", kFile.size(), false, true, kFile},
+        {"one byte over its limit", "/file", kFile.size() - 1, false, false, ""},
+        {"exactly its limit, no length given", "/file-chunked", kFile.size(), false, true, kFile},
+        {"one byte over, no length given", "/file-chunked", kFile.size() - 1, false, false, ""},
         {"gzip as sent", "/gzip", 4u << 20, false, true, kBomb},
         {"gzip inflated past the limit", "/gzip", 1u << 20, true, false, ""},
     };
@@ -455,6 +478,42 @@ TEST_F(DownloaderThreaded, FileOverTheLimitLeavesNothingAndGzipIsStoredAsSent) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("endless.bin")));
     EXPECT_TRUE(results["gzip"].ok) << results["gzip"].error;
     EXPECT_EQ(testsupport::readFile(dir.file("bomb.bin")), kBomb);
+    EXPECT_TRUE(partFiles().empty());
+}
+
+// The limit itself is allowed, one byte more is not, whether the server
+// announces the length or not.
+TEST_F(DownloaderThreaded, AFileOfExactlyTheLimitArrivesAndOneByteMoreDoesNot) {
+    struct Case {
+        std::string id, path;
+        int64_t limit;
+        bool ok;
+    } cases[] = {
+        {"exact", "/file", int64_t(kFile.size()), true},
+        {"over", "/file", int64_t(kFile.size()) - 1, false},
+        {"exact-chunked", "/file-chunked", int64_t(kFile.size()), true},
+        {"over-chunked", "/file-chunked", int64_t(kFile.size()) - 1, false},
+    };
+    std::vector<std::unique_ptr<Downloader>> downloaders;
+    std::map<std::string, Result> results;
+    for (const Case& c : cases) {
+        engine::DownloaderHints hints;
+        hints.maxBytes = c.limit;
+        downloaders.push_back(std::make_unique<Downloader>(hints));
+        watch(*downloaders.back(), results);
+        downloaders.back()->createDownloadFileTask(server.url(c.path), dir.file(c.id), c.id);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return results.size() == std::size(cases); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(results[c.id].ok, c.ok) << results[c.id].error;
+        if (c.ok) {
+            EXPECT_EQ(testsupport::readFile(dir.file(c.id)), kFile);
+        } else {
+            EXPECT_EQ(results[c.id].internal, 63);  // file size exceeded
+            EXPECT_FALSE(std::filesystem::exists(dir.file(c.id)));
+        }
+    }
     EXPECT_TRUE(partFiles().empty());
 }
 
