@@ -110,15 +110,15 @@ public:
         });
         // The same file with no length announced, in pieces.
         server.Get("/file-chunked", [](const httplib::Request&, httplib::Response& res) {
-            res.set_chunked_content_provider("application/octet-stream",
-                                             [](size_t offset, httplib::DataSink& sink) {
-                                                 if (offset >= kFile.size()) {
-                                                     sink.done();
-                                                     return true;
-                                                 }
-                                                 const size_t n = std::min<size_t>(7000, kFile.size() - offset);
-                                                 return sink.write(kFile.data() + offset, n);
-                                             });
+            res.set_chunked_content_provider(
+                "application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= kFile.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    const size_t n = std::min<size_t>(7000, kFile.size() - offset);
+                    return sink.write(kFile.data() + offset, n);
+                });
         });
         // /hop/N redirects to /hop/N-1, and /hop/0 to /hello.
         server.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
