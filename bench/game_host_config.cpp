@@ -28,7 +28,11 @@ void BM_ParseHostConfig(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ParseHostConfig)->ArgName("keys")->Arg(100'000)->Arg(3'000'000)->Iterations(1)->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_ParseHostConfig)
+    ->ArgName("keys")
+    ->Arg(100'000)
+    ->Arg(3'000'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
