@@ -113,13 +113,17 @@ HttpClient::~HttpClient() {
     _worker.reset();  // the last holder stops and joins the thread
 }
 
-void HttpClient::send(HttpRequest request, Callback callback) {
+void HttpClient::noteRequest(const std::string& url) {
     RequestObserver observer;
     {
         std::lock_guard lock(g_mutex);
         observer = g_observer;
     }
-    if (observer) observer(request.url);
+    if (observer) observer(url);
+}
+
+void HttpClient::send(HttpRequest request, Callback callback) {
+    noteRequest(request.url);
     uint64_t id = _worker->nextId();
     {
         std::lock_guard lock(_alive->mutex);

@@ -100,6 +100,10 @@ bool GameOver::init() {
     if (auto background = Sprite::create(Universal::getResourceNameSuffixWithDevice("background", "png"))) {
         background->setPosition(origin.x + w / 2, origin.y + h / 2);
         addChild(background.get(), 0);
+    } else if (auto fill =
+                   LayerColor::create(Color4B(30, 30, 40, 255), Director::getInstance()->getWinSize().width,
+                                      Director::getInstance()->getWinSize().height)) {
+        addChild(fill.get(), 0);  // the picture refused (too large) or missing: a plain fill
     }
     if (auto dimmer = LayerColor::create(Color4B(0, 0, 0, 128), w, h)) addChild(dimmer.get(), 0);
 

@@ -246,8 +246,10 @@ Vec2 BallShope::getContentOffsetOfCell(int i) const { return Vec2(-i * cellSizeO
 int BallShope::getCellIndexOfContentOffsetOf(Vec2 offset) const {
     const float side = cellSizeOfScrollView().width;
     if (!(side > 0) || !std::isfinite(offset.x)) return 0;
-    const int p = static_cast<int>(std::floor(std::fabs(offset.x) / side + 0.5f));
-    return std::clamp(p, 0, totalCellNo - 1);
+    // Page p rests at x = -p * side: a pull to the right of page 0 (x > 0)
+    // goes back to page 0, a pull past the last page to the last page.
+    const float p = std::floor(-offset.x / side + 0.5f);
+    return static_cast<int>(std::clamp(p, 0.0f, static_cast<float>(totalCellNo - 1)));
 }
 
 void BallShope::currentPageRange(int* first, int* last) const {

@@ -124,6 +124,7 @@ protected:
 
     GameApplication* application = nullptr;
     engine::RefPtr<engine::Sprite> _background, _topBar, _bottomBar;
+    engine::RefPtr<engine::LayerColor> _fill;  // in the background's place when it cannot be shown
     engine::RefPtr<engine::Label> titleLabel;
     engine::RefPtr<engine::MenuItem> _crossButton;
     engine::RefPtr<engine::Menu> crossMenu;

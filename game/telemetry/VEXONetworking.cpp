@@ -1,5 +1,7 @@
 #include "game/telemetry/VEXONetworking.h"
 
+#include <cmath>
+#include <cstdint>
 #include <sstream>
 
 #include "engine/base/Log.h"
@@ -53,9 +55,23 @@ std::string VEXONetworking::encodeValue(const std::string& value) {
 }
 
 std::string VEXONetworking::formatVersion(float version) {
+    // A version that is not a number ("nan", "inf" read from the host) is
+    // reported as 0, the value of a version that cannot be read at all.
+    if (!std::isfinite(version)) version = 0;
     std::ostringstream s;
     s << version;  // default float formatting: 6 significant digits, no trailing zeros
     return s.str();
+}
+
+int64_t VEXONetworking::sessionAge(int64_t now, int storedStart) {
+    if (storedStart == 0) return now;  // no session start stored
+    // The start is stored in 32 bits: past 2^31 seconds it comes back as the
+    // clock's low 32 bits. The age is counted in those bits too, so it stays
+    // the seconds since the start whatever the clock says; a start after now
+    // (the clock set back) gives 0.
+    const uint32_t age =
+        static_cast<uint32_t>(static_cast<uint64_t>(now)) - static_cast<uint32_t>(storedStart);
+    return age < (uint32_t(1) << 31) ? static_cast<int64_t>(age) : 0;
 }
 
 VEXONetworking::Inputs VEXONetworking::currentInputs() const {
@@ -63,7 +79,7 @@ VEXONetworking::Inputs VEXONetworking::currentInputs() const {
     GameApplication* app = GameApplication::sharedApplication();
     Inputs in;
     in.sessionsPlayed = store->getIntegerForKey(res::kNumberOfSessionPlayed, 0);
-    in.sessionAge = app->getTime() - store->getIntegerForKey(res::kSessionStartTimeStamp, 0);
+    in.sessionAge = sessionAge(app->getTime(), store->getIntegerForKey(res::kSessionStartTimeStamp, 0));
     in.appVersion = app->appVersion;
     in.currentAdCode = currentAdCode;
     return in;

@@ -17,6 +17,7 @@
 // Main thread (reports read the stored settings and the ad state there).
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -41,7 +42,7 @@ public:
     // ---- the pieces, for tests -------------------------------------------
     struct Inputs {
         int sessionsPlayed = 0;
-        long sessionAge = 0;  // seconds
+        int64_t sessionAge = 0;  // seconds
         float appVersion = 0;
         int currentAdCode = 0;
     };
@@ -55,8 +56,11 @@ public:
                                      const std::string& udid, int adid, const std::string& query);
     // Percent-encoding of one value (after its spaces are dropped).
     static std::string encodeValue(const std::string& value);
-    // The application version as the reports write it ("1", "1.25").
+    // The application version as the reports write it ("1", "1.25"; "0"
+    // for one that is not a finite number).
     static std::string formatVersion(float version);
+    // Seconds from the stored session start (32 bits; 0 when none) to `now`.
+    static int64_t sessionAge(int64_t now, int storedStart);
     Inputs currentInputs() const;
 
     // Ad requests of this process (sent as "total_ad_show").

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -183,6 +185,50 @@ TEST_F(StatsReportsThreaded, AServerOutOfReachIsLoggedOnceASessionAndCountedAfte
         EXPECT_EQ(l.level, engine::LogLevel::Info);
     }
     EXPECT_EQ(told, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// What the reports carry when the version or the clock is out of the
+// ordinary: a version that is no finite number is 0, and the session age is
+// the seconds since the start even past 2^31 seconds, where the 32-bit stored
+// start has wrapped.
+TEST(StatsReportValues, OddVersionsAndLateClocksGiveSoundValues) {
+    EXPECT_EQ(VEXONetworking::formatVersion(std::numeric_limits<float>::quiet_NaN()), "0");
+    EXPECT_EQ(VEXONetworking::formatVersion(std::numeric_limits<float>::infinity()), "0");
+    EXPECT_EQ(VEXONetworking::formatVersion(-std::numeric_limits<float>::infinity()), "0");
+    EXPECT_EQ(VEXONetworking::formatVersion(std::strtof("nan", nullptr)), "0");
+    EXPECT_EQ(VEXONetworking::formatVersion(1.25f), "1.25");
+
+    VEXONetworking::Inputs in;
+    in.appVersion = std::strtof("inf", nullptr);
+    const int none[7] = {};
+    const std::string q = VEXONetworking::rewardedAdQuery(0, none, "0", in);
+    EXPECT_NE(q.find("&os_version=0&appversion=0&"), std::string::npos) << q;
+    const int promo[6] = {};
+    EXPECT_NE(VEXONetworking::crossPromoQuery(0, promo, "0", in).find("&os_version=0&appversion=0&"),
+              std::string::npos);
+
+    const int64_t late = (int64_t(1) << 31) + 1000;  // past 2038
+    struct Case {
+        int64_t now;
+        int64_t start;  // as the clock gave it; stored in 32 bits
+        int64_t age;
+    } cases[] = {
+        {1'700'000'100, 1'700'000'000, 100},
+        {late, late - 10, 10},
+        {late, (int64_t(1) << 31) - 5, 1005},  // started before 2^31, asked after
+        {(int64_t(1) << 32) + 7, (int64_t(1) << 32) - 3, 10},
+        {1'700'000'000, 1'700'000'050, 0},  // a start after now: the clock was set back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        const int stored = static_cast<int>(static_cast<uint32_t>(c.start));
+        EXPECT_EQ(VEXONetworking::sessionAge(c.now, stored), c.age);
+    }
+    EXPECT_EQ(VEXONetworking::sessionAge(1'700'000'000, 0), 1'700'000'000);  // no start stored
 }
 
 }  // namespace
