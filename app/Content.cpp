@@ -21,4 +21,6 @@ bool startContent(const Options& options, std::string* why) {
     return true;
 }
 
+void stopContent() { stopGame(); }
+
 }  // namespace app

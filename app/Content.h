@@ -12,5 +12,8 @@ namespace app {
 // demo. False, with one line in `why`, when the resource folder lacks a file
 // the game needs (nothing is started then).
 bool startContent(const Options& options, std::string* why);
+// Stops what startContent started (the game's stop), before the host and the
+// engine stop; nothing when nothing runs.
+void stopContent();
 
 }  // namespace app

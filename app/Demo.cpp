@@ -124,7 +124,7 @@ void DemoMenuLayer::onTap() {
     ++_taps;
     playEffect("jump.mp3");
     auto* settings = engine::UserDefault::getInstance();
-    settings->setIntegerForKey(kTapCountKey, settings->getIntegerForKey(kTapCountKey, 0) + 1);
+    settings->incrementIntegerForKey(kTapCountKey);
     if (_ball->getNumberOfRunningActions() == 0)
         _ball->runAction(engine::JumpBy::create(0.5f, Vec2(0, 0), 160, 1));
 }

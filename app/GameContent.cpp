@@ -13,7 +13,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/platform/FileUtils.h"
 #include "game/gameplay/HelloWorldScene.h"
-#include "game/launch/GameLaunch.h"
+#include "game/launch/GameLifecycle.h"
 #include "game/promo/AdsManager.h"
 #include "game/shell/GameApplication.h"
 
@@ -103,7 +103,13 @@ void startGame(const Options& options) {
     // same seed gives the same list (and the same trace).
     if (options.seed) AdsManager::setRandomSource([] { return engine::Random::instance().next32(); });
     g_gameStarted = true;
-    GameLaunch::applicationDidFinishLaunching();
+    GameLifecycle::start();
+}
+
+void stopGame() {
+    if (!g_gameStarted) return;
+    g_gameStarted = false;
+    GameLifecycle::stop();
 }
 
 bool gameDidEnterBackground() {

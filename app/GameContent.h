@@ -16,6 +16,8 @@ namespace app {
 std::string missingGameResource();
 // The game's launch hook: the start-up sequence and the main menu.
 void startGame(const Options& options);
+// The game's stop (GameLifecycle::stop); nothing when it is not running.
+void stopGame();
 // The app went to the background / came back (window minimised / restored):
 // the game's hooks. False (nothing done) when the game is not running.
 bool gameDidEnterBackground();

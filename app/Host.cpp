@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "app/Trace.h"
 #include "engine/base/Clock.h"
@@ -21,12 +20,25 @@ namespace {
 host::desktop::DesktopHost* g_desktop = nullptr;
 std::unique_ptr<host::desktop::AdOverlay> g_overlay;
 
-bool readFile(const std::string& path, std::string* out) {
+// A host config is small: at most this, like a scenario.
+constexpr size_t kMaxHostConfigBytes = 1u << 20;
+
+// Reads at most one byte past the limit, so an endless file (/dev/zero, a
+// pipe) or a huge one is refused without reading it all.
+bool readConfig(const std::string& path, std::string* out, std::string* error) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *out = s.str();
+    if (!in) {
+        *error = "cannot read the file";
+        return false;
+    }
+    std::string text(kMaxHostConfigBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxHostConfigBytes) {
+        *error = "larger than " + std::to_string(kMaxHostConfigBytes / 1024) + " KB, not a host config";
+        return false;
+    }
+    *out = std::move(text);
     return true;
 }
 
@@ -60,12 +72,11 @@ bool startHost(const Options& options, std::string* error) {
     if (options.host == "desktop") {
         host::desktop::Settings settings;
         if (!options.hostConfig.empty()) {
-            std::string text;
-            if (!readFile(options.hostConfig, &text)) {
-                *error = "--host-config " + options.hostConfig + ": cannot read the file";
+            std::string text, why;
+            if (!readConfig(options.hostConfig, &text, &why)) {
+                *error = "--host-config " + options.hostConfig + ": " + why;
                 return false;
             }
-            std::string why;
             if (!host::desktop::parseSettings(text, &settings, &why)) {
                 *error = "--host-config " + options.hostConfig + ": " + why;
                 return false;

@@ -28,7 +28,9 @@ std::string libraryPath() {
 
 }  // namespace
 
-extern "C" JNIEXPORT jint JNICALL Java_com_vexo_trihop_Launcher_run(JNIEnv* env, jclass, jobjectArray args) {
+namespace {
+
+int run(JNIEnv* env, jobjectArray args) {
     std::vector<std::string> words{"trihop"};
     const jsize n = args ? env->GetArrayLength(args) : 0;
     for (jsize i = 0; i < n; ++i) {
@@ -55,13 +57,25 @@ extern "C" JNIEXPORT jint JNICALL Java_com_vexo_trihop_Launcher_run(JNIEnv* env,
     }
     if (options.host == "none") options.host = "jni";
     app::setJniBackendFactory([] { return std::make_unique<host::JniBackend>(); });
+    // The program's run starts the game and stops it again (GameLifecycle),
+    // so a second call in the same VM plays as the first.
+    const int rc = app::runProgram(options, libraryPath());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return rc;
+}
+
+}  // namespace
+
+// The C++ exception barrier: nothing thrown crosses into Java.
+extern "C" JNIEXPORT jint JNICALL Java_com_vexo_trihop_Launcher_run(JNIEnv* env, jclass, jobjectArray args) {
     try {
-        int rc = app::runProgram(options, libraryPath());
-        std::fflush(stdout);
-        std::fflush(stderr);
-        return rc;
+        return run(env, args);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "trihop: stopped by an unexpected error: %s\n", e.what());
-        return 1;
+    } catch (...) {
+        std::fprintf(stderr, "trihop: stopped by an unexpected error\n");
     }
+    std::fflush(stderr);
+    return 1;
 }

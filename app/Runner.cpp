@@ -211,11 +211,6 @@ private:
         engineOptions.recordOnlyAudio =
             _o.render != engine::RenderMode::Window && !(audioDriver && *audioDriver);
 
-        if (!_o.traceFile.empty() && !Trace::open(_o.traceFile)) {
-            say("--trace %s: cannot write the file", _o.traceFile.c_str());
-            return 2;
-        }
-
         // The display.
         if (_o.render == engine::RenderMode::Window && !hasDisplayEnvironment()) {
             say("no display found (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless to play "
@@ -237,6 +232,12 @@ private:
             return 1;
         }
         _display = engine::Engine::display();
+        // Opened once the engine's clock is reset, so that the trace's times
+        // start at zero in every run of the process, not only the first.
+        if (!_o.traceFile.empty() && !Trace::open(_o.traceFile)) {
+            say("--trace %s: cannot write the file", _o.traceFile.c_str());
+            return 2;
+        }
         // Addresses the game opens: printed and traced; in the window also
         // handed to xdg-open (http and https only; the engine refuses the rest).
         const bool window = _o.render == engine::RenderMode::Window;
@@ -412,6 +413,9 @@ private:
         if (_tornDown) return;
         _tornDown = true;
         _bot.reset();
+        // The game first (its handlers out, its singletons and workers gone),
+        // then the host it talks to, then the engine under both.
+        stopContent();
         if (_hostStarted) stopHost();
         engine::Engine::stop();
         engine::UrlOpener::reset();

@@ -3,8 +3,14 @@
 //
 // Set-up, in order: the scenario (its leading `size` steps decide the window
 // size), the resource root, the writable folder, the random seed, the clock,
-// the audio backend, the trace and its hooks, the display, the director, the
-// host, and finally startContent() (Content.h), which runs the first scene.
+// the audio backend, the display, the director, the trace and its hooks, the
+// host, and finally startContent() (Content.h), which starts the game
+// (GameLifecycle::start) or the demo and runs the first scene.
+//
+// Tear-down, in order: the bot, the game (stopContent: GameLifecycle::stop),
+// the host, the engine, the trace. A process may run the program any number
+// of times (the Java launcher called again in one VM): each run plays as the
+// first.
 //
 // Headless loop, per frame: the scenario's due steps, the autoplay bot, the
 // host, then one director frame of exactly 1/60 s of virtual time. It ends

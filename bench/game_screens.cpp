@@ -31,8 +31,7 @@
 #include "engine/ui/Label.h"
 #include "game/gameplay/GameScene.h"
 #include "game/gameplay/HelloWorldScene.h"
-#include "game/launch/GameLaunch.h"
-#include "game/launch/GameReset.h"
+#include "game/launch/GameLifecycle.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/GameConfig.h"
 #include "host/bridge/HostBridge.h"
@@ -77,17 +76,17 @@ public:
         if (!Engine::start(o, &why)) error = "no offscreen display: " + why;
         _display = Engine::display();
         host::Bridge::reset();
-        resetGameState();
+        GameLifecycle::stop();
     }
     ~World() {
-        resetGameState();
+        GameLifecycle::stop();
         host::Bridge::reset();
         Engine::stop();
         std::error_code ec;
         fs::remove_all(_data, ec);
     }
 
-    bool launch() { return GameLaunch::applicationDidFinishLaunching(); }
+    bool launch() { return GameLifecycle::start(); }
 
     // One frame as the headless program runs it: the bot's tap, then the frame.
     void frame(AutoPlayer& bot) {

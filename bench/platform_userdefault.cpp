@@ -49,6 +49,22 @@ void BM_UserDefaultCrashFrameStores(benchmark::State& state) {
 }
 BENCHMARK(BM_UserDefaultCrashFrameStores);
 
+// The same stores as one batch (one transaction), as the game makes them.
+void BM_UserDefaultCrashFrameStoresBatched(benchmark::State& state) {
+    ScratchSettings settings;
+    engine::UserDefault* ud = settings.get();
+    int i = 0;
+    for (auto _ : state) {
+        ++i;
+        engine::UserDefault::Batch batch;
+        ud->setIntegerForKey("GAMESPLAYED", i);
+        if (ud->getIntegerForKey("HIGHSCORE", 0) < i) ud->setIntegerForKey("HIGHSCORE", i);
+        ud->setIntegerForKey("COIN_COUNT", 50 + i);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_UserDefaultCrashFrameStoresBatched);
+
 // setIntegerForKey: one committed transaction (synced later, off this thread).
 void BM_UserDefaultSetInteger(benchmark::State& state) {
     ScratchSettings settings;

@@ -48,25 +48,26 @@ void reviveFront(cairo_t* cr, double s) {
 }
 
 void googleishBadge(cairo_t* cr, double w, double h) {
-    // A generic store badge: a bag with a play sign and two lines of text.
+    // A generic Android store badge: a black plate with a grey rim, a plain
+    // play triangle and the two lines "GET IT ON" / "Google Play".
     roundedRect(cr, 2, 2, w - 4, h - 4, 12);
     setColour(cr, rgb(0x111111));
     cairo_fill_preserve(cr);
     setColour(cr, rgb(0xA6A6A6));
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
-    roundedRect(cr, 14, h * 0.3, 34, h * 0.52, 5);
-    setColour(cr, rgb(0x3DDC84));
-    cairo_fill(cr);
-    cairo_new_path(cr);
-    cairo_arc(cr, 31, h * 0.3, 9, M_PI, 2 * M_PI);
-    cairo_set_line_width(cr, 3);
+    const double cx = 32, cy = h / 2, s = h * 0.56;
+    playTriangle(cr, cx, cy, s);
+    linearGradient(cr, cx - s * 0.35, cy - s * 0.5, cx + s * 0.5, cy + s * 0.5,
+                   {{0, rgb(0x3DDC84)}, {1, rgb(0x1E9E5A)}});
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, 4);
+    cairo_fill_preserve(cr);
     cairo_stroke(cr);
-    playTriangle(cr, 32, h * 0.56, 16);
-    setColour(cr, kWhite);
-    cairo_fill(cr);
-    drawText(cr, "GET IT ON", 60 + (w - 60) / 2 - 20, h * 0.3, {Font::SerifBold, 12, kWhite});
-    drawText(cr, "App Store", 60 + (w - 60) / 2 - 4, h * 0.64, {Font::SerifBold, 24, kWhite});
+    const double textX = 60, textW = w - textX - 10, textCx = textX + textW / 2;
+    drawText(cr, "GET IT ON", textCx, h * 0.3, fitText(cr, "GET IT ON", {Font::Comic, 13, kWhite}, textW));
+    drawText(cr, "Google Play", textCx, h * 0.64,
+             fitText(cr, "Google Play", {Font::Comic, 25, kWhite}, textW));
 }
 
 void promoBackground(cairo_t* cr, double w, double h) {
@@ -87,7 +88,8 @@ void bar(cairo_t* cr, double w, double h, bool top) {
     if (top)
         linearGradient(cr, 0, 0, 0, h, {{0, rgb(0x2E6FD9)}, {1, rgb(0x1B4FA8)}});
     else
-        linearGradient(cr, 0, 0, 0, h, {{0, withAlpha(kBlack, 0.55)}, {1, withAlpha(kBlack, 0.9)}});
+        // Opaque: the list scrolls under it and must not show through.
+        linearGradient(cr, 0, 0, 0, h, {{0, rgb(0x0A1630)}, {1, rgb(0x02060F)}});
     cairo_fill(cr);
     cairo_rectangle(cr, 0, top ? h - 5 : 0, w, 5);
     setColour(cr, top ? rgb(0xFFC531) : withAlpha(kWhite, 0.2));

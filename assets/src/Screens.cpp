@@ -175,8 +175,9 @@ void drawAbout(cairo_t* cr, double w, double h) {
     howToRow(cr, x, y, cardW, "Avoid the blocks", "one touch ends the run");
     // 4. Coins and keys.
     y += rowH;
-    drawCoin(cr, x + 85, y - 5, 34);
-    drawKey(cr, x + 175, y + 5, 1.2, -0.5);
+    // Coin and key side by side, the key clear of the text's first letter.
+    drawCoin(cr, x + 72, y - 5, 34);
+    drawKey(cr, x + 150, y + 5, 1.05, -0.5);
     howToRow(cr, x, y, cardW, "Grab coins & keys", "coins buy balls, keys open boxes");
 }
 

@@ -40,4 +40,12 @@ inline constexpr double centreAtCharacter(double divisor, double pictureWidth) {
     return startY - kDriftSlope * (startX - characterX(kPhoneWidth));
 }
 
+// The top of the sky, from 40 to 320 units below the picture's top edge and
+// 320 units either side of its centre line, is kept free of the sun, the
+// moon and the clouds: the white texts laid over the sky (the run's score,
+// the revive offer's scores) stand there. Stars may twinkle in it.
+inline constexpr double kSkyTextBandTop = 40.0;
+inline constexpr double kSkyTextBandBottom = 320.0;
+inline constexpr double kSkyTextHalfWidth = 320.0;
+
 }  // namespace assetgen::stage

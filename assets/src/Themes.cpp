@@ -80,7 +80,8 @@ void sky(cairo_t* cr, const Theme& t, double w, double ground, Rng& rng) {
             setColour(cr, withAlpha(rgb(0xFFF7D6), twinkle));
             cairo_fill(cr);
         }
-        const double mx = cx + 190, my = 230;
+        // Low in the sky, below the text band (see Stage.h).
+        const double mx = cx + 190, my = stage::kSkyTextBandBottom + 70;
         cairo_new_path(cr);
         cairo_arc(cr, mx, my, 110, 0, 2 * M_PI);
         radialGradient(cr, mx, my, 50, mx, my, 110,
@@ -100,9 +101,11 @@ void sky(cairo_t* cr, const Theme& t, double w, double ground, Rng& rng) {
         cairo_paint(cr);
         return;
     }
-    // The sun: high in the day, big and low at sunset.
+    // The sun: over the hills by day, big and setting behind them at sunset;
+    // both below the text band (see Stage.h).
     const bool day = t.number == 1;
-    const double sx = day ? cx + 210 : cx - 150, sy = day ? 200 : ground - 190, sr = day ? 62 : 120;
+    const double sx = day ? cx + 210 : cx - 150, sy = day ? stage::kSkyTextBandBottom + 72 : ground - 170,
+                 sr = day ? 62 : 120;
     cairo_new_path(cr);
     cairo_arc(cr, sx, sy, sr * 2.4, 0, 2 * M_PI);
     radialGradient(cr, sx, sy, sr * 0.8, sx, sy, sr * 2.4,
@@ -114,8 +117,15 @@ void sky(cairo_t* cr, const Theme& t, double w, double ground, Rng& rng) {
     cairo_fill(cr);
     const Colour cloudColour = day ? kWhite : rgb(0xFFC6D9);
     for (double x = std::fmod(w / 2 - 260, 430) - 430; x < w + 200; x += 430) {
-        cloud(cr, x + rng.uniform(-60, 60), rng.uniform(120, ground * 0.55), rng.uniform(28, 44),
-              withAlpha(cloudColour, day ? 0.95 : 0.8));
+        const double cloudX = x + rng.uniform(-60, 60);
+        double cloudY = rng.uniform(120, ground * 0.55);
+        const double size = rng.uniform(28, 44);
+        // A cloud reaching into the text band drifts down below it (its puffs
+        // reach 1.25 sizes up and 1.7 sizes to each side).
+        if (std::abs(cloudX - cx) < stage::kSkyTextHalfWidth + 1.7 * size &&
+            cloudY - 1.25 * size < stage::kSkyTextBandBottom)
+            cloudY = stage::kSkyTextBandBottom + 1.25 * size + (cloudY - 120) * 0.25;
+        cloud(cr, cloudX, cloudY, size, withAlpha(cloudColour, day ? 0.95 : 0.8));
     }
 }
 

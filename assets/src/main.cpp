@@ -26,8 +26,10 @@ using namespace assetgen;
 void addFontJobs(Jobs& jobs) {
     jobs.push_back({"fonts", [](Output& out) {
                         out.copy("KOMIKAX.ttf", TRIHOP_FONT_COMIC);
-                        out.copy("fonts/Georgia.ttf", TRIHOP_FONT_SERIF);
-                        out.copy("fonts/Georgia Bold.ttf", TRIHOP_FONT_SERIF_BOLD);
+                        // The panels' label fonts keep their file names but
+                        // hold the game's own face, regular and bold.
+                        out.copy("fonts/Georgia.ttf", TRIHOP_FONT_LABEL);
+                        out.copy("fonts/Georgia Bold.ttf", TRIHOP_FONT_COMIC);
                     }});
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -130,7 +131,7 @@ struct ArchiveReader::Impl {
 
 ArchiveReader::ArchiveReader(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
 
-ArchiveReader::~ArchiveReader() = default;
+ArchiveReader::~ArchiveReader() { discard(); }
 
 std::unique_ptr<ArchiveReader> ArchiveReader::finishOpen(std::unique_ptr<Impl> impl,
                                                          const std::string& what) {
@@ -158,7 +159,10 @@ std::unique_ptr<ArchiveReader> ArchiveReader::open(const std::string& path) {
     auto impl = std::make_unique<Impl>();
     if (!path.empty()) impl->file = unzOpen64(path.c_str());
     if (!impl->file && !path.empty()) impl->empty = isEmptyArchiveFile(path);
-    return finishOpen(std::move(impl), path.empty() ? std::string("(no path)") : path);
+    auto reader = finishOpen(std::move(impl), path.empty() ? std::string("(no path)") : path);
+    struct stat st {};
+    if (reader && ::stat(path.c_str(), &st) == 0) reader->_archiveBytes = static_cast<uint64_t>(st.st_size);
+    return reader;
 }
 
 std::unique_ptr<ArchiveReader> ArchiveReader::openMemory(std::vector<uint8_t> bytes) {
@@ -176,7 +180,10 @@ std::unique_ptr<ArchiveReader> ArchiveReader::openMemory(std::vector<uint8_t> by
     io.opaque = impl->memory.get();
     impl->file = unzOpen2_64("memory", &io);
     if (!impl->file) impl->empty = isEmptyArchive(impl->memory->bytes.data(), impl->memory->bytes.size());
-    return finishOpen(std::move(impl), "archive in memory");
+    const uint64_t size = impl->memory->bytes.size();
+    auto reader = finishOpen(std::move(impl), "archive in memory");
+    if (reader) reader->_archiveBytes = size;
+    return reader;
 }
 
 bool ArchiveReader::currentEntry(ArchiveEntry* out) {
@@ -291,34 +298,127 @@ std::string ArchiveReader::targetPath(const std::string& folder, const std::stri
     return base + "/" + name;
 }
 
+bool ArchiveReader::isReserved(const std::string& folder, const std::string& name,
+                               const std::vector<std::string>& reserved) {
+    if (reserved.empty()) return false;
+    const std::string realFolder = realPath(withoutSlash(folder));
+    if (realFolder.empty()) return false;
+    // Where the name lands: the parts that exist with their links followed,
+    // the rest as written, "." and empty parts dropped.
+    std::string path = realFolder;
+    bool existing = true;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        const std::string part = name.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        std::string next = (path == "/" ? path : path + "/") + part;
+        struct stat st {};
+        if (existing && ::lstat(next.c_str(), &st) == 0) {
+            std::string real = realPath(next);
+            path = real.empty() ? next : real;
+        } else {
+            existing = false;
+            path = next;
+        }
+    }
+    const size_t cut = path.rfind('/');
+    if (cut == std::string::npos || path.substr(0, cut == 0 ? 1 : cut) != realFolder) return false;
+    std::string base = path.substr(cut + 1);
+    auto lower = [](std::string t) {
+        for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    base = lower(base);
+    for (const std::string& r : reserved) {
+        if (r.empty()) continue;
+        const std::string want = lower(r);
+        if (want.back() == '*' ? base.compare(0, want.size() - 1, want, 0, want.size() - 1) == 0
+                               : base == want)
+            return true;
+    }
+    return false;
+}
+
+bool ArchiveReader::overLimit(uint64_t total) const {
+    if (total > _limits.maxTotalBytes) return true;
+    if (total <= _limits.ratioFreeBytes) return false;
+    const uint64_t cap = _archiveBytes > UINT64_MAX / std::max<uint64_t>(_limits.maxRatio, 1)
+                             ? UINT64_MAX
+                             : _archiveBytes * _limits.maxRatio;
+    return total > cap;
+}
+
+namespace {
+
+// Creates `path` and the folders above it that are missing; `made` gets
+// each folder created, outermost first.
+bool makeFolders(const std::string& path, std::vector<std::string>* made) {
+    size_t at = 0;
+    while (at != std::string::npos) {
+        at = path.find('/', at + 1);
+        const std::string prefix = path.substr(0, at);
+        if (prefix.empty()) continue;
+        if (::mkdir(prefix.c_str(), 0755) == 0) {
+            made->push_back(prefix);
+            continue;
+        }
+        struct stat st {};
+        if (errno != EEXIST || ::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            log::warn(kTag, "cannot create folder %s: %s", prefix.c_str(),
+                      std::strerror(errno == EEXIST ? ENOTDIR : errno));
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 ArchiveReader::Extract ArchiveReader::extractCurrent(const std::string& folder) {
     ArchiveEntry entry;
     if (!currentEntry(&entry)) return Extract::Failed;
     std::string reason = entry.nameTooLong ? "name too long" : "";
     std::string target = reason.empty() ? targetPath(folder, entry.name, &reason) : "";
+    if (!target.empty() && isReserved(folder, entry.name, _reserved)) {
+        target.clear();
+        reason = "the name is kept for the game's own files";
+    }
     if (target.empty()) {
         log::warn(kTag, "refused entry \"%s\": %s", printable(entry.name).c_str(), reason.c_str());
         return Extract::Refused;
     }
-    FileUtils* files = FileUtils::getInstance();
-    if (entry.isDirectory) return files->createDirectory(target) ? Extract::Written : Extract::Failed;
+    if (_stop && _stop->load(std::memory_order_relaxed)) return Extract::Stopped;
+    if (entry.isDirectory)
+        return makeFolders(withoutSlash(target), &_madeDirs) ? Extract::Written : Extract::Failed;
 
-    size_t slash = target.rfind('/');
-    if (!files->createDirectory(target.substr(0, slash))) return Extract::Failed;
+    const size_t slash = target.rfind('/');
+    if (!makeFolders(target.substr(0, slash), &_madeDirs)) return Extract::Failed;
     std::string temp = FileUtils::partFileFor(target);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         log::warn(kTag, "cannot write %s: %s", target.c_str(), std::strerror(errno));
         return Extract::Failed;
     }
-    bool written = true;
+    Extract outcome = Extract::Written;
     bool read = readCurrent([&](const uint8_t* data, size_t size) {
+        if (_stop && _stop->load(std::memory_order_relaxed)) {
+            outcome = Extract::Stopped;
+            return false;
+        }
+        if (overLimit(_unpacked + size)) {
+            outcome = Extract::OverLimit;
+            return false;
+        }
+        _unpacked += size;
         while (size > 0) {
             ssize_t n = ::write(fd, data, size);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 log::warn(kTag, "cannot write %s: %s", target.c_str(), std::strerror(errno));
-                written = false;
+                outcome = Extract::Failed;
                 return false;
             }
             data += n;
@@ -326,13 +426,42 @@ ArchiveReader::Extract ArchiveReader::extractCurrent(const std::string& folder) 
         }
         return true;
     });
-    bool ok = (::close(fd) == 0) && read && written;
-    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-        log::warn(kTag, "cannot rename into %s: %s", target.c_str(), std::strerror(errno));
-        ok = false;
+    if (::close(fd) != 0 && outcome == Extract::Written) outcome = Extract::Failed;
+    if (outcome == Extract::Written && !read) outcome = Extract::Failed;
+    if (outcome != Extract::Written) {
+        ::unlink(temp.c_str());
+        if (outcome == Extract::OverLimit)
+            log::warn(kTag,
+                      "\"%s\": a %llu-byte archive unpacks to more than its limit (%llu bytes, or %llu "
+                      "times its size)",
+                      printable(entry.name).c_str(), static_cast<unsigned long long>(_archiveBytes),
+                      static_cast<unsigned long long>(_limits.maxTotalBytes),
+                      static_cast<unsigned long long>(_limits.maxRatio));
+        return outcome;
     }
-    if (!ok) ::unlink(temp.c_str());
-    return ok ? Extract::Written : Extract::Failed;
+    _staged.push_back({std::move(temp), std::move(target)});
+    return Extract::Written;
+}
+
+bool ArchiveReader::commit() {
+    bool ok = true;
+    for (const Staged& s : _staged) {
+        if (::rename(s.temp.c_str(), s.target.c_str()) != 0) {
+            log::warn(kTag, "cannot rename into %s: %s", s.target.c_str(), std::strerror(errno));
+            ::unlink(s.temp.c_str());
+            ok = false;
+        }
+    }
+    _staged.clear();
+    _madeDirs.clear();  // they hold what was put in place
+    return ok;
+}
+
+void ArchiveReader::discard() {
+    for (const Staged& s : _staged) ::unlink(s.temp.c_str());
+    _staged.clear();
+    for (auto it = _madeDirs.rbegin(); it != _madeDirs.rend(); ++it) ::rmdir(it->c_str());
+    _madeDirs.clear();
 }
 
 }  // namespace engine

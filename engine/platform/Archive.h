@@ -15,12 +15,24 @@
 //   - has kMaxNameBytes bytes or more (it would not fit the name buffer);
 //   - would land outside the target folder through a link that already exists
 //     there (a linked folder on the way, or a link at the target itself).
+//   - would replace one of the reserved names (setReservedNames): files
+//     directly in the folder that belong to someone else, matched without
+//     regard to case and after links and "." segments are resolved.
 // A refused entry writes nothing; the caller decides whether to go on.
-// A file is written under a temporary name and renamed into place once its
-// content and checksum are whole, so a broken entry never leaves half a file.
+//
+// Unpacking is staged: each file is written under a temporary name beside
+// its target, and only commit() renames the staged files into place, in
+// archive order. discard() (and the destructor, when nothing was committed)
+// removes them with the folders made for them, so an archive given up
+// half-way leaves nothing behind. The bytes unpacked from one archive are
+// capped (UnpackLimits): in total, and against the archive's own size once
+// past a small allowance; going over stops the entry with OverLimit.
+// A stop flag (setStopFlag), read between chunks, ends an entry with
+// Stopped, so another thread can end a long unpacking at once.
 //
 // An ArchiveReader is a plain object for one thread at a time.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,6 +47,12 @@ struct ArchiveEntry {
     uint64_t declaredSize = 0;  // what the archive claims; not trusted
     bool isDirectory = false;   // the name ends in "/"
     bool nameTooLong = false;   // kMaxNameBytes or more: `name` is cut, extractCurrent refuses it
+};
+
+struct UnpackLimits {
+    uint64_t maxTotalBytes = 64u << 20;  // unpacked from one archive, all entries together
+    uint64_t maxRatio = 100;             // unpacked bytes per byte of the archive...
+    uint64_t ratioFreeBytes = 1u << 20;  // ...once the total is past this
 };
 
 class ArchiveReader {
@@ -66,13 +84,36 @@ public:
     bool readCurrent(const std::function<bool(const uint8_t* data, size_t size)>& sink);
 
     enum class Extract {
-        Written,  // the folder or the file is in place
-        Refused,  // the name breaks a rule above; nothing written
-        Failed,   // could not create a folder, write the file or read the entry
+        Written,    // the folder is made or the file staged (in place at commit())
+        Refused,    // the name breaks a rule above; nothing written
+        Failed,     // could not create a folder, write the file or read the entry
+        OverLimit,  // the archive unpacks to more than its limits allow
+        Stopped,    // the stop flag was raised
     };
     // Unpacks the current entry under `folder` (which need not end in "/"),
-    // creating missing folders on the way.
+    // creating missing folders on the way. Only a Written entry is kept for
+    // commit(); the others leave nothing of their own.
     Extract extractCurrent(const std::string& folder);
+    // Renames the staged files into place, in archive order. False when one
+    // of them could not be (the others are still put in place).
+    bool commit();
+    // Removes the staged files and the folders made for them (when empty).
+    void discard();
+
+    void setLimits(const UnpackLimits& limits) { _limits = limits; }
+    // Names, relative to the folder given to extractCurrent, that no entry
+    // may replace; a name ending in "*" covers every name it starts.
+    void setReservedNames(std::vector<std::string> names) { _reserved = std::move(names); }
+    // Read between chunks; may be null.
+    void setStopFlag(const std::atomic<bool>* stop) { _stop = stop; }
+    // The archive's size in bytes (the base of the ratio limit).
+    uint64_t archiveBytes() const { return _archiveBytes; }
+    // Bytes unpacked so far (staged or committed).
+    uint64_t unpackedBytes() const { return _unpacked; }
+    // Whether `name` (after links and "." segments) names one of `reserved`
+    // directly under `folder`.
+    static bool isReserved(const std::string& folder, const std::string& name,
+                           const std::vector<std::string>& reserved);
 
     // The checks of names alone (no file system): "" when acceptable,
     // otherwise the reason.
@@ -86,9 +127,21 @@ private:
     explicit ArchiveReader(std::unique_ptr<Impl> impl);
     static std::unique_ptr<ArchiveReader> finishOpen(std::unique_ptr<Impl> impl, const std::string& what);
 
+    bool overLimit(uint64_t total) const;
+
     std::unique_ptr<Impl> _impl;
     uint64_t _count = 0;
     bool _atEnd = false;
+    uint64_t _archiveBytes = 0;
+    uint64_t _unpacked = 0;
+    UnpackLimits _limits;
+    std::vector<std::string> _reserved;
+    const std::atomic<bool>* _stop = nullptr;
+    struct Staged {
+        std::string temp, target;
+    };
+    std::vector<Staged> _staged;         // files written, not yet in place
+    std::vector<std::string> _madeDirs;  // folders made, in the order made
 };
 
 }  // namespace engine

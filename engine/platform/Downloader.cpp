@@ -12,6 +12,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/MainQueue.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/HttpClient.h"
 #include "engine/platform/NetWorker.h"
 
 namespace engine {
@@ -188,6 +189,7 @@ std::shared_ptr<const DownloadTask> Downloader::createDownloadFileTask(const std
                                                                        const std::string& storagePath,
                                                                        const std::string& identifier) {
     auto task = std::make_shared<DownloadTask>(DownloadTask{identifier, url, storagePath});
+    if (!url.empty() && !storagePath.empty()) HttpClient::noteRequest(url);  // seen like any request
     uint64_t id = _worker->nextId();
     _inFlight.insert(id);
     if (url.empty() || storagePath.empty()) {

@@ -7,6 +7,8 @@
 // a broken transfer never leaves half a file under the final name (an older
 // file there stays as it was). Missing folders are created.
 //
+// Each download that starts is told to HttpClient's request observer.
+//
 // A Downloader is a plain object: own it however suits (std::make_shared,
 // std::unique_ptr, a member). Create, use and destroy it on the main thread;
 // its callbacks run there too. Destroying it cancels its tasks in flight:

@@ -37,6 +37,7 @@ public:
         size_t limit = request.maxBodyBytes > 0 ? request.maxBodyBytes : HttpClient::kMaxBodyBytes;
         maxBytes = static_cast<int64_t>(std::min(limit, HttpClient::kMaxBodyBytes));
         acceptEncodings = request.acceptEncodings;
+        _logFailure = request.logFailure;
     }
 
     bool receive(const char* data, size_t size) override {
@@ -55,7 +56,7 @@ public:
             r.error = outcome.error;
         else if (!r.succeeded)
             r.error = "HTTP " + std::to_string(r.code);
-        if (!r.succeeded) log::info(kTag, "%s failed: %s", url.c_str(), r.error.c_str());
+        if (!r.succeeded && _logFailure) log::info(kTag, "%s failed: %s", url.c_str(), r.error.c_str());
         MainQueue::instance().post(
             [owner = _owner, id = _id, callback = std::move(_callback), r = std::move(r)]() {
                 std::shared_ptr<HttpClient::Alive> alive = owner.lock();
@@ -74,6 +75,7 @@ private:
     HttpClient::Callback _callback;
     std::weak_ptr<HttpClient::Alive> _owner;
     std::string _body;
+    bool _logFailure = true;
 };
 
 HttpClient* HttpClient::getInstance() {
@@ -111,13 +113,17 @@ HttpClient::~HttpClient() {
     _worker.reset();  // the last holder stops and joins the thread
 }
 
-void HttpClient::send(HttpRequest request, Callback callback) {
+void HttpClient::noteRequest(const std::string& url) {
     RequestObserver observer;
     {
         std::lock_guard lock(g_mutex);
         observer = g_observer;
     }
-    if (observer) observer(request.url);
+    if (observer) observer(url);
+}
+
+void HttpClient::send(HttpRequest request, Callback callback) {
+    noteRequest(request.url);
     uint64_t id = _worker->nextId();
     {
         std::lock_guard lock(_alive->mutex);

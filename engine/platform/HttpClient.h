@@ -3,7 +3,8 @@
 // with the first request); every reply comes back on the main thread, through
 // the MainQueue, so it is delivered when the frame loop drains the queue.
 //
-// Only http and https are allowed (redirects too, at most 5); TLS peers and
+// Only http and https are allowed (redirects too, at most 5, and from https
+// only to https); TLS peers and
 // host names are verified; each request has a connect and a total timeout.
 // A reply is `succeeded` when the transfer completed with an HTTP 2xx code;
 // otherwise `error` says why ("HTTP 404", "Timeout was reached"...) and
@@ -34,6 +35,9 @@ struct HttpRequest {
     size_t maxBodyBytes = 4u << 20;
     // Let the server compress the reply; the limit counts decoded bytes.
     bool acceptEncodings = false;
+    // A failed request is logged (level info) unless the caller says it
+    // reports its failures itself.
+    bool logFailure = true;
 };
 
 struct HttpResponse {
@@ -54,8 +58,10 @@ public:
     // Drops requests in flight and, unless a Downloader still uses it, stops
     // the network thread.
     static void destroyInstance();
-    // Called on the sending thread whenever a request starts.
+    // Called on the sending thread whenever a request or a download starts.
     static void setRequestObserver(RequestObserver observer);
+    // Tells the observer that a request to `url` starts (Downloader uses it).
+    static void noteRequest(const std::string& url);
 
     // Any thread. The callback runs once on the main thread (unless the
     // client is destroyed first). Replies larger than the request's

@@ -134,6 +134,32 @@ bool JniHelper::setClassLoaderFrom(JNIEnv* env, const char* classPath) {
     return ok;
 }
 
+bool JniHelper::setClassLoaderFromAny(JNIEnv* env, std::initializer_list<const char*> classPaths) {
+    if (!env) return false;
+    for (const char* classPath : classPaths) {
+        jclass anchor = env->FindClass(classPath);
+        if (!anchor) {
+            env->ExceptionClear();  // NoClassDefFoundError: try the next one
+            continue;
+        }
+        const bool ok = setClassLoaderFrom(env, anchor);
+        env->DeleteLocalRef(anchor);
+        return ok;
+    }
+    log::warn(kTag, "none of the app's classes is visible here; classes are looked up with FindClass");
+    return false;
+}
+
+bool JniHelper::hasClassLoader() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gLoader != nullptr;
+}
+
+bool JniHelper::rememberClassLoaderOf(JNIEnv* env, jclass anchor) {
+    if (hasClassLoader()) return true;
+    return setClassLoaderFrom(env, anchor);
+}
+
 jclass JniHelper::findClass(JNIEnv* env, const char* classPath) {
     if (!env || !classPath) return nullptr;
     jobject loader = nullptr;

@@ -6,8 +6,9 @@
 //   time it asks; a thread attached here is detached when it ends. Threads the
 //   VM already knows (Java threads) are left as they are.
 // - Classes are found through the application's class loader (remembered from
-//   one of the app's classes while a thread that sees it is running), so a
-//   lookup works from any attached thread, not only the one that loaded the
+//   whichever of the app's classes is visible while a thread that sees it is
+//   running: at JNI_OnLoad, else from the class of the first native call), so
+//   a lookup works from any attached thread, not only the one that loaded the
 //   library. Without a remembered loader the VM's FindClass is used.
 // - Texts cross as real UTF-8, through UTF-16: JNI's own "UTF" functions speak
 //   modified UTF-8, which writes characters outside the Basic Multilingual
@@ -19,6 +20,7 @@
 
 #include <jni.h>
 
+#include <initializer_list>
 #include <string>
 
 namespace engine {
@@ -39,6 +41,15 @@ public:
     // The same from a class name, found with the VM's FindClass on the
     // calling thread (JNI_OnLoad runs where the app's loader is visible).
     static bool setClassLoaderFrom(JNIEnv* env, const char* classPath);
+    // The same from the first of these classes that FindClass finds on the
+    // calling thread (a library may be loaded by any of them). False, with
+    // one log line, when none is there.
+    static bool setClassLoaderFromAny(JNIEnv* env, std::initializer_list<const char*> classPaths);
+    // Remembers the loader of `anchor` only when none is remembered yet (a
+    // native method's own class, on its first call). True when one is
+    // remembered now.
+    static bool rememberClassLoaderOf(JNIEnv* env, jclass anchor);
+    static bool hasClassLoader();
 
     // A new local reference to the class "com/vexo/trihop/FirebaseManager",
     // or null when it is not there (the lookup's exception is cleared).

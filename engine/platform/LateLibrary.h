@@ -4,6 +4,10 @@
 // nothing outside the program sees them) and each one opens its library the
 // first time it is called. A headless run that plays no sound and sends no
 // request never loads them and their chains of dependencies.
+//
+// Desktop profile only: the phone profile links the three libraries (an APK
+// carries them beside libtrihop.so) and leaves the Late*.cpp files out of the
+// engine (engine/CMakeLists.txt).
 
 namespace engine::late {
 

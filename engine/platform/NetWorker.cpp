@@ -1,6 +1,7 @@
 #include "engine/platform/NetWorker.h"
 
 #include <curl/curl.h>
+#include <strings.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -17,6 +18,10 @@ namespace {
 
 constexpr const char* kTag = "http";
 constexpr const char* kUserAgent = "trihop/0.1";
+constexpr long kMaxRedirects = 5;  // a sixth fails the transfer
+
+std::mutex g_trustMutex;
+std::string g_trustFile;
 
 std::mutex g_sharedMutex;
 std::weak_ptr<Worker> g_shared;
@@ -33,6 +38,11 @@ void globalInit() {
         MainQueue::instance();
         std::atexit([] { Worker::stopShared(); });
     });
+}
+
+void setTrustedCertificates(const std::string& pemFile) {
+    std::lock_guard lock(g_trustMutex);
+    g_trustFile = pemFile;
 }
 
 struct Worker::Impl {
@@ -121,17 +131,24 @@ struct Worker::Impl {
             curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
             curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, t.stallSeconds);
         }
+        // A redirect never leaves https for plain http.
+        const bool secure = t.url.size() >= 8 && strncasecmp(t.url.c_str(), "https://", 8) == 0;
 #if LIBCURL_VERSION_NUM >= 0x075500
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
 #else
         curl_easy_setopt(e, CURLOPT_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS,
+                         secure ? long(CURLPROTO_HTTPS) : long(CURLPROTO_HTTP | CURLPROTO_HTTPS));
 #endif
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        {
+            std::lock_guard lock(g_trustMutex);
+            if (!g_trustFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, g_trustFile.c_str());
+        }
         if (t.acceptEncodings) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
         if (t.maxBytes > 0)
             curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBytes));

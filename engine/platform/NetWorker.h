@@ -15,6 +15,10 @@ namespace engine::net {
 // before any transfer. Also arranges for the worker to be stopped at exit.
 void globalInit();
 
+// The certificates TLS peers are verified against, in place of the system's
+// ("" for the system's): for a server of one's own, such as a test's.
+void setTrustedCertificates(const std::string& pemFile);
+
 // How a transfer ended.
 struct Outcome {
     bool transferred = false;  // the whole reply arrived (it may still be an HTTP error)

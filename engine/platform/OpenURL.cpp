@@ -1,15 +1,22 @@
 #include "engine/platform/OpenURL.h"
 
+#include <cctype>
+
+#include "engine/base/Log.h"
+
+// A phone starts no programs (and posix_spawn is newer than the oldest
+// Android the game runs on): there, addresses go only to the handler, which
+// the app sets to hand them to its activity.
+#ifndef TRIHOP_PHONE
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <cerrno>
 #include <thread>
 
-#include "engine/base/Log.h"
-
 extern char** environ;
+#endif
 
 namespace engine {
 
@@ -30,6 +37,7 @@ bool startsWithNoCase(const std::string& text, const char* prefix) {
     return true;
 }
 
+#ifndef TRIHOP_PHONE
 // Starts `xdg-open url` (no shell: the address is one argument) and reaps it
 // on a thread of its own. False when it could not be started.
 bool spawnSystemOpener(const std::string& url) {
@@ -45,6 +53,7 @@ bool spawnSystemOpener(const std::string& url) {
     }).detach();
     return true;
 }
+#endif
 
 }  // namespace
 
@@ -77,8 +86,12 @@ bool UrlOpener::openURL(const std::string& url) {
 
 bool UrlOpener::openWithSystem(const std::string& url) {
     if (!isAcceptable(url)) return false;
+#ifdef TRIHOP_PHONE
+    log::info(kTag, "no system opener on this build: %s", url.c_str());
+#else
     if (spawnSystemOpener(url)) return true;
     log::warn(kTag, "xdg-open could not be started for %s", url.c_str());
+#endif
     return false;
 }
 

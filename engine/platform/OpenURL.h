@@ -9,7 +9,9 @@
 //   1. the handler, when one is set (the desktop host records the request,
 //      the program prints it); its answer is the answer;
 //   2. otherwise, with the system opener on (window mode), `xdg-open` when it
-//      is installed, started without a shell and not waited for;
+//      is installed, started without a shell and not waited for (never on
+//      the phone profile, which starts no programs: there the app's handler
+//      is the way out);
 //   3. otherwise nowhere: a log line, and false.
 //
 // Main thread only.

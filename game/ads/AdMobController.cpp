@@ -1,9 +1,8 @@
 #include "game/ads/AdMobController.h"
 
-#include "engine/base/MainQueue.h"
-#include "engine/platform/UserDefault.h"
+#include "engine/base/Log.h"
+#include "game/ads/AdCounters.h"
 #include "game/ads/VEXOFirebaseManager.h"
-#include "game/ads/VideoAdsManager.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/VEXOFirebase.h"
 #include "game/telemetry/VEXONetworking.h"
@@ -16,16 +15,20 @@ AdMobController* AdMobController::sharedManager() {
     if (!gInstance) {
         gInstance = engine::RefPtr<AdMobController>(new AdMobController());
         // Its creation counts as one ad request.
-        engine::UserDefault* store = engine::UserDefault::getInstance();
-        store->setIntegerForKey(res::kAdCounterKey, store->getIntegerForKey(res::kAdCounterKey, 0) + 1);
-        store->flush();
-        VEXONetworking::getInstance()->adRequestCount += 1;
-        VEXONetworking::getInstance()->sendUserAdStatus(1, 0, 0, 0, 0, 0, 0, "init");
+        adcounters::incrementStored(res::kAdCounterKey);
+        VEXONetworking* net = VEXONetworking::getInstance();
+        net->adRequestCount = adcounters::plusOne(net->adRequestCount);
+        net->sendUserAdStatus(1, 0, 0, 0, 0, 0, 0, "init");
     }
     return gInstance.get();
 }
 
 void AdMobController::destroyInstance() { gInstance.reset(); }
+
+RewardedAdListener* AdMobController::listener(const char* event) {
+    if (!_listener) engine::log::warn("admob", "%s with no orchestrator to tell; dropped", event);
+    return _listener;
+}
 
 void AdMobController::initAdmob() { VEXOFirebase::initAdmob(); }
 
@@ -37,19 +40,23 @@ void AdMobController::showRewardAds() {
     VEXOFirebaseManager* firebase = VEXOFirebaseManager::sharedManager();
     if (!firebase->isAdsAvailable()) return;
     firebase->showRewardedAd();
-    VideoAdsManager::sharedManager()->adsClickToShow();
+    if (RewardedAdListener* l = listener("show")) l->adsClickToShow();
 }
 
-void AdMobController::onRewardedVideoLoaded(bool) { VideoAdsManager::sharedManager()->adLoadComplete(); }
+void AdMobController::onRewardedVideoLoaded(bool) {
+    if (RewardedAdListener* l = listener("load complete")) l->adLoadComplete();
+}
 
-void AdMobController::onRewardedVideoFailedToLoad() { VideoAdsManager::sharedManager()->adLoadFailed(); }
+void AdMobController::onRewardedVideoFailedToLoad() {
+    if (RewardedAdListener* l = listener("load failure")) l->adLoadFailed();
+}
 
 void AdMobController::onRewardedVideoFinished(double, const std::string& rewardType) {
-    VideoAdsManager::sharedManager()->reward(rewardType, "currency", kRewardAmount);
+    if (RewardedAdListener* l = listener("reward")) l->reward(rewardType, "currency", kRewardAmount);
 }
 
 void AdMobController::onRewardedVideoClosed(bool) {
-    // The close always reaches the orchestrator through the main-thread queue.
-    engine::RefPtr<VideoAdsManager> manager(VideoAdsManager::sharedManager());
-    engine::MainQueue::instance().post([manager] { manager->loadRewardAdsComplete(); });
+    // The host contract has already brought the close to the main thread:
+    // the reward reaches the screen in this frame, not one later.
+    if (RewardedAdListener* l = listener("close")) l->loadRewardAdsComplete();
 }

@@ -1,6 +1,7 @@
 #include "game/ads/FBANManager.h"
 
 #include "game/ads/AdMobController.h"
+#include "game/ads/VideoAdsManager.h"
 #include "game/shell/Config.h"
 #include "game/shell/FBAN.h"
 
@@ -37,5 +38,6 @@ void FBANManager::onInterstitialDismissed() {
 }
 
 void FBANManager::onInterstitialDismissed2() {
+    VideoAdsManager::setPacedInterstitialOnShow(false);
     FBAN::initInterstitialAd2(Config::sharedManager()->fbanInterstitial2PlacementId);
 }

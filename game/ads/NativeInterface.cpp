@@ -7,6 +7,7 @@
 #include "engine/platform/Audio.h"
 #include "engine/platform/OpenURL.h"
 #include "game/ads/FBANManager.h"
+#include "game/ads/VideoAdsManager.h"
 #include "game/shell/Config.h"
 #include "game/shell/FBAN.h"
 #include "game/shell/Universal.h"
@@ -29,6 +30,8 @@ void NativeInterface::showAllFullScreenAds() {
         if (!VEXOFirebase::isInterstitialAdsAvailable2()) return;  // reloaded only when closed
         VEXOFirebase::showInterstitialAd2();
     }
+    // It covers the game until its close callback.
+    VideoAdsManager::setPacedInterstitialOnShow(true);
     VEXOFirebase::setFirstAdPlayed();
     VEXOFirebase::resetTimer();
 }

@@ -43,13 +43,15 @@ std::vector<int> TagManager::parseCodeList(const std::string& text) {
     std::vector<int> codes;
     const std::vector<std::string> pieces =
         GameApplication::sharedApplication()->componentsSeparatedByString(text, ",");
+    size_t unusable = 0;
     for (const std::string& piece : pieces) {
         if (std::optional<int> v = leadingInt(piece)) {
             codes.push_back(*v);
-        } else {
+        } else if (++unusable == 1) {
             engine::log::warn("tagmanager", "ad code \"%s\" is not a number; left out", piece.c_str());
         }
     }
+    if (unusable > 1) engine::log::warn("tagmanager", "%zu ad codes in all were not numbers", unusable);
     return codes;
 }
 
@@ -64,5 +66,12 @@ std::vector<int> TagManager::getAdSearchOrder() {
     std::vector<int> codes;
     if (!text.empty()) codes = parseCodeList(text);
     if (codes.empty() || GameApplication::sharedApplication()->isTestMode()) return getDefaultAddValue();
+    if (codes.size() > kMaxAdSearchOrderCodes) {
+        // A search order this long is a mistake on the console: walking it
+        // would take a report per code and keep the slot empty for good.
+        engine::log::warn("tagmanager", "adSearchOrder2 holds %zu codes; the first %zu are used",
+                          codes.size(), kMaxAdSearchOrderCodes);
+        codes.resize(kMaxAdSearchOrderCodes);
+    }
     return codes;
 }

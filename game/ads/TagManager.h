@@ -2,6 +2,7 @@
 // Remote values with their built-in defaults, read through
 // VEXOFirebaseManager::getRemoteConfigValue.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,8 +13,10 @@ public:
     static int getAnalyticsService();
     // "adViewDelayTimeInSec", default 15.
     static int getAdViewDelayTimeInSec();
-    // "adSearchOrder2" as codes; the default order when empty, unusable or in test mode.
+    // "adSearchOrder2" as codes; the default order when empty, unusable or in
+    // test mode. At most kMaxAdSearchOrderCodes codes are kept (one log line).
     static std::vector<int> getAdSearchOrder();
+    static constexpr size_t kMaxAdSearchOrderCodes = 256;
     // The built-in order, parsed from kDefaultAdSearchOrder.
     static std::vector<int> getDefaultAddValue();
 

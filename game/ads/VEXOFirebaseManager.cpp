@@ -3,6 +3,7 @@
 #include "engine/base/Log.h"
 #include "game/ads/AdMobController.h"
 #include "game/ads/TagManager.h"
+#include "game/ads/VideoAdsManager.h"
 #include "game/shell/Config.h"
 #include "game/shell/VEXOFirebase.h"
 
@@ -82,6 +83,7 @@ void VEXOFirebaseManager::onFireAdmobRewardedVideoAdClosed(const std::string&) {
 }
 
 void VEXOFirebaseManager::onFireAdmobInterstitial2AdClosed(const std::string&) {
+    VideoAdsManager::setPacedInterstitialOnShow(false);
     VEXOFirebase::initInterstitialAd2();
     VEXOFirebase::loadInterstitialAd2(Config::sharedManager()->interstitial2UnitId);
 }

@@ -1,6 +1,12 @@
 #include "game/ads/VideoAdsManager.h"
 
+#include <algorithm>
+
+#include "engine/base/Log.h"
+#include "engine/core/Director.h"
+#include "engine/core/Scheduler.h"
 #include "engine/platform/UserDefault.h"
+#include "game/ads/AdCounters.h"
 #include "game/ads/AdMobController.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/shell/Config.h"
@@ -14,6 +20,11 @@
 namespace {
 
 engine::RefPtr<VideoAdsManager> gInstance;
+bool gPacedOnShow = false;
+
+constexpr const char* kTag = "videoads";
+constexpr const char* kSearchRetryKey = "videoads.searchRetry";
+constexpr const char* kConnectivityKey = "videoads.connectivity";
 
 constexpr const char* kVideoAdsImpression = "videoAdsImpression";
 
@@ -53,7 +64,20 @@ VideoAdsManager* VideoAdsManager::sharedManager() {
 
 VideoAdsManager* VideoAdsManager::existingManager() { return gInstance.get(); }
 
-void VideoAdsManager::destroyInstance() { gInstance.reset(); }
+void VideoAdsManager::destroyInstance() {
+    gInstance.reset();
+    gPacedOnShow = false;
+}
+
+VideoAdsManager::~VideoAdsManager() {
+    if (engine::Director* d = engine::Director::peek()) d->getScheduler()->unscheduleAllForTarget(this);
+}
+
+bool VideoAdsManager::isFullScreenAdOnShow() {
+    return gPacedOnShow || (gInstance && gInstance->showOutstanding);
+}
+
+void VideoAdsManager::setPacedInterstitialOnShow(bool onShow) { gPacedOnShow = onShow; }
 
 // ---- codes ----------------------------------------------------------------------
 
@@ -95,6 +119,7 @@ int VideoAdsManager::codeAt(unsigned int index) const {
 
 void VideoAdsManager::initializeAds() {
     setRunningAdType();
+    AdMobController::sharedManager()->setListener(this);
     AdMobController::sharedManager()->initAdmob();
     FBAN::initRewardedAd();
     VEXOFirebase::initInterstitialAd();
@@ -112,67 +137,139 @@ std::string VideoAdsManager::getAdsUnitId() const {
     return adIdForCode(codeAt(adSearchIndex));
 }
 
-void VideoAdsManager::loadAds() {
-    if (adSearchIndex >= orderLength()) return;
-    setRunningAdType();
-    setCurrentAdCode(codeAt(adSearchIndex));
-    const std::string id = getAdsUnitId();
-    if (id == "0") {
-        adLoadFailed();
+void VideoAdsManager::loadAds() { walk(0); }
+
+void VideoAdsManager::walk(unsigned step) {
+    const size_t length = orderLength();
+    if (adSearchIndex >= length && step == 0) {
+        // Past the end (a shorter order came from the remote configuration):
+        // exhausted, and the restart is armed unless it already is.
+        searchExhausted();
         return;
     }
-    switch (runningAdType) {
-        case ADMOB_REWARDED:
+    // Each failed code that leaves the walk inside the order is one
+    // load-failed report, sent once the walk has settled (they carry the code
+    // it settled on, as the host will see it).
+    size_t failures = 0;
+    auto stepOn = [&] {
+        if (adSearchIndex < length) adSearchIndex += 1;
+        if (adSearchIndex < length) ++failures;
+    };
+    if (step) stepOn();
+    bool asked = false;
+    while (adSearchIndex < length) {
+        setRunningAdType();
+        setCurrentAdCode(codeAt(adSearchIndex));
+        const std::string id = getAdsUnitId();
+        // A code without an id fails at once; an interstitial code cannot pay
+        // the reward the slot is there for, and never reports a load outcome.
+        if (id == "0" || !paysReward(runningAdType)) {
+            stepOn();
+            continue;
+        }
+        if (runningAdType == ADMOB_REWARDED)
             AdMobController::sharedManager()->loadAds(id);
-            break;
-        case FBAN_REWARDED:
+        else
             FBAN::loadRewardedAd(id);
-            break;
-        case FBAN_INTERSTITIAL:
-            FBAN::initInterstitialAd(id);  // creating it starts its load
-            break;
-        case ADMOB_INTERSTITIAL:
-            VEXOFirebase::initInterstitialAd();
-            VEXOFirebaseManager::sharedManager()->loadInterstitialAd(id);
-            break;
-        default:
-            break;
+        asked = true;
+        break;
     }
+    if (!asked) searchExhausted();
+    for (size_t i = 0; i < failures; ++i) report(2, "0");
+}
+
+void VideoAdsManager::searchExhausted() {
+    setCurrentAdCode(0);
+    if (searchWaiting) return;
+    searchWaiting = true;
+    engine::log::info(kTag, "every ad code failed; the search starts again in %.0f s", searchRetrySeconds);
+    arm(kSearchRetryKey, searchRetrySeconds, &VideoAdsManager::restartSearch);
+    searchRetrySeconds = std::min(searchRetrySeconds * 2, kLastRetrySeconds);
+    updateConnectivityWatch();
+}
+
+void VideoAdsManager::restartSearch() {
+    disarm(kSearchRetryKey);
+    searchWaiting = false;
+    updateConnectivityWatch();
+    reloadPacedInterstitial();
+    adSearchIndex = 0;
+    walk(0);
+}
+
+void VideoAdsManager::reloadPacedInterstitial() {
+    // Its load outcome never reaches the game (the host reports it on its own
+    // thread, to a handler without effect): an outage that emptied the slot
+    // is mended when the search starts again.
+    if (gPacedOnShow || VEXOFirebase::isInterstitialAdsAvailable2()) return;
+    VEXOFirebase::initInterstitialAd2();
+    VEXOFirebase::loadInterstitialAd2(Config::sharedManager()->interstitial2UnitId);
+}
+
+void VideoAdsManager::arm(const char* key, float seconds, void (VideoAdsManager::*what)()) {
+    engine::Director* d = engine::Director::peek();
+    if (!d) return;
+    // The manager is never in a scene: its timers run unpaused on the director's scheduler.
+    d->getScheduler()->schedule([this, what](float) { (this->*what)(); }, this, seconds, 0, 0.0f, false, key);
+}
+
+void VideoAdsManager::disarm(const char* key) {
+    if (engine::Director* d = engine::Director::peek()) d->getScheduler()->unschedule(key, this);
+}
+
+void VideoAdsManager::updateConnectivityWatch() {
+    engine::Director* d = engine::Director::peek();
+    if (!d) return;
+    engine::Scheduler* s = d->getScheduler();
+    const bool wanted = searchWaiting;
+    if (!wanted) {
+        s->unschedule(kConnectivityKey, this);
+        return;
+    }
+    if (s->isScheduled(kConnectivityKey, this)) return;
+    setConnectedToInternet();
+    _lastOnline = connectedToInternet;
+    s->schedule([this](float) { pollConnectivity(); }, this, kConnectivityPollSeconds, false,
+                kConnectivityKey);
+}
+
+void VideoAdsManager::pollConnectivity() {
+    setConnectedToInternet();
+    const bool back = connectedToInternet && !_lastOnline;
+    _lastOnline = connectedToInternet;
+    if (!back) return;
+    engine::log::info(kTag, "connection back: ads load again");
+    if (searchWaiting) restartSearch();
 }
 
 void VideoAdsManager::adLoadComplete() {
     // Back by three; runningAdType stays, so the loaded video is the one
     // queried and shown.
     adSearchIndex = adSearchIndex >= 3 ? adSearchIndex - 3 : 0;
+    searchRetrySeconds = kFirstRetrySeconds;
+    if (searchWaiting) {
+        // A late fill ends the wait.
+        disarm(kSearchRetryKey);
+        searchWaiting = false;
+        updateConnectivityWatch();
+    }
     analytics("gaeRewardVideo", "AdsReceived", "0");
     report(1, "0");
 }
 
-void VideoAdsManager::adLoadFailed() {
-    adSearchIndex += 1;
-    if (adSearchIndex < orderLength()) {
-        loadAds();
-        report(2, "0");
-        return;
-    }
-    // Exhausted: nothing more is tried until a late load complete or a close
-    // brings the position back inside the order.
-    setCurrentAdCode(0);
-}
+void VideoAdsManager::adLoadFailed() { walk(1); }
 
 // ---- showing ----------------------------------------------------------------------
 
 bool VideoAdsManager::isVideoAdsAvailable() {
     if (!GameApplication::sharedApplication()->adsReady) return false;
+    // An interstitial in the slot (an older search position) pays nothing:
+    // no screen offers it as a reward.
     switch (runningAdType) {
         case ADMOB_REWARDED:
             return AdMobController::sharedManager()->isAdsAvailable();
         case FBAN_REWARDED:
             return FBAN::isRewardedAdLoaded();
-        case FBAN_INTERSTITIAL:
-            return FBAN::isInterstitialAdLoaded();
-        case ADMOB_INTERSTITIAL:
-            return VEXOFirebaseManager::sharedManager()->isInterstitialAdsAvailable();
         default:
             return false;
     }
@@ -181,6 +278,7 @@ bool VideoAdsManager::isVideoAdsAvailable() {
 void VideoAdsManager::showVideoAds(VideoAdsDelegate* caller) {
     if (!isVideoAdsAvailable()) return;
     delegate = caller;
+    showOutstanding = true;
     store()->setBoolForKey(res::kIsAdWatchCompleted, false);
     store()->flush();
     switch (runningAdType) {
@@ -211,21 +309,32 @@ void VideoAdsManager::adsClickToShow() {
 void VideoAdsManager::reward(const std::string& rewardType, const std::string& currency, double amount) {
     (void)rewardType;
     (void)currency;
-    engine::UserDefault* s = store();
-    s->setBoolForKey(res::kIsAdWatchCompleted, true);
-    s->setIntegerForKey(res::kWatchAdRewardAmountKey, static_cast<int>(amount));
-    s->flush();
+    {
+        // The watched flag and the amount it pays are one write: a kill
+        // between them must not leave a reward with no amount.
+        engine::UserDefault::Batch rewardEarned;
+        engine::UserDefault* s = store();
+        s->setBoolForKey(res::kIsAdWatchCompleted, true);
+        s->setIntegerForKey(res::kWatchAdRewardAmountKey, static_cast<int>(amount));
+    }
     const std::string source = videoAdSource();
     analytics("gaeRewardVideo", "AdsShowCompleted", source);
     analytics("gaeAdsShowCompleted", "0", sessionAge());
     report(6, source);
-    s->setIntegerForKey(res::kAdCounterKey, s->getIntegerForKey(res::kAdCounterKey, 0) + 1);
-    s->flush();
-    VEXONetworking::getInstance()->adRequestCount += 1;
+    adcounters::incrementStored(res::kAdCounterKey);
+    VEXONetworking* net = VEXONetworking::getInstance();
+    net->adRequestCount = adcounters::plusOne(net->adRequestCount);
     report(0, source);
 }
 
 void VideoAdsManager::loadRewardAdsComplete() {
+    if (!showOutstanding) {
+        // A second close of one show (both networks, or a video and an
+        // interstitial reporting the same end): the first one did the work.
+        engine::log::debug(kTag, "close with no ad on show; ignored");
+        return;
+    }
+    showOutstanding = false;
     const bool watched = store()->getBoolForKey(res::kIsAdWatchCompleted, false);
     if (!closeHandled) {
         VideoAdsDelegate* waiting = delegate;
@@ -239,10 +348,9 @@ void VideoAdsManager::loadRewardAdsComplete() {
 }
 
 void VideoAdsManager::videoAdsShowCompleted() {
-    GameApplication::sharedApplication()->videosWatched += 1;
-    engine::UserDefault* s = store();
-    s->setIntegerForKey(kVideoAdsImpression, s->getIntegerForKey(kVideoAdsImpression, 0) + 1);
-    s->flush();
+    GameApplication* app = GameApplication::sharedApplication();
+    app->videosWatched = adcounters::plusOne(app->videosWatched);
+    adcounters::incrementStored(kVideoAdsImpression);
 }
 
 void VideoAdsManager::setConnectedToInternet() {

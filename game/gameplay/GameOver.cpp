@@ -6,12 +6,14 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItem.h"
 #include "engine/ui/Sprite.h"
 #include "game/ads/NativeInterface.h"
 #include "game/ads/VEXOFirebaseManager.h"
+#include "game/ads/VideoAdsManager.h"
 #include "game/gameplay/HelloWorldScene.h"
 #include "game/gameplay/InfoScene.h"
 #include "game/gameplay/KeySlots.h"
@@ -71,16 +73,20 @@ bool GameOver::init() {
     const float a = w / 1656.0f, b = h / 2208.0f;
 
     // 1-2. Count the run and keep the balances.
-    Universal::GAMESPLAYED = Universal::addSaturated(Universal::getGamesPlayed(), 1);
-    Universal::setGamesPlayed();
-    Universal::HIGH_SCORE = Universal::getHighScore();
-    Universal::setCoins();
+    {
+        engine::UserDefault::Batch balances;
+        Universal::GAMESPLAYED = Universal::addSaturated(Universal::getGamesPlayed(), 1);
+        Universal::setGamesPlayed();
+        Universal::HIGH_SCORE = Universal::getHighScore();
+        Universal::setCoins();
+    }
     Universal::COIN_COUNT = Universal::getCoins();
 
     // 3. The back key and a tap anywhere that no button takes.
     auto keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [this](KeyCode code, Event*) {
-        if (code == KeyCode::Back) onBackKey();
+        // Under a full-screen ad the back key is the ad's.
+        if (code == KeyCode::Back && !VideoAdsManager::isFullScreenAdOnShow()) onBackKey();
     };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys.get(), this);
     auto touch = EventListenerTouchOneByOne::create();
@@ -94,6 +100,10 @@ bool GameOver::init() {
     if (auto background = Sprite::create(Universal::getResourceNameSuffixWithDevice("background", "png"))) {
         background->setPosition(origin.x + w / 2, origin.y + h / 2);
         addChild(background.get(), 0);
+    } else if (auto fill =
+                   LayerColor::create(Color4B(30, 30, 40, 255), Director::getInstance()->getWinSize().width,
+                                      Director::getInstance()->getWinSize().height)) {
+        addChild(fill.get(), 0);  // the picture refused (too large) or missing: a plain fill
     }
     if (auto dimmer = LayerColor::create(Color4B(0, 0, 0, 128), w, h)) addChild(dimmer.get(), 0);
 

@@ -86,6 +86,8 @@ bool GameScene::init() {
         addChild(background, 0);
     } else {
         engine::log::warn(kTag, "no background \"%s\"", backgroundName.c_str());
+        // A plain fill in its place, so the run is not played over nothing.
+        if (auto fill = engine::LayerColor::create(engine::Color4B(30, 30, 40, 255), W, H)) addChild(fill, 0);
     }
 
     if (auto label = engine::Label::createWithTTF(std::to_string(Universal::SCORE), kFont, 105)) {

@@ -7,6 +7,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/physics/Physics.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/ParticleSystem.h"
 #include "engine/ui/Sprite.h"
@@ -124,14 +125,17 @@ void GameScene::removeLaunched(engine::Node* node) {
 void GameScene::crash() {
     runOver = true;
     NativeInterface::playSound(5);
-    Universal::setGamesPlayed();
-
-    Universal::HIGH_SCORE = Universal::getHighScore();
-    if (Universal::SCORE > Universal::HIGH_SCORE) {
-        Universal::HIGH_SCORE = Universal::SCORE;
-        Universal::setHighScore();
+    {
+        // The run's balances are stored together.
+        engine::UserDefault::Batch runEnd;
+        Universal::setGamesPlayed();
+        Universal::HIGH_SCORE = Universal::getHighScore();
+        if (Universal::SCORE > Universal::HIGH_SCORE) {
+            Universal::HIGH_SCORE = Universal::SCORE;
+            Universal::setHighScore();
+        }
+        Universal::setCoins();
     }
-    Universal::setCoins();
 
     schedule([this](float dt) { gameOverCall(dt); }, 1.5f, kGameOverTimer);
 

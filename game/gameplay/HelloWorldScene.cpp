@@ -152,6 +152,9 @@ bool HelloWorldScene::init() {
     if (auto background = Sprite::create(Universal::getResourceNameSuffixWithDevice("background", "png"))) {
         background->setPosition(origin.x + w / 2, origin.y + h / 2);
         addChild(background.get(), 0);
+    } else if (auto fill = LayerColor::create(Color4B(30, 30, 40, 255), director->getWinSize().width,
+                                              director->getWinSize().height)) {
+        addChild(fill.get(), 0);  // the picture refused (too large) or missing: a plain fill
     }
 
     const Vec2 switchAt(w - 200 * a, 150 * b);

@@ -5,6 +5,7 @@
 #include "engine/core/EventDispatcher.h"
 #include "engine/ui/Sprite.h"
 #include "game/ads/NativeInterface.h"
+#include "game/ads/VideoAdsManager.h"
 #include "game/gameplay/HelloWorldScene.h"
 #include "game/shell/SceneFactory.h"
 
@@ -29,7 +30,9 @@ bool InfoScene::init() {
     // The back key goes back to the screen that showed this one.
     auto keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [](KeyCode code, Event*) {
-        if (code == KeyCode::Back) Director::getInstance()->popScene();
+        // Under a full-screen ad the back key is the ad's.
+        if (code == KeyCode::Back && !VideoAdsManager::isFullScreenAdOnShow())
+            Director::getInstance()->popScene();
     };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys.get(), this);
 

@@ -8,6 +8,7 @@
 #include "game/ads/NativeInterface.h"
 #include "game/gameplay/GameOver.h"
 #include "game/gameplay/GameScene.h"
+#include "game/gameplay/WhiteText.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
@@ -39,7 +40,7 @@ bool RevivePanel::init() {
 
 void RevivePanel::loadScores() {
     const float s = scale();
-    const float W = panelSize.width, H = panelSize.height;
+    const float W = panelSize.width;
     auto score = engine::Label::createWithTTF("SCORE: " + std::to_string(Universal::SCORE), kFont, 90 * s);
     auto best =
         engine::Label::createWithTTF("BEST: " + std::to_string(Universal::getHighScore()), kFont, 70 * s);
@@ -47,8 +48,16 @@ void RevivePanel::loadScores() {
         engine::log::warn(kTag, "no font %s for the scores", kFont);
         return;
     }
-    score->setPosition({W / 2, H / 2 + 500 * s});
-    best->setPosition({W / 2, H / 2 + 350 * s});
+    // White with the game's dark outline, in the sky band the backgrounds
+    // keep clear for texts (measured from the top: on a tall phone or a
+    // tablet a place measured from the middle runs into clouds or off the
+    // screen).
+    whitetext::outline(score.get());
+    whitetext::outline(best.get());
+    engine::Director* director = engine::Director::getInstance();
+    const float top = director->getWinSize().height - director->getSafeAreaRect().origin.y;
+    score->setPosition({W / 2, top - kScoreFromTop});
+    best->setPosition({W / 2, top - kBestFromTop});
     addChild(score, 1);
     addChild(best, 1);
     scoreLabel = score.get();

@@ -46,6 +46,12 @@ public:
     static constexpr const char* kFont = "KOMIKAX.ttf";
     static constexpr const char* kRingBack = "revive/revive-btn-progress-bar-back.png";
     static constexpr const char* kRingFront = "revive/revive-btn-progress-bar-front.png";
+    // The band at the top of the theme backgrounds that their art keeps free
+    // of the sun, the moon and the clouds: from 40 to 320 units below the
+    // top edge, 320 units either side of the centre. The scores stand in it,
+    // their centres 120 and 250 units below the top.
+    static constexpr float kSkyBandTop = 40, kSkyBandBottom = 320, kSkyBandHalfWidth = 320;
+    static constexpr float kScoreFromTop = 120, kBestFromTop = 250;
 
     float countdownDuration = kCountdownSeconds;
     engine::Sprite* getCountdownBack() const { return countdownBack; }

@@ -10,6 +10,7 @@
 #include "engine/platform/Audio.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/render/Texture.h"
+#include "engine/ui/Label.h"
 #include "game/ads/TagManager.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/ads/VideoAdsManager.h"
@@ -112,6 +113,11 @@ void GameLaunch::initializeOthers() {
 }
 
 void GameLaunch::preloadResources() {
+    // Texts drawn in the "system" font (the engine's message box) take the
+    // game's own face like every other text.
+    const std::string labelFont = std::string(res::kFontsFolder) + "Georgia.ttf";
+    if (GameApplication::sharedApplication()->isFileExists(labelFont))
+        engine::Label::setSystemFontFile(labelFont);
     engine::AudioEngine* audio = engine::AudioEngine::getInstance();
     for (const std::string& sound : GameApplication::preloadedSounds()) audio->preloadEffect(sound);
     engine::TextureCache* textures = engine::TextureCache::getInstance();

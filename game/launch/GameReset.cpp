@@ -1,14 +1,11 @@
 #include "game/launch/GameReset.h"
 
-#include <thread>
-
 #include "game/ads/AdMobController.h"
 #include "game/ads/FBANManager.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/ads/VideoAdsManager.h"
 #include "game/gameplay/GameScene.h"
 #include "game/gameplay/PEShapeCache.h"
-#include "game/launch/NativeCallbacks.h"
 #include "game/notifications/LocalNotificationManager.h"
 #include "game/promo/AdsManager.h"
 #include "game/promo/ResourceDownloader.h"
@@ -50,9 +47,4 @@ void resetGameState() {
     GameApplication::destroyInstance();
     VEXOFirebase::resetStatics();
     Universal::resetStatics();
-
-    // The bridge's table is dropped by host::Bridge::reset; the game's
-    // handlers go back in, with this thread as the main one.
-    nativecallbacks::setMainThread(std::this_thread::get_id());
-    nativecallbacks::installNativeHandlers();
 }

@@ -3,8 +3,8 @@
 // each test starts clean.
 //
 // The list is explicit and runs in one order (GameReset.cpp): a class with
-// state of its own adds its reset there. It does not touch the engine (the
-// test fixture resets it) and ends by installing the native callback handlers
-// again (host::Bridge::reset drops them).
+// state of its own adds its reset there. It touches neither the engine nor
+// the native-callback handlers: GameLifecycle::stop runs it between taking
+// the handlers out and the engine's stop.
 
 void resetGameState();

@@ -190,11 +190,9 @@ bool installNativeHandlers() {
     return complete;
 }
 
-namespace {
-// The table is in place from the moment the library is loaded: a host may
-// call back before the game has launched (the handler then creates the
-// singleton it needs; main-thread work waits in the queue for the first frame).
-const bool kInstalledAtLoad = installNativeHandlers();
-}  // namespace
+void removeNativeHandlers() {
+    host::Bridge& bridge = host::Bridge::instance();
+    for (const Row& row : kRows) bridge.setNativeHandler(row.cls, row.method, nullptr);
+}
 
 }  // namespace nativecallbacks

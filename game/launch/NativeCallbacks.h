@@ -3,9 +3,10 @@
 // bridge's table (host::Bridge::setNativeHandler) for every native method the
 // host calls, including the ones without effect.
 //
-// The handlers are in place from the moment the library is loaded (a static
-// initialiser of NativeCallbacks.cpp), so a callback that arrives before launch
-// is handled, not dropped. Where each handler runs is the thread rule of the
+// The handlers are in place while the game runs: GameLifecycle::start installs
+// them before the launch and GameLifecycle::stop takes them out, so a callback
+// that arrives between two runs finds no handler and is dropped with one log
+// line (host::Bridge::dispatchNative). Where each handler runs is the thread rule of the
 // host contract (host/bridge/HostContract.h): the three close callbacks always
 // post their work to the main-thread queue; every other handler that changes
 // ad or configuration state runs at once on the main thread and is posted
@@ -17,9 +18,11 @@
 
 namespace nativecallbacks {
 
-// Installs every handler (idempotent; again after host::Bridge::reset).
-// Answers false, with a log line, when a handler and the contract disagree.
+// Installs every handler (idempotent). Answers false, with a log line, when a
+// handler and the contract disagree.
 bool installNativeHandlers();
+// Takes the game's handlers out of the bridge's table (others stay).
+void removeNativeHandlers();
 // The thread the game runs on (recorded at launch; none before).
 void setMainThread(std::thread::id id);
 std::thread::id mainThread();

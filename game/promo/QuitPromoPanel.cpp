@@ -27,25 +27,29 @@ std::string localized(const std::string& text) {
     return LocalizationManager::sharedManager()->getLocalizedString(text);
 }
 
-// A black bold label of `size` centred on `parent`, named "lblCenterText".
-void addCenterText(Node* parent, const std::string& text, float size, Vec2 at) {
+// A black bold label of `size` centred on `parent`, named "lblCenterText";
+// made smaller where it would be wider than `maxWidth` (0: no limit).
+void addCenterText(Node* parent, const std::string& text, float size, Vec2 at, float maxWidth = 0) {
     auto label = StorePanel::createLabel(text, size);
     if (!label) return;
     label->setPosition(at);
+    const float width = label->getContentSize().width;
+    if (maxWidth > 0 && width > maxWidth) label->setScale(maxWidth / width);
     label->setTextColor(Color4B(0, 0, 0, 255));
     parent->addChild(label.get(), 1, "lblCenterText");
 }
 
 // A cell that counts as a game without a logo: its loading picture, or the
 // default one when the catalogue names none that exists.
-void addLoadingPicture(TableViewCell* cell, int index, Size tile) {
+void addLoadingPicture(TableViewCell* cell, int index, Size tile, Vec2 tileOrigin) {
     const std::string named =
         adsPicture(std::string("Background/") + AdsManager::sharedManager()->getAdsLoading(index) + ".jpg");
     auto picture =
         GameApplication::sharedApplication()->isFileExists(named) ? Sprite::create(named) : nullptr;
     if (!picture) picture = Sprite::create(adsPicture("adloding-default.jpg"));
     if (!picture) return;
-    picture->setPosition(tile.width / 2, tile.height - picture->getContentSize().height / 2 - 10);
+    picture->setPosition(tileOrigin +
+                         Vec2(tile.width / 2, tile.height - picture->getContentSize().height / 2 - 10));
     cell->addChild(picture.get(), -1);
 }
 
@@ -176,7 +180,7 @@ void QuitPromoPanel::onTouchEnded(Touch*, Event*) {}
 
 Size QuitPromoPanel::tableCellSizeForIndex(TableView* table, size_t) { return cellSizeForTable(table); }
 
-Size QuitPromoPanel::cellSizeForTable(TableView*) { return Size(450 * scale(), 450 * scale()); }
+Size QuitPromoPanel::cellSizeForTable(TableView*) { return Size(kCellSide * scale(), kCellSide * scale()); }
 
 size_t QuitPromoPanel::numberOfCellsInTableView(TableView*) {
     AdsManager* ads = AdsManager::sharedManager();
@@ -202,9 +206,12 @@ RefPtr<TableViewCell> QuitPromoPanel::tableCellAtIndex(TableView* table, size_t 
     auto tile = ScrollableButton::create(adsPicture("Background/adloading-cellbg.png"));
     if (!tile) return cell;
     const Size tileSize = tile->getContentSize();
+    // The tile centred in its cell (the picture is a little smaller than the
+    // cell, so the cells keep a gap between them).
+    const Vec2 tileOrigin((kCellSide - tileSize.width) / 2, (kCellSide - tileSize.height) / 2);
     tile->setTag(i);
     tile->setCallback([this](ScrollableButton* sender) { buttonClicked(sender); });
-    tile->setPosition(tileSize.width / 2, tileSize.height / 2);
+    tile->setPosition(tileOrigin + Vec2(tileSize.width / 2, tileSize.height / 2));
     cell->addChild(tile.get());
 
     // 3: the logo, when the game has one (the default logo only for the
@@ -233,16 +240,17 @@ RefPtr<TableViewCell> QuitPromoPanel::tableCellAtIndex(TableView* table, size_t 
         clip->addChild(logo.get(), 1);
     } else {
         // 5: no logo: the loading picture under the tile's window.
-        addLoadingPicture(cell.get(), i, tileSize);
+        addLoadingPicture(cell.get(), i, tileSize, tileOrigin);
     }
 
     // 6: the button: "Play Now!" for an installed game, "Install Now!" otherwise.
     if (auto button = Sprite::create(quitPicture("downlod-btn.png"))) {
         const Size b = button->getContentSize();
-        button->setPosition(tileSize.width / 2, 25 + b.height / 2);
+        button->setPosition(tileOrigin + Vec2(tileSize.width / 2, 25 + b.height / 2));
         cell->addChild(button.get(), 10);
+        // The text keeps clear of the button's rounded ends.
         addCenterText(button.get(), localized(installed ? "Play Now" : "Install Now") + "!", 46,
-                      Vec2(b.width / 2, 5 + b.height / 2));
+                      Vec2(b.width / 2, 5 + b.height / 2), b.width - b.height * 0.6f);
     }
     return cell;
 }

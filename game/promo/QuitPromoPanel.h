@@ -27,6 +27,8 @@ public:
     static constexpr int kZOrder = 1100;
     static constexpr int kYesTag = 1;
     static constexpr int kNoTag = 2;
+    // A list cell's side before the device scale.
+    static constexpr float kCellSide = 450;
 
     static engine::RefPtr<QuitPromoPanel> create();
     static QuitPromoPanel* sharedManager();

@@ -1,8 +1,11 @@
 #include "game/promo/ResourceDownloader.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <set>
 
 #include "engine/base/Log.h"
+#include "engine/base/MainQueue.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
 #include "engine/platform/Archive.h"
@@ -27,7 +30,18 @@ void post(std::function<void()> task) {
     Director::getInstance()->getScheduler()->performFunctionInMainThread(std::move(task));
 }
 
+UnpackLimits& limits() {
+    static UnpackLimits value;
+    return value;
+}
+
 }  // namespace
+
+struct ResourceDownloader::Unpacking {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+};
 
 ResourceDownloader* ResourceDownloader::create(const std::string& url) {
     auto* d = new ResourceDownloader();
@@ -43,15 +57,37 @@ ResourceDownloader* ResourceDownloader::create(const std::string& folderUrl, con
     return d;
 }
 
-void ResourceDownloader::destroyAll() {
+void ResourceDownloader::destroyAll(std::chrono::milliseconds wait) {
     auto all = std::move(live());
     live().clear();
-    for (ResourceDownloader* d : all) delete d;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (ResourceDownloader* d : all) {
+        d->endUnpacking(deadline);
+        delete d;
+    }
+}
+
+void ResourceDownloader::endUnpacking(std::chrono::steady_clock::time_point deadline) {
+    if (!_unpacker.joinable()) return;
+    _stop->store(true);  // read between chunks of 8 KB
+    bool done;
+    {
+        std::unique_lock<std::mutex> lock(_unpacking->mutex);
+        done = _unpacking->ended.wait_until(lock, deadline, [this] { return _unpacking->done; });
+    }
+    if (done) {
+        _unpacker.join();
+        return;
+    }
+    log::warn(kTag, "unpacking %s still runs; it is left to end on its own", fileName.c_str());
+    _unpacker.detach();
 }
 
 size_t ResourceDownloader::liveCount() { return live().size(); }
 
 ResourceDownloader::~ResourceDownloader() {
+    // The unpacking reads the flag between chunks of 8 KB: it ends at once.
+    _stop->store(true);
     if (_unpacker.joinable()) _unpacker.join();
     live().erase(this);
 }
@@ -92,11 +128,17 @@ void ResourceDownloader::startDownload() {
             return;
         }
         std::weak_ptr<int> alive = _alive;
-        _unpacker = std::thread([this, target, alive] {
-            unZipFile(target);
-            post([this, alive] {
+        _unpacking = std::make_shared<Unpacking>();
+        // The thread may outlive this downloader (destroyAll lets it go) and
+        // the engine: it reaches the main thread through the queue alone.
+        _unpacker = std::thread([this, target, alive, unpacking = _unpacking, stop = _stop] {
+            unZipFile(target, stop.get());
+            MainQueue::instance().post([this, alive] {
                 if (!alive.expired()) finish(true);
             });
+            std::lock_guard<std::mutex> lock(unpacking->mutex);
+            unpacking->done = true;
+            unpacking->ended.notify_all();
         });
     };
     _downloader->onTaskError = [this](const DownloadTask&, int code, int internal, const std::string& why) {
@@ -123,17 +165,45 @@ void ResourceDownloader::finish(bool success) {
     if (to) success ? to->downloadSuccess(name) : to->downloadFailed(name);
 }
 
-ResourceDownloader::UnzipResult ResourceDownloader::unZipFile(const std::string& archivePath) {
+std::vector<std::string> ResourceDownloader::ownFileNames() {
+    return {
+        "UserDefault.sqlite*",  // the settings, its -wal, -shm and -journal, its .broken-* copies
+        "analytics.jsonl",      // the desktop host's records
+        "host-requests.jsonl",
+        "online-config.plist",  // the promotion catalogue's download
+    };
+}
+
+const UnpackLimits& ResourceDownloader::unpackLimits() { return limits(); }
+
+void ResourceDownloader::setUnpackLimits(const UnpackLimits& value) { limits() = value; }
+
+ResourceDownloader::UnzipResult ResourceDownloader::unZipFile(const std::string& archivePath,
+                                                              const std::atomic<bool>* stop) {
     UnzipResult result;
     size_t cut = lastSeparator(archivePath);
     const std::string folder = cut == std::string::npos ? std::string(".") : archivePath.substr(0, cut);
     auto reader = ArchiveReader::open(archivePath);
     if (!reader) return result;
     result.opened = true;
+    reader->setLimits(limits());
+    reader->setStopFlag(stop);
+    std::vector<std::string> reserved = ownFileNames();
+    reserved.push_back(archivePath.substr(cut == std::string::npos ? 0 : cut + 1));  // itself
+    reader->setReservedNames(std::move(reserved));
     const uint64_t count = reader->entryCount();
-    for (uint64_t i = 0; i < count; ++i) {
+    // Damage keeps what came before it; a stop or the limit keeps nothing.
+    bool damaged = false;
+    for (uint64_t i = 0; i < count && !damaged; ++i) {
+        if (stop && stop->load()) {
+            result.stopped = true;
+            break;
+        }
         ArchiveEntry entry;
-        if (!reader->currentEntry(&entry)) return result;
+        if (!reader->currentEntry(&entry)) {
+            damaged = true;
+            break;
+        }
         if ((folder + "/" + entry.name).find("__MACOSX") != std::string::npos) {
             ++result.skipped;
         } else {
@@ -147,12 +217,29 @@ ResourceDownloader::UnzipResult ResourceDownloader::unZipFile(const std::string&
                 case ArchiveReader::Extract::Failed:
                     log::warn(kTag, "unpacking %s stopped at entry %llu", archivePath.c_str(),
                               static_cast<unsigned long long>(i + 1));
-                    return result;
+                    damaged = true;
+                    break;
+                case ArchiveReader::Extract::OverLimit:
+                    result.overLimit = true;
+                    break;
+                case ArchiveReader::Extract::Stopped:
+                    result.stopped = true;
+                    break;
             }
         }
-        if (i + 1 < count && !reader->nextEntry()) return result;
+        if (result.overLimit || result.stopped) break;
+        if (!damaged && i + 1 < count && !reader->nextEntry()) damaged = true;
     }
+    if (result.overLimit || result.stopped) {
+        reader->discard();
+        log::warn(kTag, "%s: %s; nothing unpacked, the archive is kept", archivePath.c_str(),
+                  result.overLimit ? "more than an archive may unpack" : "stopped");
+        result.written = 0;
+        return result;
+    }
+    const bool placed = reader->commit();
     reader.reset();
+    if (damaged || !placed) return result;
     if (result.refused > 0) {
         log::warn(kTag, "%s: %d entries refused; the archive is kept", archivePath.c_str(), result.refused);
         return result;

@@ -10,6 +10,7 @@
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Audio.h"
+#include "engine/platform/UserDefault.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/shell/BallProperties.h"
 #include "game/shell/ResourcePaths.h"
@@ -211,6 +212,7 @@ void BallShope::loadBallLabel() {
         stage->setScale(s);
         stage->setPosition(W / 2, H - 310 * s);
         addChild(stage.get(), 2);
+        stagePicture = stage.get();
     }
     setcharacter();
     Universal::COIN_COUNT = Universal::getCoins();
@@ -244,8 +246,10 @@ Vec2 BallShope::getContentOffsetOfCell(int i) const { return Vec2(-i * cellSizeO
 int BallShope::getCellIndexOfContentOffsetOf(Vec2 offset) const {
     const float side = cellSizeOfScrollView().width;
     if (!(side > 0) || !std::isfinite(offset.x)) return 0;
-    const int p = static_cast<int>(std::floor(std::fabs(offset.x) / side + 0.5f));
-    return std::clamp(p, 0, totalCellNo - 1);
+    // Page p rests at x = -p * side: a pull to the right of page 0 (x > 0)
+    // goes back to page 0, a pull past the last page to the last page.
+    const float p = std::floor(-offset.x / side + 0.5f);
+    return static_cast<int>(std::clamp(p, 0.0f, static_cast<float>(totalCellNo - 1)));
 }
 
 void BallShope::currentPageRange(int* first, int* last) const {
@@ -300,6 +304,16 @@ void BallShope::unhighLightSelectedButton() {
         if (Node* h = cell->getChildByTag(kInUseTag)) h->setVisible(false);
 }
 
+float BallShope::pagesTop() const {
+    // The page pictures' top edge: the scrolling view's bottom, half a page
+    // up to the pictures' centre, then half a picture.
+    float pictureHeight = 0;
+    if (!characterButtons.empty() && characterButtons[0]->getParent())
+        pictureHeight = characterButtons[0]->getParent()->getContentSize().height;
+    const float s = scale();
+    return panelSize.height / 2 - 300 * s + 580 * s / 2 + pictureHeight * s / 2;
+}
+
 void BallShope::setcharacter() {
     highLightSelectedButton();
     if (stageCharacter) {
@@ -310,8 +324,15 @@ void BallShope::setcharacter() {
     stageCharacter = ball ? ball->getBallSprite() : nullptr;
     if (!stageCharacter) return;
     const float s = scale();
-    stageCharacter->setPosition(panelSize.width / 2, panelSize.height - 270 * s);
     stageCharacter->setScale(1.5f * s);
+    // On a phone the character's bottom rim dips behind the pages' top edge;
+    // where the screen is wider for its height (tablets) the pages would hide
+    // more of it: stage and character then move up by the difference.
+    const float height = stageCharacter->getContentSize().height * 1.5f * s;
+    const float bottom = panelSize.height - 270 * s - height / 2;
+    stageLift = std::max(0.0f, pagesTop() - bottom - height * kStageDipShare);
+    if (stagePicture) stagePicture->setPositionY(panelSize.height - 310 * s + stageLift);
+    stageCharacter->setPosition(panelSize.width / 2, panelSize.height - 270 * s + stageLift);
     stageCharacter->setOpacity(0);
     addChild(stageCharacter.get(), 2);
     stageCharacter->runAction(Sequence::create(DelayTime::create(0.1f), FadeIn::create(0.1f)).get());
@@ -374,6 +395,9 @@ void BallShope::itemPurchase(ScrollableButton* cell) {
     if (Universal::COIN_COUNT < price) {
         showNoCoinsAlert(false);
     } else {
+        // The chosen character, the coins, the owned flag and the next price
+        // are stored together: a kill leaves all of them or none.
+        engine::UserDefault::Batch purchase;
         sendEvent("gaeMarket_Unlock_" + std::to_string(price));
         unhighLightSelectedButton();
         playEffect("unlock-random-dragon.mp3");
@@ -394,6 +418,7 @@ void BallShope::itemPurchase(ScrollableButton* cell) {
         else
             Universal::setPurchasePrice(price > INT_MAX - purchaseIncrease ? INT_MAX
                                                                            : price + purchaseIncrease);
+        purchase.commit();
         checkPurchaseButtonHighlight();
     }
     if (coinCountLabel) coinCountLabel->setString(std::to_string(Universal::getCoins()));

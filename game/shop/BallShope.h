@@ -97,6 +97,11 @@ public:
     engine::Label* getPriceLabel() const { return priceLabel.get(); }
     engine::Label* getCoinCountLabel() const { return coinCountLabel.get(); }
     engine::Sprite* getStageCharacter() const { return stageCharacter.get(); }
+    engine::Sprite* getStage() const { return stagePicture; }
+    float getStageLift() const { return stageLift; }
+    // The share of the stage character's height that may stand behind the
+    // pages' top edge (its bottom rim, as on a phone).
+    static constexpr float kStageDipShare = 0.1f;
     AlertView* getAlert() const;
 
     // Action tags of the pulses.
@@ -123,5 +128,11 @@ private:
     engine::RefPtr<engine::MenuItem> unlockButton, watchButton;
     engine::RefPtr<engine::Label> priceLabel, coinCountLabel;
     engine::RefPtr<engine::Sprite> stageCharacter;
+    // The stage picture, and how far stage and character are raised above
+    // their phone place so that the pages do not cover the character.
+    engine::Sprite* stagePicture = nullptr;
+    float stageLift = 0;
+    // The pages' top edge in the shop's coordinates.
+    float pagesTop() const;
     engine::RefPtr<engine::EventListenerKeyboard> _keys;
 };

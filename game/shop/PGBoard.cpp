@@ -56,7 +56,8 @@ void PGBoard::setUnlockedKeysAmount(int amount) {
 
 void PGBoard::addUnlockedKeysAmount(int amount) {
     // Capped at 3; and never below 0, so spending more than is held cannot
-    // leave a negative count behind.
+    // leave a negative count behind. The read and the write are one step.
+    engine::UserDefault::Batch keys;
     const long long held = getUnlockedKeysAmount();
     const long long total = std::clamp<long long>(held + amount, 0, kMaxUnlockedKeys);
     setUnlockedKeysAmount(static_cast<int>(total));
@@ -79,24 +80,35 @@ bool PGBoard::init() {
     loadCrossButton(puzzle("puzzle-game-cross-btn.png"));
     if (crossMenu) crossMenu->setPosition(crossMenu->getPosition() + Vec2(10 * s, -10 * s));
 
-    // 2. The banner with its texts.
+    // 2. The banner with its texts: the title on the plate at the banner's
+    // top, the total beside the coin, lower right of it.
     if (auto banner = Sprite::create(puzzle("puzzle-game-banner.png"))) {
         banner->setScale(s);
         banner->setPosition(W / 2, H / 2 + banner->getContentSize().height * s / 2 + 325 * s);
         addChild(banner.get());
         const float bw = banner->getContentSize().width, bh = banner->getContentSize().height;
         if (auto title = Label::createWithTTF("Best Reward", kFont, 36)) {
-            title->setPosition(bw / 2, bh - 10);
+            // Centred on the plate, and no wider than it.
+            title->setPosition(bw / 2, bh - kBannerPlateCentreFromTop);
+            const float width = title->getContentSize().width;
+            if (width > kBannerPlateTextWidth) title->setScale(kBannerPlateTextWidth / width);
             banner->addChild(title.get());
+            bannerTitle = title.get();
         }
+        float coinRight = bw / 2 + 10;
         if (auto coin = Sprite::create("menuCoin.png")) {
             coin->setScale(2);
             coin->setPosition(bw / 2 + 10, bh / 2 - 10);
             banner->addChild(coin.get());
+            coinRight += coin->getContentSize().width;  // half its width at scale 2
+            bannerCoin = coin.get();
         }
         if (auto total = Label::createWithTTF("100", kFont, 36)) {
-            total->setPosition(bw / 2 + 65, bh / 2 - 50);
+            // Clear of the coin's right edge.
+            const float x = std::max(bw / 2 + 65, coinRight + 4 + total->getContentSize().width / 2);
+            total->setPosition(x, bh / 2 - 50);
             banner->addChild(total.get());
+            bannerTotal = total.get();
         }
     }
     // 3.
@@ -116,7 +128,8 @@ bool PGBoard::init() {
     // 6.
     _keys = EventListenerKeyboard::create();
     _keys->onKeyReleased = [this](KeyCode key, Event*) {
-        if (key == KeyCode::Back) onBackKey();
+        // Under the video the back key is the ad's: the board stays for its reward.
+        if (key == KeyCode::Back && !VideoAdsManager::isFullScreenAdOnShow()) onBackKey();
     };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(_keys.get(), this);
     sendEvent("gaeBestReward_Open");
@@ -317,7 +330,9 @@ void PGBoard::itemsCallback(Ref* sender) {
     const int k = currentCollectableItemsIndex();
     rewardItems[k].collected = true;
     boxes[i] = Box{rewardItems[k].kind, rewardItems[k].coins, 1};
-    // 5.
+    // 5. - 7. The prize and the key it costs are stored together: a kill
+    // between them would pay the same key again.
+    engine::UserDefault::Batch opening;
     Universal::COIN_COUNT = addCoins(Universal::getCoins(), rewardItems[k].coins);
     Universal::setCoins();
     // 6.
@@ -328,6 +343,7 @@ void PGBoard::itemsCallback(Ref* sender) {
     unlockedKeyPressed(keysHeld - 1, i);
     keysHeld -= 1;
     setUnlockedKeysAmount(keysHeld);
+    opening.commit();
     loadUnlockedKeys();
     // 8.
     runAction(Sequence::create(DelayTime::create(0.85f), CallFunc::create([this, i] { openBox(i); }),
@@ -439,11 +455,14 @@ void PGBoard::watchAds() {
 
 void PGBoard::provideContentForViewAdd(const std::string&) {
     auto* store = UserDefault::getInstance();
-    if (!store->getBoolForKey(res::kIsAdWatchCompleted, false)) return;
-    store->setBoolForKey(res::kIsAdWatchCompleted, false);
-    store->flush();
+    {
+        // The reward is taken and the keys refilled in one write.
+        UserDefault::Batch refill;
+        if (!store->getBoolForKey(res::kIsAdWatchCompleted, false)) return;
+        store->setBoolForKey(res::kIsAdWatchCompleted, false);
+        addUnlockedKeysAmount(3);
+    }
     sendEvent("gaeBestReward_AdsWatchCompleted");
-    addUnlockedKeysAmount(3);
     keysHeld = getUnlockedKeysAmount();
     loadUnlockedKeys();
 }

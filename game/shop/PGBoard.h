@@ -57,6 +57,11 @@ public:
     };
     static constexpr int kIconTag = 100;
     static constexpr const char* kFont = "KOMIKAX.ttf";
+    // The title plate drawn at the top of "puzzle-game-banner.png": its
+    // centre below the picture's top edge, and the width a text may take on
+    // it (the plate is 340 wide with a border of 4).
+    static constexpr float kBannerPlateCentreFromTop = 32;
+    static constexpr float kBannerPlateTextWidth = 300;
 
     static engine::RefPtr<engine::Scene> createScene();
     static engine::RefPtr<PGBoard> create();
@@ -97,6 +102,9 @@ public:
     engine::MenuItem* getUnlockBallButton() const { return unlockBallButton.get(); }
     engine::MenuItem* getItem(int i) const { return i >= 0 && i < 9 ? _items[i].get() : nullptr; }
     engine::Node* getItemsLayer() const { return itemsLayer.get(); }
+    engine::Label* getBannerTitle() const { return bannerTitle; }
+    engine::Sprite* getBannerCoin() const { return bannerCoin; }
+    engine::Label* getBannerTotal() const { return bannerTotal; }
 
 private:
     void openBox(int i);
@@ -111,6 +119,10 @@ private:
     engine::RefPtr<engine::Sprite> coinIcon, keyBar;
     engine::RefPtr<engine::MenuItem> watchAdsButton, unlockBallButton;
     engine::RefPtr<engine::Node> itemsLayer;
+    // The banner's texts and coin (children of the banner).
+    engine::Label* bannerTitle = nullptr;
+    engine::Sprite* bannerCoin = nullptr;
+    engine::Label* bannerTotal = nullptr;
     std::array<engine::RefPtr<engine::MenuItem>, 9> _items{};
     engine::RefPtr<engine::EventListenerKeyboard> _keys;
 };

@@ -113,7 +113,8 @@ void ScrollableButton::releaseLock() {
 
 void ScrollableButton::onTouchMoved(Touch* touch) {
     const float threshold = kMoveThreshold * GameApplication::sharedApplication()->deviceScale;
-    if (touch->getLocation().distance(touch->getPreviousLocation()) < threshold) return;
+    // The whole way from where the press began, so a slow drag counts too.
+    if (touch->getLocation().distance(touch->getStartLocation()) < threshold) return;
     if (!touchMoved) showNormal();
     touchMoved = true;
     releaseLock();

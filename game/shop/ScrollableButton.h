@@ -1,8 +1,8 @@
 #pragma once
 // A picture button that can sit inside a scrolling view without stealing the
 // scroll gesture: its touch listener does not swallow, so the view under it
-// sees the same touches and scrolls; a press that turns into a drag (one
-// step of 10 x scale or more) ends without firing.
+// sees the same touches and scrolls; a press that turns into a drag (10 x
+// scale or more from where it began, however slowly) ends without firing.
 //
 // The picture child is centred on the button's position; the button's
 // content size is the picture's size. With one picture name (or two equal
@@ -57,7 +57,7 @@ public:
     void setTouchEnable();
     void onExit() override;
 
-    static constexpr float kMoveThreshold = 10.0f;  // times deviceScale, per step of a drag
+    static constexpr float kMoveThreshold = 10.0f;  // times deviceScale, from the press's start
 
 protected:
     bool onTouchBegan(engine::Touch* touch);

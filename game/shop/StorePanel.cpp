@@ -102,16 +102,31 @@ void StorePanel::loadBackground(const std::string& name) {
         _background->removeFromParent();
         _background.reset();
     }
+    if (_fill) {
+        _fill->removeFromParent();
+        _fill.reset();
+    }
     auto* director = Director::getInstance();
     const Size win = director->getWinSize();
     const Vec2 origin = director->getSafeAreaRect().origin;
     _background = Sprite::create(name);
     if (!_background) {
+        // Refused (too many pixels) or missing: a plain fill over the window
+        // in its place, not a panel drawn over whatever is below.
         log::warn(kTag, "no background picture %s", name.c_str());
+        _fill = LayerColor::create(Color4B(30, 30, 40, 255), win.width, win.height);
+        if (_fill) {
+            _fill->setPosition(-origin.x, -origin.y);
+            addChild(_fill.get(), 0);
+        }
         return;
     }
+    // The picture covers the window at one scale on both axes: what does not
+    // fit the window's shape is cut off at two opposite edges, nothing is
+    // squeezed.
     const Size s = _background->getContentSize();
-    if (s.width > 0 && s.height > 0) _background->setScale(win.width / s.width, win.height / s.height);
+    if (s.width > 0 && s.height > 0)
+        _background->setScale(std::max(win.width / s.width, win.height / s.height));
     _background->setPosition(win.width / 2 - origin.x, win.height / 2 - origin.y);
     addChild(_background.get(), 0);
 }

@@ -56,7 +56,8 @@ public:
 
     // A black layer at opacity 127 over the whole window, z -1.
     void loadBackgroundColor();
-    // The picture `name` stretched over the whole window, z 0 (replaces any earlier one).
+    // The picture `name` covering the whole window at one scale on both axes
+    // (cropped at two edges when its shape differs), z 0; replaces any earlier one.
     void loadBackground(const std::string& name);
     // A black bold title at the top (in small-window mode: at the top of the background), z 2.
     void loadTitle(const std::string& text);
@@ -123,6 +124,7 @@ protected:
 
     GameApplication* application = nullptr;
     engine::RefPtr<engine::Sprite> _background, _topBar, _bottomBar;
+    engine::RefPtr<engine::LayerColor> _fill;  // in the background's place when it cannot be shown
     engine::RefPtr<engine::Label> titleLabel;
     engine::RefPtr<engine::MenuItem> _crossButton;
     engine::RefPtr<engine::Menu> crossMenu;

@@ -1,5 +1,7 @@
 #include "game/telemetry/VEXONetworking.h"
 
+#include <cmath>
+#include <cstdint>
 #include <sstream>
 
 #include "engine/base/Log.h"
@@ -28,7 +30,10 @@ VEXONetworking* VEXONetworking::getInstance() {
     return gInstance.get();
 }
 
-void VEXONetworking::destroyInstance() { gInstance.reset(); }
+void VEXONetworking::destroyInstance() {
+    gInstance.reset();
+    failedReports = 0;  // a new session
+}
 
 std::string VEXONetworking::encodeValue(const std::string& value) {
     static const char* kHex = "0123456789ABCDEF";
@@ -50,9 +55,23 @@ std::string VEXONetworking::encodeValue(const std::string& value) {
 }
 
 std::string VEXONetworking::formatVersion(float version) {
+    // A version that is not a number ("nan", "inf" read from the host) is
+    // reported as 0, the value of a version that cannot be read at all.
+    if (!std::isfinite(version)) version = 0;
     std::ostringstream s;
     s << version;  // default float formatting: 6 significant digits, no trailing zeros
     return s.str();
+}
+
+int64_t VEXONetworking::sessionAge(int64_t now, int storedStart) {
+    if (storedStart == 0) return now;  // no session start stored
+    // The start is stored in 32 bits: past 2^31 seconds it comes back as the
+    // clock's low 32 bits. The age is counted in those bits too, so it stays
+    // the seconds since the start whatever the clock says; a start after now
+    // (the clock set back) gives 0.
+    const uint32_t age =
+        static_cast<uint32_t>(static_cast<uint64_t>(now)) - static_cast<uint32_t>(storedStart);
+    return age < (uint32_t(1) << 31) ? static_cast<int64_t>(age) : 0;
 }
 
 VEXONetworking::Inputs VEXONetworking::currentInputs() const {
@@ -60,7 +79,7 @@ VEXONetworking::Inputs VEXONetworking::currentInputs() const {
     GameApplication* app = GameApplication::sharedApplication();
     Inputs in;
     in.sessionsPlayed = store->getIntegerForKey(res::kNumberOfSessionPlayed, 0);
-    in.sessionAge = app->getTime() - store->getIntegerForKey(res::kSessionStartTimeStamp, 0);
+    in.sessionAge = sessionAge(app->getTime(), store->getIntegerForKey(res::kSessionStartTimeStamp, 0));
     in.appVersion = app->appVersion;
     in.currentAdCode = currentAdCode;
     return in;
@@ -134,6 +153,34 @@ std::string VEXONetworking::reportAddress(const std::string& base, const std::st
     return base + report + "?udid=" + encodeValue(udid) + "&adid=" + std::to_string(adid) + "&" + cleaned;
 }
 
+// The reports on their way (main thread only: sends and replies both run there).
+struct VEXONetworking::Queue {
+    size_t inFlight = 0;
+    size_t dropped = 0;
+    std::deque<engine::HttpRequest> waiting;
+
+    static void start(const std::shared_ptr<Queue>& q, engine::HttpRequest request) {
+        q->inFlight += 1;
+        // The reply is not read: whatever happened, the report is done with,
+        // and the next waiting one goes out.
+        engine::HttpClient::getInstance()->send(std::move(request), [q](const engine::HttpResponse& reply) {
+            if (!reply.succeeded) noteFailedReport(reply.tag, reply.error);
+            if (q->inFlight > 0) q->inFlight -= 1;
+            if (!q->waiting.empty() && q->inFlight < kMaxReportsInFlight) {
+                engine::HttpRequest next = std::move(q->waiting.front());
+                q->waiting.pop_front();
+                start(q, std::move(next));
+            }
+        });
+    }
+};
+
+VEXONetworking::VEXONetworking() : _queue(std::make_shared<Queue>()) {}
+
+size_t VEXONetworking::reportsInFlight() const { return _queue->inFlight; }
+size_t VEXONetworking::reportsWaiting() const { return _queue->waiting.size(); }
+size_t VEXONetworking::reportsDropped() const { return _queue->dropped; }
+
 void VEXONetworking::send(const std::string& report, const std::string& udid, int adid,
                           const std::string& query) {
     const std::string url = reportAddress(Config::sharedManager()->statsBaseUrl, report, udid, adid, query);
@@ -143,16 +190,37 @@ void VEXONetworking::send(const std::string& report, const std::string& udid, in
     request.tag = report;
     request.connectTimeoutSeconds = kConnectTimeoutSeconds;
     request.totalTimeoutSeconds = kTotalTimeoutSeconds;
-    // The reply is not read: whatever happened, the report is done with.
-    engine::HttpClient::getInstance()->send(std::move(request), [](const engine::HttpResponse& reply) {
-        if (!reply.succeeded)
-            engine::log::debug(kTag, "%s dropped: %s", reply.tag.c_str(), reply.error.c_str());
-    });
+    request.logFailure = false;  // reported in the queue, once per session
+    if (queueFull()) return;
+    if (_queue->inFlight < kMaxReportsInFlight)
+        Queue::start(_queue, std::move(request));
+    else
+        _queue->waiting.push_back(std::move(request));
+}
+
+bool VEXONetworking::queueFull() {
+    Queue& q = *_queue;
+    if (q.inFlight < kMaxReportsInFlight || q.waiting.size() < kMaxReportsWaiting) return false;
+    q.dropped += 1;
+    // One line for the first drop, then one per thousand.
+    if (q.dropped % 1000 == 1)
+        engine::log::warn(kTag, "%zu reports dropped: too many on their way", q.dropped);
+    return true;
+}
+
+void VEXONetworking::noteFailedReport(const std::string& report, const std::string& error) {
+    // A statistics server out of reach fails every report alike: the first
+    // failure of the session is told, the others only counted.
+    if (failedReports++ == 0)
+        engine::log::info(kTag,
+                          "%s dropped: %s (further failed reports this session are counted, not logged)",
+                          report.c_str(), error.c_str());
 }
 
 void VEXONetworking::sendUserAdStatus(int request_sent, int adload_complete, int adload_failed, int ad_show,
                                       int ad_cross, int ad_click, int adshow_complete,
                                       const std::string& source) {
+    if (queueFull()) return;  // counted as dropped, not even built
     const int flags[7] = {request_sent, adload_complete, adload_failed,  ad_show,
                           ad_cross,     ad_click,        adshow_complete};
     const std::string query = rewardedAdQuery(adRequestCount, flags, source, currentInputs());
@@ -167,6 +235,7 @@ void VEXONetworking::sendUserAdStatusData(const std::string& udid, int adid, con
 void VEXONetworking::sendUserCrossPromoAdStatus(int ad_start, int ad_closed, int adshow_complete,
                                                 int install_clicked, int store_open, int game_open,
                                                 const std::string& source) {
+    if (queueFull()) return;
     const int flags[6] = {ad_start, ad_closed, adshow_complete, install_clicked, store_open, game_open};
     const std::string query = crossPromoQuery(crossPromoShowCount, flags, source, currentInputs());
     const int adid = engine::UserDefault::getInstance()->getIntegerForKey(res::kCrossPromoAdCounterKey, 0);

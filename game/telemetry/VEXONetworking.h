@@ -16,6 +16,10 @@
 //
 // Main thread (reports read the stored settings and the ad state there).
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 
 #include "engine/core/Node.h"
@@ -38,7 +42,7 @@ public:
     // ---- the pieces, for tests -------------------------------------------
     struct Inputs {
         int sessionsPlayed = 0;
-        long sessionAge = 0;  // seconds
+        int64_t sessionAge = 0;  // seconds
         float appVersion = 0;
         int currentAdCode = 0;
     };
@@ -52,8 +56,11 @@ public:
                                      const std::string& udid, int adid, const std::string& query);
     // Percent-encoding of one value (after its spaces are dropped).
     static std::string encodeValue(const std::string& value);
-    // The application version as the reports write it ("1", "1.25").
+    // The application version as the reports write it ("1", "1.25"; "0"
+    // for one that is not a finite number).
     static std::string formatVersion(float version);
+    // Seconds from the stored session start (32 bits; 0 when none) to `now`.
+    static int64_t sessionAge(int64_t now, int storedStart);
     Inputs currentInputs() const;
 
     // Ad requests of this process (sent as "total_ad_show").
@@ -68,7 +75,27 @@ public:
     static constexpr long kConnectTimeoutSeconds = 5;
     static constexpr long kTotalTimeoutSeconds = 10;
 
+    // Reports of this session that failed (the first one is logged at info
+    // level, the rest only counted).
+    static int failedReportCount() { return failedReports; }
+    // Reports go out through a bounded queue: at most kMaxReportsInFlight
+    // requests at once, at most kMaxReportsWaiting more waiting for one of
+    // them to end; a report beyond that is dropped and counted (a burst of
+    // events can never open a connection each).
+    static constexpr size_t kMaxReportsInFlight = 8;
+    static constexpr size_t kMaxReportsWaiting = 64;
+    size_t reportsInFlight() const;
+    size_t reportsWaiting() const;
+    // Reports dropped by the queue in this process.
+    size_t reportsDropped() const;
+
 private:
-    VEXONetworking() = default;
+    VEXONetworking();
+    struct Queue;
+    // True (and the report counted as dropped) when the queue has no room.
+    bool queueFull();
+    std::shared_ptr<Queue> _queue;  // shared with the replies still out
     void send(const std::string& report, const std::string& udid, int adid, const std::string& query);
+    static void noteFailedReport(const std::string& report, const std::string& error);
+    static inline int failedReports = 0;
 };

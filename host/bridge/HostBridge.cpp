@@ -24,12 +24,11 @@ void Bridge::reset() {
     std::shared_ptr<Backend> backend = std::make_shared<NoneBackend>();
     CallObserver callObserver;
     std::function<void(const std::string&, const std::vector<Arg>&)> nativeObserver;
-    std::vector<Entry> handlers;
     std::lock_guard<std::mutex> lock(b._mutex);
     std::swap(b._backend, backend);
     std::swap(b._callObserver, callObserver);
     std::swap(b._nativeObserver, nativeObserver);
-    std::swap(b._handlers, handlers);
+    // The handler table is the game's: it stays (GameLifecycle takes it down).
 }
 
 void Bridge::setBackend(std::shared_ptr<Backend> backend) {

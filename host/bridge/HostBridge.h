@@ -22,10 +22,11 @@
 // called from any thread; what a handler does about threads is its own
 // business (the game's handlers hand ad and config work to the main thread).
 //
-// reset(): back to the `none` backend, call and native observers cleared AND
-// the handler table emptied. The game installs its handlers again
-// (installNativeHandlers in game/launch/NativeCallbacks.h; the game's test
-// reset does it).
+// reset(): back to the `none` backend, call and native observers cleared.
+// The handler table is left alone: it belongs to whoever installed the
+// handlers (the game's lifecycle puts its own in at start and takes them out
+// at stop; game/launch/GameLifecycle.h). A callback without a handler is
+// dropped with one log line.
 
 #include <cstdint>
 #include <functional>
@@ -69,7 +70,7 @@ public:
 class Bridge {
 public:
     static Bridge& instance();
-    // Back to the `none` backend; observers cleared; native handlers dropped.
+    // Back to the `none` backend; observers cleared; native handlers kept.
     static void reset();
 
     // Null means `none`.

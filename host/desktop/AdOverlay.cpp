@@ -41,14 +41,28 @@ AdOverlay::AdOverlay(DesktopHost* host) : _host(host) {
         if (_close.containsPoint(touch->getLocation())) _host->closeShowing();
         return true;  // the ad covers the game: nothing reaches it
     };
-    engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithFixedPriority(_listener.get(),
-                                                                                             kTouchPriority);
+    engine::EventDispatcher* events = engine::Director::getInstance()->getEventDispatcher();
+    events->addEventListenerWithFixedPriority(_listener.get(), kTouchPriority);
+
+    _keys = engine::EventListenerKeyboard::create();
+    _keys->onKeyPressed = [this](engine::KeyCode key, engine::Event* event) {
+        if (key == engine::KeyCode::Back && _host->showing()) event->stopPropagation();
+    };
+    _keys->onKeyReleased = [this](engine::KeyCode key, engine::Event* event) {
+        const Showing* s = _host->showing();
+        if (key != engine::KeyCode::Back || !s) return;
+        event->stopPropagation();  // the ad's, whatever it does with it
+        if (s->kind == Showing::Kind::Interstitial && s->finished()) _host->closeShowing();
+    };
+    events->addEventListenerWithFixedPriority(_keys.get(), kTouchPriority);
 }
 
 AdOverlay::~AdOverlay() {
     clear();
-    if (engine::Director* d = engine::Director::peek())
+    if (engine::Director* d = engine::Director::peek()) {
         d->getEventDispatcher()->removeEventListener(_listener.get());
+        d->getEventDispatcher()->removeEventListener(_keys.get());
+    }
 }
 
 engine::Rect AdOverlay::closeButton() const { return _root ? _close : engine::Rect(); }

@@ -3,9 +3,11 @@
 // director's overlay) in a window and in headless screenshots alike: the
 // network and format, the picture area with a progress bar, the countdown
 // ("Reward in 3 s", then "Reward earned"), and a close button at the top
-// right. While an ad is on show it takes every touch, as a phone's ad
-// activity would; a touch on the close button closes it (early, for a video:
-// no reward).
+// right. While an ad is on show it takes every touch and the back key, as a
+// phone's ad activity would: nothing of the game below sees them. A touch on
+// the close button closes it (early, for a video: no reward); the back key
+// closes an interstitial once its countdown has run out and does nothing on
+// a video.
 //
 // Main thread. update() once a frame after DesktopHost::frame.
 
@@ -13,6 +15,7 @@
 #include "engine/base/Ref.h"
 
 namespace engine {
+class EventListenerKeyboard;
 class EventListenerTouchOneByOne;
 class Label;
 class LayerColor;
@@ -45,6 +48,7 @@ private:
     engine::LayerColor* _progress = nullptr;
     engine::Rect _close, _picture;
     engine::RefPtr<engine::EventListenerTouchOneByOne> _listener;
+    engine::RefPtr<engine::EventListenerKeyboard> _keys;
 };
 
 }  // namespace host::desktop

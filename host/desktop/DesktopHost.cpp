@@ -17,6 +17,9 @@ namespace {
 
 constexpr const char* kTag = "desktop-host";
 using Json = nlohmann::ordered_json;
+// The config as read: keys in a sorted map, so a config of many keys reads in
+// n log n (an ordered_json object finds each new key by a linear search).
+using ConfigJson = nlohmann::json;
 
 constexpr const char* kS = "Ljava/lang/String;";
 
@@ -30,7 +33,7 @@ Json argJson(const Arg& a) {
 
 // Reads an optional key of the expected kind; false (and why) when it is of another.
 template <class T>
-bool read(const Json& obj, const char* key, T* out, std::string* error, const std::string& where) {
+bool read(const ConfigJson& obj, const char* key, T* out, std::string* error, const std::string& where) {
     auto it = obj.find(key);
     if (it == obj.end()) return true;
     try {
@@ -42,7 +45,7 @@ bool read(const Json& obj, const char* key, T* out, std::string* error, const st
     }
 }
 
-bool onlyKeys(const Json& obj, std::initializer_list<const char*> keys, std::string* error,
+bool onlyKeys(const ConfigJson& obj, std::initializer_list<const char*> keys, std::string* error,
               const std::string& where) {
     if (!obj.is_object()) {
         *error = where + ": expected an object";
@@ -57,7 +60,7 @@ bool onlyKeys(const Json& obj, std::initializer_list<const char*> keys, std::str
     return true;
 }
 
-bool readNetwork(const Json& obj, NetworkSettings* n, std::string* error, const std::string& where) {
+bool readNetwork(const ConfigJson& obj, NetworkSettings* n, std::string* error, const std::string& where) {
     if (!onlyKeys(obj, {"fill", "neverFill", "latency"}, error, where)) return false;
     std::vector<std::string> never;
     if (!read(obj, "fill", &n->fill, error, where + ".") ||
@@ -72,7 +75,7 @@ bool readNetwork(const Json& obj, NetworkSettings* n, std::string* error, const 
     return true;
 }
 
-bool readStrings(const Json& obj, std::map<std::string, std::string>* out, std::string* error,
+bool readStrings(const ConfigJson& obj, std::map<std::string, std::string>* out, std::string* error,
                  const std::string& where) {
     if (!obj.is_object()) {
         *error = where + ": expected an object of texts";
@@ -91,7 +94,7 @@ bool readStrings(const Json& obj, std::map<std::string, std::string>* out, std::
 }  // namespace
 
 bool parseSettings(const std::string& text, Settings* out, std::string* error) {
-    Json j = Json::parse(text, nullptr, false);
+    ConfigJson j = ConfigJson::parse(text, nullptr, false);
     if (j.is_discarded()) {
         *error = "not valid JSON";
         return false;
@@ -174,7 +177,7 @@ void DesktopHost::writeHostSettings() {
     store->setStringForKey("deviceName", _s.deviceName);
     store->setStringForKey("deviceOsVersion", _s.osVersion);
     store->setIntegerForKey("sessionStartTimeStamp", static_cast<int>(now));
-    store->setIntegerForKey("numberOfSessionPlayed", store->getIntegerForKey("numberOfSessionPlayed", 0) + 1);
+    store->incrementIntegerForKey("numberOfSessionPlayed");
     if (store->getIntegerForKey("firstTimePlayTimeStamp", 0) == 0)
         store->setIntegerForKey("firstTimePlayTimeStamp", static_cast<int>(now));
     store->flush();

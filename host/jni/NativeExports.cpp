@@ -38,7 +38,8 @@ const std::vector<ExportedNative>& exportedNatives() { return table(); }
 #define TRIHOP_NATIVE(CLASS, METHOD, SIG, PARAMS, ARGS)                                                     \
     extern "C" JNIEXPORT void JNICALL Java_com_vexo_trihop_##CLASS##_##METHOD(JNIEnv* env, jclass PARAMS) { \
         (void)env;                                                                                          \
-        host::dispatch("com/vexo/trihop/" #CLASS, #METHOD, ARGS);                                           \
+        host::guarded(#CLASS "." #METHOD,                                                                   \
+                      [&] { host::dispatch("com/vexo/trihop/" #CLASS, #METHOD, ARGS); });                   \
     }                                                                                                       \
     static const host::Registrar kRegistrar_##CLASS##_##METHOD(                                             \
         "com/vexo/trihop/" #CLASS, #METHOD, SIG,                                                            \
@@ -105,12 +106,19 @@ NATIVE_IT(AppActivity, onNotificationReceived);
 NATIVE_Z(AppActivity, nativeImageDownloaded);
 
 // The VM loads the library: keep the VM, and the class loader of the host
-// classes (this runs on the thread whose loader sees them), so lookups work
-// from every thread later.
+// classes, so lookups work from every thread later. This runs on the thread
+// of the class that loads the library, and FindClass here looks through that
+// class's loader: whichever host class it is (the activity's native class, a
+// host class, or a launcher beside them), the first one found gives the
+// loader. Without one, the first call of the activity's natives gives it.
 extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
-    engine::JniHelper::setJavaVM(vm);
-    JNIEnv* env = nullptr;
-    if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK || !env) return JNI_ERR;
-    engine::JniHelper::setClassLoaderFrom(env, host::kAppActivity);
-    return JNI_VERSION_1_6;
+    return host::guarded("JNI_OnLoad", jint(JNI_ERR), [vm]() -> jint {
+        engine::JniHelper::setJavaVM(vm);
+        JNIEnv* env = nullptr;
+        if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK || !env) return JNI_ERR;
+        engine::JniHelper::setClassLoaderFromAny(
+            env, {host::kGameActivityNative, host::kAppActivity, host::kApplicationManager,
+                  host::kFirebaseManager, host::kFBAudienceNetworkManager, host::kVEXOGoogleAnalytics});
+        return JNI_VERSION_1_6;
+    });
 }

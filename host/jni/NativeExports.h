@@ -8,9 +8,39 @@
 
 #include <jni.h>
 
+#include <exception>
 #include <vector>
 
+#include "engine/base/Log.h"
+
 namespace host {
+
+// The C++ exception barrier of an exported function: runs `body`; an
+// exception is caught, logged as one line (tag "jni": "<what> stopped by an
+// error: ...") and never reaches the Java VM. Answers body's answer, or
+// `fallback` after an exception.
+template <class R, class Body>
+R guarded(const char* what, R fallback, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        engine::log::error("jni", "%s stopped by an error: %s", what, e.what());
+    } catch (...) {
+        engine::log::error("jni", "%s stopped by an error of an unknown kind", what);
+    }
+    return fallback;
+}
+
+template <class Body>
+void guarded(const char* what, Body&& body) noexcept {
+    guarded(what, 0, [&] {
+        body();
+        return 0;
+    });
+}
+
+// The host classes a library's loader may be remembered from (JNI_OnLoad).
+inline constexpr const char* kGameActivityNative = "com/vexo/trihop/GameActivityNative";
 
 struct ExportedNative {
     const char* cls;     // "com/vexo/trihop/FirebaseManager"

@@ -3,11 +3,13 @@
 // close (also from a host thread), and the report addresses.
 
 #include <atomic>
+#include <climits>
 #include <mutex>
 #include <thread>
 
 #include "engine/platform/HttpClient.h"
 #include "game/ads/AdMobController.h"
+#include "game/ads/TagManager.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/ads/VideoAdsManager.h"
 #include "game/shell/Config.h"
@@ -134,8 +136,12 @@ TEST_F(VideoAdsTest, CodeTableAtEveryRangeEdge) {
         EXPECT_EQ(VideoAdsManager::adTypeForCode(k.code), k.type);
         EXPECT_EQ(VideoAdsManager::adIdForCode(k.code), k.id);
     }
-    // The manager's own lookups read the code at the search position.
+    // The manager's own lookups read the code at the search position (the
+    // walk has stepped over the interstitial: it pays no reward).
     VideoAdsManager* m = start("404");
+    EXPECT_EQ(m->adSearchIndex, 1u);
+    m->adSearchIndex = 0;
+    m->setRunningAdType();
     EXPECT_EQ(m->runningAdType, VideoAdsManager::ADMOB_INTERSTITIAL);
     EXPECT_EQ(m->getAdsUnitId(), c->admobInterstitialUnitIds[3]);
     m->adSearchIndex = 1;  // past the end
@@ -181,23 +187,118 @@ TEST_F(VideoAdsTest, SearchWalkOverFillPatterns) {
                                                  "AdMob " + adCodeId(203), "FBAN " + adCodeId(103)}));
 }
 
-TEST_F(VideoAdsTest, CodesWithoutIdsFailThroughAtCreation) {
-    VideoAdsManager* m = start("150,250,402");
-    // 150 and 250 have no id: two failures at once, then the AdMob interstitial
-    // rests in the slot with no outcome ever reported.
-    EXPECT_EQ(m->adSearchIndex, 2u);
-    EXPECT_TRUE(loads().empty());
-    EXPECT_EQ(fake->callsTo("FirebaseManager.loadInterstitialAd").size(), 1u);
-    EXPECT_EQ(m->runningAdType, VideoAdsManager::ADMOB_INTERSTITIAL);
-    EXPECT_FALSE(m->isVideoAdsAvailable());
+TEST_F(VideoAdsTest, CodesWithoutIdsAndInterstitialsAreSteppedOverInOneWalk) {
+    // 150 and 250 have no id; 402 and 301 are interstitials, which pay no
+    // reward: all four are passed at creation, one report each, and the
+    // first rewarded code with an id is asked for.
+    VideoAdsManager* m = start("150,250,402,301,101");
+    EXPECT_EQ(m->adSearchIndex, 4u);
+    EXPECT_EQ(loads(), (std::vector<std::string>{"FBAN " + adCodeId(101)}));
+    EXPECT_TRUE(fake->callsTo("FirebaseManager.loadInterstitialAd").empty());
+    EXPECT_TRUE(fake->callsTo("FBAudienceNetworkManager.initInterstitialAd").empty());
+    const auto flags = reportFlags();
+    EXPECT_EQ(std::count(flags.begin(), flags.end(), "adload_failed"), 4);
+    EXPECT_EQ(m->runningAdType, VideoAdsManager::FBAN_REWARDED);
+
+    // An interstitial left in the slot is never offered as a reward.
+    m->runningAdType = VideoAdsManager::ADMOB_INTERSTITIAL;
     fake->bools["FirebaseManager.isInterstitialAdsAvailable"] = true;
-    EXPECT_TRUE(m->isVideoAdsAvailable());  // asked afresh every time
+    EXPECT_FALSE(m->isVideoAdsAvailable());
 
     resetGameState();
     fake = &useFakeHost();
     m = start("150,250");
     EXPECT_EQ(m->adSearchIndex, 2u);  // exhausted
     EXPECT_EQ(VEXOFirebaseManager::sharedManager()->currentAdCode, 0);
+    EXPECT_TRUE(m->searchWaiting);
+}
+
+TEST_F(VideoAdsTest, AHugeOrderIsCappedAndWalkedWithoutRecursion) {
+    // A remote order of 120,000 codes keeps its first 256.
+    std::string order;
+    for (int i = 0; i < 120000; ++i) order += "150,";
+    VideoAdsManager* m = start(order + "201");
+    EXPECT_EQ(VEXOFirebaseManager::sharedManager()->adSearchOrder.size(), TagManager::kMaxAdSearchOrderCodes);
+    // The creation walked the 256 codes without an id: 255 reports (the last
+    // failure of an order sends none), and the search waits.
+    EXPECT_EQ(m->adSearchIndex, 256u);
+    EXPECT_TRUE(m->searchWaiting);
+
+    // Even an order past the cap (set directly) is one loop: 100,000 codes
+    // without an id, then one to load. The reports wait in a bounded queue.
+    clearRecords();
+    VEXONetworking* net = VEXONetworking::getInstance();
+    const size_t droppedBefore = net->reportsDropped();
+    const size_t outBefore = net->reportsInFlight() + net->reportsWaiting();
+    auto& codes = VEXOFirebaseManager::sharedManager()->adSearchOrder;
+    codes.assign(100000, 150);
+    codes.push_back(201);
+    m->adSearchIndex = 0;
+    m->loadAds();
+    EXPECT_EQ(m->adSearchIndex, 100000u);
+    EXPECT_EQ(loads(), (std::vector<std::string>{"AdMob " + adCodeId(201)}));
+    EXPECT_LE(net->reportsInFlight(), VEXONetworking::kMaxReportsInFlight);
+    EXPECT_LE(net->reportsWaiting(), VEXONetworking::kMaxReportsWaiting);
+    EXPECT_EQ(
+        net->reportsDropped() - droppedBefore + net->reportsInFlight() + net->reportsWaiting() - outBefore,
+        100000u);
+    std::lock_guard<std::mutex> lock(urlsMutex);
+    EXPECT_LE(urls.size(), VEXONetworking::kMaxReportsInFlight);
+}
+
+TEST_F(VideoAdsTest, AnExhaustedSearchStartsAgainAfterABackOffOrWhenTheConnectionReturns) {
+    fake->bools["ApplicationManager.isConnectedToInternet"] = true;
+    VideoAdsManager* m = start("201");
+    auto admobLoads = [&] { return fake->callsTo("FirebaseManager.loadRewardedVideoAd").size(); };
+    ASSERT_EQ(admobLoads(), 1u);
+    answerLoad(false);  // exhausted
+    EXPECT_TRUE(m->searchWaiting);
+    // 30 s, then 60 s, then 120 s...
+    for (const int wait : {30, 60, 120}) {
+        SCOPED_TRACE(wait);
+        const size_t before = admobLoads();
+        frames(wait * 60 - 2);
+        EXPECT_EQ(admobLoads(), before);
+        frames(3);
+        EXPECT_EQ(admobLoads(), before + 1);
+        EXPECT_EQ(m->adSearchIndex, 0u);
+        answerLoad(false);
+    }
+    // The connection drops and comes back: the search starts at once.
+    fake->bools["ApplicationManager.isConnectedToInternet"] = false;
+    frames(70);
+    const size_t before = admobLoads();
+    fake->bools["ApplicationManager.isConnectedToInternet"] = true;
+    frames(62);
+    EXPECT_EQ(admobLoads(), before + 1);
+    EXPECT_FALSE(m->searchWaiting);
+    // A fill sets the back-off back to its first wait.
+    answerLoad(true);
+    EXPECT_EQ(m->searchRetrySeconds, VideoAdsManager::kFirstRetrySeconds);
+}
+
+TEST_F(VideoAdsTest, APositionPastAShorterOrderWaitsForTheRestartToo) {
+    VideoAdsManager* m = start("201,101,202,102");
+    answerLoad(false);
+    answerLoad(false);
+    answerLoad(false);  // Loading at 3
+    fake->remote["adSearchOrder2"] = "201";
+    VEXOFirebaseManager::sharedManager()->onRemoteFetchCompleted(true);
+    m->loadAds();  // a close, say: position 3 is past the new end
+    EXPECT_TRUE(m->searchWaiting);
+    const size_t before = loads().size();
+    frames(31 * 60);
+    EXPECT_EQ(loads().size(), before + 1);
+    EXPECT_EQ(loads().back(), "AdMob " + adCodeId(201));
+}
+
+TEST_F(VideoAdsTest, TheBackOffStopsAtTenMinutes) {
+    VideoAdsManager* m = start("201");
+    for (int i = 0; i < 8; ++i) {
+        answerLoad(false);
+        frames(static_cast<int>(m->searchRetrySeconds) * 60 + 60);
+    }
+    EXPECT_EQ(m->searchRetrySeconds, VideoAdsManager::kLastRetrySeconds);
 }
 
 TEST_F(VideoAdsTest, NothingIsShownBeforeStartUpMarksAdsReady) {
@@ -284,12 +385,57 @@ TEST_F(VideoShowTest, RewardThenCloseDeliversOnceAfterTheClose) {
                                                 "gaeRewardVideo:AdsShowCompleted:Revive",
                                                 "gaeAdsShowCompleted:0:" + VideoAdsManager::sessionAge()}));
 
-    // A second close (the other network's, say) delivers nothing more.
+    // A second close of the same show (the other network's, say) delivers,
+    // counts and loads nothing more: one show, one close, one next load.
+    const size_t loadsBefore = loads().size();
     host::Bridge::instance().dispatchNative(host::kFirebaseManager, "onFireAdmobRewardedVideoAdClosed",
                                             {std::string("u")});
     frames(2);
     EXPECT_EQ(screen.texts.size(), 1u);
-    EXPECT_EQ(GameApplication::sharedApplication()->videosWatched, 2);
+    EXPECT_EQ(GameApplication::sharedApplication()->videosWatched, 1);
+    EXPECT_EQ(loads().size(), loadsBefore);
+}
+
+TEST_F(VideoShowTest, TheCloseReachesTheScreenInTheFrameItIsHandled) {
+    VideoAdsManager* m = ready();
+    show(m);
+    dispatch("onRewardedVideoCompleted", {10.0, std::string("coins")});
+    dispatch("onRewardedVideoClosed", {std::string("p")});
+    frames(1);  // one hop through the main-thread queue, and no second one
+    EXPECT_EQ(screen.texts, (std::vector<std::string>{"rewarded Add"}));
+}
+
+TEST_F(VideoShowTest, AnInterstitialDismissalEndsTheSlotsShow) {
+    // The Facebook interstitial's dismissal is the slot's close: counted, the
+    // next load asked, the screen released.
+    VideoAdsManager* m = ready();
+    show(m);
+    EXPECT_TRUE(VideoAdsManager::isFullScreenAdOnShow());
+    dispatch("onInterstitialDismissed", {});
+    frames(1);
+    EXPECT_TRUE(m->closeHandled);
+    EXPECT_FALSE(VideoAdsManager::isFullScreenAdOnShow());
+    EXPECT_EQ(m->delegate, nullptr);
+    EXPECT_EQ(GameApplication::sharedApplication()->videosWatched, 1);
+    EXPECT_EQ(store()->getIntegerForKey("videoAdsImpression", 0), 1);
+    EXPECT_EQ(loads(), (std::vector<std::string>{"AdMob " + adCodeId(201)}));
+}
+
+TEST_F(VideoShowTest, CountersAtIntMaxStayThere) {
+    VideoAdsManager* m = ready();
+    store()->setIntegerForKey(res::kAdCounterKey, INT_MAX);
+    store()->setIntegerForKey("videoAdsImpression", INT_MAX);
+    VEXONetworking::getInstance()->adRequestCount = INT_MAX;
+    GameApplication::sharedApplication()->videosWatched = INT_MAX;
+    show(m);
+    dispatch("onRewardedVideoCompleted", {10.0, std::string("coins")});
+    dispatch("onRewardedVideoClosed", {std::string("p")});
+    frames(1);
+    EXPECT_EQ(store()->getIntegerForKey(res::kAdCounterKey, 0), INT_MAX);
+    EXPECT_EQ(store()->getIntegerForKey("videoAdsImpression", 0), INT_MAX);
+    EXPECT_EQ(VEXONetworking::getInstance()->adRequestCount, INT_MAX);
+    EXPECT_EQ(GameApplication::sharedApplication()->videosWatched, INT_MAX);
+    EXPECT_EQ(screen.texts.size(), 1u);
 }
 
 TEST_F(VideoShowTest, ScreenThatKeepsCloseHandledGetsNothing) {

@@ -8,11 +8,13 @@
 #include "game/ads/FBANManager.h"
 #include "game/ads/NativeInterface.h"
 #include "game/ads/VEXOFirebaseManager.h"
+#include "game/launch/GameLifecycle.h"
 #include "game/launch/NativeCallbacks.h"
 #include "game/shell/Config.h"
 #include "game/shell/FBAN.h"
 #include "game/shell/VEXOApplicationWrapper.h"
 #include "game/shell/VEXOFirebase.h"
+#include "host/bridge/HostContract.h"
 #include "tests/support/GameFixture.h"
 
 using testing_support::FakeHost;
@@ -96,7 +98,7 @@ TEST_F(HostBridgeTest, FacadesPassClassMethodSignatureAndArgumentsInOrder) {
     EXPECT_EQ(fake.calls[6].args, (std::vector<host::Arg>{int64_t(-3)}));  // toward zero
 }
 
-TEST_F(HostBridgeTest, NativeObserverSeesEveryDispatchAndResetDropsHandlers) {
+TEST_F(HostBridgeTest, NativeObserverSeesEveryDispatchAndResetKeepsTheGamesHandlers) {
     std::vector<std::string> seen;
     host::Bridge::instance().setNativeObserver(
         [&](const std::string& method, const std::vector<host::Arg>&) { seen.push_back(method); });
@@ -105,13 +107,31 @@ TEST_F(HostBridgeTest, NativeObserverSeesEveryDispatchAndResetDropsHandlers) {
     EXPECT_FALSE(host::Bridge::instance().dispatchNative(host::kAppActivity, "unknown", {}));
     EXPECT_EQ(seen, (std::vector<std::string>{"onNotificationClicked", "unknown"}));
 
+    // The bridge's reset is the host's: the game's table stays.
     host::Bridge::reset();
-    EXPECT_TRUE(host::Bridge::instance().nativeHandlerKeys().empty());
-    EXPECT_FALSE(
+    EXPECT_TRUE(
         host::Bridge::instance().dispatchNative(host::kAppActivity, "onNotificationClicked", {int32_t(7)}));
     EXPECT_EQ(seen.size(), 2u);  // the observer went with the reset
-    nativecallbacks::installNativeHandlers();
-    EXPECT_TRUE(host::Bridge::instance().hasNativeHandler(host::kAppActivity, "onNotificationClicked"));
+}
+
+// Between two runs of the game a callback finds no handler: it is dropped
+// with one log line and creates nothing; the next start puts every handler back.
+TEST_F(HostBridgeTest, ACallbackBetweenTwoRunsIsDroppedWithOneLogLine) {
+    GameLifecycle::stop();
+    EXPECT_TRUE(host::Bridge::instance().nativeHandlerKeys().empty());
+    std::vector<std::string> lines;
+    engine::log::setSink([&](engine::LogLevel level, const std::string& tag, const std::string& message) {
+        if (level >= engine::LogLevel::Warn) lines.push_back(tag + ": " + message);
+    });
+    EXPECT_FALSE(
+        host::Bridge::instance().dispatchNative(host::kFirebaseManager, "onRemoteFetchComplete", {true}));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "bridge: no handler for native callback com/vexo/trihop/FirebaseManager."
+                         "onRemoteFetchComplete"}));
+    EXPECT_EQ(engine::MainQueue::instance().pending(), 0u);
+
+    GameLifecycle::start(GameLifecycle::Launch::Later);
+    EXPECT_EQ(host::Bridge::instance().nativeHandlerKeys().size(), host::contract::nativeCallbacks().size());
 }
 
 TEST_F(HostBridgeTest, CallbacksWithoutEffectLeaveStateAndHostAlone) {
@@ -207,8 +227,8 @@ TEST_F(HostBridgeThreaded, OffMainThreadStateChangesWaitForTheMainLoop) {
     frames(1);
     EXPECT_EQ(manager->adSearchOrder, (std::vector<int>{101}));
     EXPECT_EQ(fake.callsTo("FBAudienceNetworkManager.initInterstitialAd2").size(), 1u);
-    // The close reached the adapter, which hands it to the orchestrator through the queue again.
-    EXPECT_EQ(engine::MainQueue::instance().pending(), 1u);
+    // The close crossed the queue once and is done: no second hop.
+    EXPECT_EQ(engine::MainQueue::instance().pending(), 0u);
 
     // On the main thread: at once, except the close, which waits for the queue.
     fake.remote["adSearchOrder2"] = "201";
@@ -216,7 +236,7 @@ TEST_F(HostBridgeThreaded, OffMainThreadStateChangesWaitForTheMainLoop) {
     EXPECT_EQ(manager->adSearchOrder, (std::vector<int>{201}));
     host::Bridge::instance().dispatchNative(host::kFirebaseManager, "onFireAdmobRewardedVideoAdClosed",
                                             {std::string("u")});
-    EXPECT_EQ(engine::MainQueue::instance().pending(), 2u);
+    EXPECT_EQ(engine::MainQueue::instance().pending(), 1u);
 }
 
 TEST_F(HostBridgeTest, CallbackBeforeAnySingletonCreatesIt) {

@@ -297,7 +297,8 @@ TEST_F(HostContractTest, CallsOutsideTheContractNeverReachTheBackend) {
     EXPECT_EQ(host->calls.size(), 1u);
 }
 
-// A callback that comes before launch is handled, not dropped: one without a
+// A callback that comes once the handlers are in but before the launch has
+// recorded the main thread is handled, not dropped: one without a
 // main-thread rule creates its singleton on the spot; one that changes ad
 // state waits in the main-thread queue and runs on the first frame.
 TEST_F(HostContractTest, CallbacksBeforeLaunchAreHandled) {

@@ -13,6 +13,7 @@
 
 #include "engine/platform/Archive.h"
 #include "engine/platform/HttpClient.h"
+#include "engine/platform/UserDefault.h"
 #include "game/promo/AdsManager.h"
 #include "game/promo/ResourceDownloader.h"
 #include "game/shell/Config.h"
@@ -293,6 +294,134 @@ TEST_F(UnzipTest, TruncatedArchiveKeepsWhatCameBeforeTheDamage) {
     EXPECT_TRUE(fs::exists(archive));
 }
 
+// The writable folder itself, as the downloader unpacks there: entries aimed
+// at the game's own files are refused however they are spelt, and the save
+// on disk is left as it was.
+TEST_F(UnzipTest, EntriesCannotReplaceTheGamesOwnFiles) {
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    store->setIntegerForKey("COIN_COUNT", 777);
+    store->flush();
+    const std::string save = store->filePath();
+    ASSERT_EQ(fs::path(save).parent_path(), fs::path(dataDir).parent_path());
+    const std::string saved = slurp(save);
+    ASSERT_FALSE(saved.empty());
+    std::ofstream(dataDir + "analytics.jsonl") << "{\"event\":\"kept\"}\n";
+    fs::create_directory_symlink(".", dataDir + "self");
+    struct Case {
+        std::string name;
+        bool refused;
+    } cases[] = {
+        {"UserDefault.sqlite", true},
+        {"UserDefault.sqlite-wal", true},
+        {"UserDefault.sqlite-shm", true},
+        {"UserDefault.sqlite-journal", true},
+        {"UserDefault.sqlite.broken-20260101-000000", true},
+        {"USERDEFAULT.SQLITE", true},
+        {"./UserDefault.sqlite", true},
+        {"self/UserDefault.sqlite", true},  // a link back into the folder
+        {"UserDefault.sqlite/", true},      // a folder in the save's place
+        {"analytics.jsonl", true},
+        {"host-requests.jsonl", true},
+        {"online-config.plist", true},
+        {"settings.zip", true},  // the archive itself
+        {"sub/UserDefault.sqlite", false},
+        {"UserDefault.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string archive = dataDir + "settings.zip";
+        ASSERT_TRUE(writeZip(archive, {{c.name, "evil"}}));
+        auto result = ResourceDownloader::unZipFile(archive);
+        EXPECT_EQ(result.refused, c.refused ? 1 : 0);
+        EXPECT_EQ(result.complete, !c.refused);
+        EXPECT_EQ(fs::exists(archive), c.refused);
+        if (!c.refused) {
+            EXPECT_EQ(slurp(dataDir + c.name), "evil");
+        }
+        EXPECT_EQ(slurp(save), saved);
+        EXPECT_TRUE(fs::is_regular_file(save));
+        EXPECT_EQ(slurp(dataDir + "analytics.jsonl"), "{\"event\":\"kept\"}\n");
+        fs::remove(archive);
+    }
+    EXPECT_FALSE(fs::exists(dataDir + "online-config.plist"));
+    EXPECT_FALSE(fs::exists(dataDir + "host-requests.jsonl"));
+    EXPECT_EQ(store->getIntegerForKey("COIN_COUNT", 0), 777);
+    engine::UserDefault::destroyInstance();
+    EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("COIN_COUNT", 0), 777);
+}
+
+// A link inside the folder to a sibling whose name starts with the folder's
+// own ("unpack" and "unpack-evil"): the folder check goes by whole path parts.
+TEST_F(UnzipTest, LinkToASiblingWithTheSameStartIsRefused) {
+    const std::string sibling = dataDir + "unpack-evil/";
+    fs::create_directories(sibling);
+    fs::create_directory_symlink("../unpack-evil", target + "near");
+    const std::string archive = target + "pack.zip";
+    ASSERT_TRUE(writeZip(archive, {{"near/x.txt", "x"}, {"ok.txt", "x"}}));
+    auto result = ResourceDownloader::unZipFile(archive);
+    EXPECT_EQ(result.refused, 1);
+    EXPECT_EQ(result.written, 1);
+    EXPECT_TRUE(fs::is_empty(sibling));
+    EXPECT_EQ(slurp(target + "ok.txt"), "x");
+}
+
+// What one archive may unpack: over the total or over the ratio to its own
+// size, nothing of it stays (not even the entries before), and the archive is
+// kept; exactly the limit is fine.
+TEST_F(UnzipTest, ArchivesOverTheirLimitLeaveNothing) {
+    engine::UserDefault* store = engine::UserDefault::getInstance();
+    store->setIntegerForKey("COIN_COUNT", 555);
+    store->flush();
+    const std::string saved = slurp(store->filePath());
+    const engine::UnpackLimits defaults = ResourceDownloader::unpackLimits();
+    const std::string zeros(4u << 20, '\0');  // deflates to a few kilobytes
+    engine::UnpackLimits small;
+    small.maxTotalBytes = 1000;
+    small.maxRatio = 1'000'000;
+    struct Case {
+        const char* what;
+        engine::UnpackLimits limits;
+        std::vector<ZipItem> items;
+        bool refused;
+    } cases[] = {
+        {"the same zeros again and again",
+         defaults,
+         {{"a.txt", "x"}, {"z/1.bin", zeros}, {"z/2.bin", zeros}, {"z/3.bin", zeros}},
+         true},
+        {"one entry far over the ratio", defaults, {{"a.txt", "x"}, {"z/1.bin", zeros}}, true},
+        {"exactly the total",
+         small,
+         {{"a.txt", std::string(600, 'a')}, {"z/1.bin", std::string(400, 'b')}},
+         false},
+        {"one byte over the total",
+         small,
+         {{"a.txt", std::string(600, 'a')}, {"z/1.bin", std::string(401, 'b')}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto& e : fs::directory_iterator(target)) fs::remove_all(e.path());
+        ResourceDownloader::setUnpackLimits(c.limits);
+        const std::string archive = target + "pack.zip";
+        ASSERT_TRUE(writeZip(archive, c.items));
+        auto result = ResourceDownloader::unZipFile(archive);
+        ResourceDownloader::setUnpackLimits(defaults);
+        EXPECT_EQ(result.overLimit, c.refused);
+        EXPECT_EQ(result.complete, !c.refused);
+        EXPECT_EQ(fs::exists(archive), c.refused);
+        if (c.refused) {
+            std::vector<std::string> left;
+            for (auto& e : fs::recursive_directory_iterator(target))
+                if (e.path() != archive) left.push_back(e.path().string());
+            EXPECT_TRUE(left.empty()) << left.front();
+        } else {
+            EXPECT_EQ(fs::file_size(target + "z/1.bin"), 400u);
+        }
+    }
+    EXPECT_EQ(slurp(store->filePath()), saved);
+    EXPECT_EQ(store->getIntegerForKey("COIN_COUNT", 0), 555);
+}
+
 // ---- a real download from a local server --------------------------------------
 
 struct Recorder : ResourceDownloaderDelegate {
@@ -390,6 +519,47 @@ TEST_F(PromoDownloadThreaded, FilesLandInTheWritableFolderWholeOrNotAtAll) {
     EXPECT_EQ(recorder.outcomes.back(), "ok damaged.zip");
     EXPECT_EQ(slurp(dataDir + "logos/7661a.atlas"), "trihop-atlas 1\n");
     EXPECT_TRUE(fs::exists(dataDir + "damaged.zip"));
+}
+
+// destroyAll() while a large archive is being unpacked: the worker stops at
+// its next chunk, nothing of the archive is left in place, and nobody is told.
+TEST_F(PromoDownloadThreaded, DestroyAllStopsAnUnpackingUnderWay) {
+    const std::string zipPath = dataDir + "big-source.zip";
+    ASSERT_TRUE(writeZip(zipPath, {{"small.txt", "first"}, {"zeros.bin", std::string(128u << 20, '\0')}}));
+    const std::string big = slurp(zipPath);
+    fs::remove(zipPath);
+    server.Get("/big.zip", [&big](const httplib::Request&, httplib::Response& res) {
+        res.set_content(big, "application/zip");
+    });
+    const engine::UnpackLimits defaults = ResourceDownloader::unpackLimits();
+    engine::UnpackLimits roomy;
+    roomy.maxTotalBytes = 1u << 30;
+    roomy.maxRatio = 1u << 20;
+    ResourceDownloader::setUnpackLimits(roomy);
+    auto partFiles = [&] {
+        std::vector<std::string> out;
+        for (auto& e : fs::directory_iterator(dataDir))
+            if (e.path().filename().string().find(".part-") != std::string::npos)
+                out.push_back(e.path().filename().string());
+        return out;
+    };
+    Recorder recorder;
+    ResourceDownloader::create(base() + "/big.zip")->delegate = &recorder;
+    bool started = false;
+    for (int i = 0; i < 4000 && !started; ++i) {
+        frames(1);
+        for (const std::string& name : partFiles()) started = started || name.starts_with("zeros.bin.part-");
+        if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(started);
+    ResourceDownloader::destroyAll();
+    ResourceDownloader::setUnpackLimits(defaults);
+    frames(3);
+    EXPECT_EQ(ResourceDownloader::liveCount(), 0u);
+    EXPECT_TRUE(recorder.outcomes.empty());
+    EXPECT_FALSE(fs::exists(dataDir + "zeros.bin"));
+    EXPECT_FALSE(fs::exists(dataDir + "small.txt"));
+    EXPECT_TRUE(partFiles().empty());
 }
 
 }  // namespace

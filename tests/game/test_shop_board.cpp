@@ -203,15 +203,23 @@ TEST_F(BoardTest, AReadyVideoIsShownWithTheBoardAsItsDelegate) {
 }
 
 TEST_F(BoardTest, ACompletedVideoRefillsTheKeysToThree) {
-    ASSERT_NE(open(1), nullptr);
-    board()->provideContentForViewAdd("rewarded Add");  // not watched to the end: nothing
-    EXPECT_EQ(PGBoard::getUnlockedKeysAmount(), 1);
-    store()->setBoolForKey(res::kIsAdWatchCompleted, true);
-    board()->provideContentForViewAdd("rewarded Add");
-    EXPECT_EQ(PGBoard::getUnlockedKeysAmount(), 3);
-    EXPECT_EQ(board()->getKeysHeld(), 3);
-    EXPECT_FALSE(store()->getBoolForKey(res::kIsAdWatchCompleted, true));
-    EXPECT_TRUE(sent("gaeBestReward_AdsWatchCompleted"));
+    for (int held : {0, 1, 2, 3}) {
+        SCOPED_TRACE(held);
+        TearDown();
+        SetUp();
+        ASSERT_NE(open(held), nullptr);
+        board()->provideContentForViewAdd("rewarded Add");  // not watched to the end: nothing
+        EXPECT_EQ(PGBoard::getUnlockedKeysAmount(), held);
+        store()->setBoolForKey(res::kIsAdWatchCompleted, true);
+        board()->provideContentForViewAdd("rewarded Add");
+        EXPECT_EQ(PGBoard::getUnlockedKeysAmount(), 3);
+        EXPECT_EQ(board()->getKeysHeld(), 3);
+        EXPECT_FALSE(store()->getBoolForKey(res::kIsAdWatchCompleted, true));
+        EXPECT_TRUE(sent("gaeBestReward_AdsWatchCompleted"));
+        // The reward is taken once.
+        board()->provideContentForViewAdd("rewarded Add");
+        EXPECT_EQ(PGBoard::getUnlockedKeysAmount(), 3);
+    }
 }
 
 TEST_F(BoardTest, NineBoxesGiveExactlyOneHundredCoinsThenUnlockBallGoesBackToTheShop) {

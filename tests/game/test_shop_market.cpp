@@ -147,25 +147,25 @@ TEST_F(MarketTest, PagesSnapToTheNearestOneAndNeverBeyondTheEnds) {
     ASSERT_NE(open(), nullptr);
     const float s = side();
     struct Case {
+        int from;
         float dx;
         int page;
-    } cases[] = {{-0.4f * s, 0},  {-0.6f * s, 1}, {-1.45f * s, 1},
-                 {-2.55f * s, 3}, {-5.0f * s, 3}, {3.0f * s, 0}};
+    } cases[] = {{0, -0.4f * s, 0}, {0, -0.6f * s, 1}, {0, -1.45f * s, 1}, {0, -2.55f * s, 3},
+                 {0, -5.0f * s, 3}, {3, 3.0f * s, 0},  {3, 1.4f * s, 2},   {0, 0.7f * s, 0},
+                 {0, 2.0f * s, 0},  {3, -0.7f * s, 3}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.dx / s);
+        SCOPED_TRACE(std::to_string(c.from) + " by " + std::to_string(c.dx / s));
         goToPage(0);
-        if (c.dx > 0) goToPage(3);
-        const int from = shop()->getCurrentPage();
+        goToPage(c.from);
         dragAndHold(c.dx);
-        const int expected = c.dx > 0 ? std::max(0, from - static_cast<int>(c.dx / s + 0.5f)) : c.page;
-        EXPECT_EQ(shop()->getCurrentPage(), expected);
-        EXPECT_NEAR(shop()->getScrollView()->getContentOffset().x, -expected * s, 0.01);
+        EXPECT_EQ(shop()->getCurrentPage(), c.page);
+        EXPECT_NEAR(shop()->getScrollView()->getContentOffset().x, -c.page * s, 0.01);
     }
     // The table of offsets behind it: the nearest page, limited to 0-3.
     EXPECT_EQ(shop()->getCellIndexOfContentOffsetOf(Vec2(-0.49f * s, 0)), 0);
     EXPECT_EQ(shop()->getCellIndexOfContentOffsetOf(Vec2(-0.51f * s, 0)), 1);
     EXPECT_EQ(shop()->getCellIndexOfContentOffsetOf(Vec2(-9 * s, 0)), 3);
-    EXPECT_EQ(shop()->getCellIndexOfContentOffsetOf(Vec2(0.7f * s, 0)), 1);  // |x|, as designed
+    EXPECT_EQ(shop()->getCellIndexOfContentOffsetOf(Vec2(0.7f * s, 0)), 0);  // pulled right of page 0
 }
 
 TEST_F(MarketTest, AFlingSettlesOnAPageAndATouchDuringTheGlideSnapsToo) {
@@ -192,12 +192,18 @@ TEST_F(MarketTest, AFlingSettlesOnAPageAndATouchDuringTheGlideSnapsToo) {
 TEST_F(MarketTest, ADragThatStartsOnACharacterScrollsAndDoesNotChooseIt) {
     own(7810);
     ASSERT_NE(open(), nullptr);
-    const Vec2 at = worldOf(cell(7810)) + Vec2(0, 0);
-    drag(at, at - Vec2(side() * 0.8f, 0), 40);  // slow enough not to glide past page 1
-    frames(240);
-    EXPECT_EQ(Universal::selectedPngNo, 7809);
-    EXPECT_EQ(Universal::getSelectedBallCharacterId(), 7809);
-    EXPECT_EQ(shop()->getCurrentPage(), 1);
+    // 40 steps of about 11 x scale, and 400 of about 1 x scale (no step
+    // alone looks like a drag): both scroll, neither chooses.
+    for (int steps : {40, 400}) {
+        SCOPED_TRACE(steps);
+        goToPage(0);
+        const Vec2 at = worldOf(cell(7810));
+        drag(at, at - Vec2(side() * 0.8f, 0), steps);  // slow enough not to glide past page 1
+        frames(240);
+        EXPECT_EQ(Universal::selectedPngNo, 7809);
+        EXPECT_EQ(Universal::getSelectedBallCharacterId(), 7809);
+        EXPECT_EQ(shop()->getCurrentPage(), 1);
+    }
     EXPECT_FALSE(sent("gaeMarket_ChooseProduct_7810"));
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,49 @@ TEST_F(PanelTest, AFullScreenPanelSwallowsEveryTouchAndStaysOnRelease) {
     drag(Vec2(100, 600), Vec2(600, 600), 5);
     EXPECT_EQ(floor.began, 0);
     EXPECT_EQ(panel->getParent(), scene);
+}
+
+// A PNG header that claims 20000 x 20000 pixels (far over what a picture
+// may have), then the end.
+std::string pngClaimingTooMuch() {
+    auto crc = [](const std::string& bytes) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (unsigned char b : bytes) {
+            c ^= b;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc(type + data));
+    };
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR", be32(20000) + be32(20000) + std::string("\x08\x06\x00\x00\x00", 5)) +
+           chunk("IEND", "");
+}
+
+TEST_F(PanelTest, ABackgroundRefusedForItsSizeLeavesAPlainFill) {
+    Scene* scene = runEmptyScene();
+    const std::string huge = dataDir + "huge.png";
+    std::ofstream(huge, std::ios::binary) << pngClaimingTooMuch();
+    auto panel = StorePanel::create();
+    ASSERT_TRUE(panel->initWithTouch());
+    scene->addChild(panel.get(), 5);
+    auto fills = [&] {
+        std::vector<LayerColor*> out;
+        for (const auto& child : panel->getChildren())
+            if (auto* layer = dynamic_cast<LayerColor*>(child.get())) out.push_back(layer);
+        return out;
+    };
+    panel->loadBackground(huge);
+    EXPECT_EQ(panel->getBackground(), nullptr);
+    ASSERT_EQ(fills().size(), 1u);
+    EXPECT_EQ(fills()[0]->getContentSize(), director->getWinSize());
+    EXPECT_EQ(fills()[0]->getOpacity(), 255);
+    frames(1);
+    panel->loadBackground(huge);  // again: still one fill
+    EXPECT_EQ(fills().size(), 1u);
 }
 
 TEST_F(PanelTest, ASmallWindowClosesOnAReleaseOutsideItsBackgroundOnly) {
@@ -276,9 +320,25 @@ TEST_F(ScrollableButtonTest, ATapFiresAndADragFromTheButtonScrollsWithoutFiring)
     EXPECT_EQ(buttons[0]->getImage()->getColor(), Color3B::white());
 }
 
-TEST_F(ScrollableButtonTest, ShortStepsNeverCancelThePressHoweverFarTheyGo) {
-    drag(at(0), at(0) + Vec2(0, 90), 10);  // 9 units a step, 90 in all
-    EXPECT_EQ(fired, (std::vector<int>{0}));
+// The press ends once the finger is 10 units from where it began, however
+// small each step: a slow drag is a drag.
+TEST_F(ScrollableButtonTest, APressEndsByItsWholeMovementNotByOneStep) {
+    struct Case {
+        Vec2 by;
+        int steps;
+        bool fires;
+    } cases[] = {
+        {Vec2(0, 90), 10, false},  // 9 units a step, 90 in all
+        {Vec2(0, 90), 90, false},  // 1 unit a step
+        {Vec2(0, 9), 9, true},     // 9 in all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steps);
+        fired.clear();
+        drag(at(0), at(0) + c.by, c.steps);
+        EXPECT_EQ(fired.size(), c.fires ? 1u : 0u);
+        EXPECT_FALSE(ScrollableButton::isPressLocked());
+    }
 }
 
 TEST_F(ScrollableButtonTest, APressTintsGreyAndLocksTheOtherButtons) {

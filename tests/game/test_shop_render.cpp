@@ -17,6 +17,7 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Sprite.h"
 #include "game/gameplay/HelloWorldScene.h"
+#include "game/gameplay/RevivePanel.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/Universal.h"
 #include "game/shop/AlertView.h"
@@ -181,6 +182,39 @@ TEST_F(ShopRenderTest, InTheShopALockedCharacterIsGreyWhereAnOwnedOneIsInColour)
             EXPECT_GT(chroma, 60);
         else
             EXPECT_LE(chroma, 3);
+    }
+}
+
+// The revive offer's white scores carry the dark outline that keeps them
+// readable on any sky: in each text's box there are white glyph pixels and,
+// around them, outline pixels darker than the sky behind.
+TEST_F(ShopRenderTest, TheReviveScoresAreWhiteWithADarkOutline) {
+    Scene* scene = runEmptyScene();
+    for (int theme : {1, 2, 3}) {
+        SCOPED_TRACE(theme);
+        Universal::BACKGROUND = theme;
+        Universal::SCORE = 7;
+        auto panel = RevivePanel::create();
+        ASSERT_NE(panel, nullptr);
+        scene->addChild(panel.get());
+        const Shot s = shot("revive-scores-theme" + std::to_string(theme) + ".png");
+        for (Label* label : {panel->getScoreLabel(), panel->getBestLabel()}) {
+            ASSERT_NE(label, nullptr);
+            const Size size = label->getContentSize();
+            const Vec2 low = toPixels(label->convertToWorldSpace(Vec2(0, 0)), s);
+            const Vec2 high = toPixels(label->convertToWorldSpace(Vec2(size.width, size.height)), s);
+            const int x = static_cast<int>(low.x), y = static_cast<int>(low.y);
+            const int w = static_cast<int>(high.x - low.x), h = static_cast<int>(high.y - low.y);
+            EXPECT_GT(s.count(x, y, w, h, Color4B(255, 255, 255, 255), 12), 300);
+            EXPECT_GT(s.count(x, y, w, h, Color4B(40, 28, 72, 255), 24), 300);
+            // The outline is darker than a light sky just beside the text
+            // (the night sky is dark itself).
+            const Color4B sky = s.at(std::max(0, x - 20), y + h / 2);
+            const int skyLight = sky.r + sky.g + sky.b;
+            if (theme != 3) EXPECT_GT(skyLight, 40 + 28 + 72 + 120);
+            if (theme == 3) EXPECT_LT(skyLight, 3 * 128);
+        }
+        panel->removeFromParent();
     }
 }
 

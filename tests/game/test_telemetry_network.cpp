@@ -8,9 +8,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <limits>
 #include <mutex>
 #include <thread>
 
+#include "engine/base/Log.h"
 #include "engine/platform/HttpClient.h"
 #include "game/shell/Config.h"
 #include "game/shell/GameApplication.h"
@@ -151,6 +154,81 @@ TEST_F(StatsReportsThreaded, ServerDownSlowOrCuttingCostsNothingAndIsNotRetried)
     EXPECT_LT(sendThree("http://127.0.0.1:" + std::to_string(port) + "/ok/", 0), 16.0);
     engine::HttpClient::setRequestObserver(nullptr);
     EXPECT_EQ(started.load(), 3);  // three reports, three requests
+}
+
+TEST_F(StatsReportsThreaded, AServerOutOfReachIsLoggedOnceASessionAndCountedAfterThat) {
+    struct Line {
+        engine::LogLevel level;
+        std::string tag, message;
+    };
+    std::mutex linesMutex;
+    std::vector<Line> lines;
+    engine::log::setSink([&](engine::LogLevel level, const std::string& tag, const std::string& message) {
+        std::lock_guard<std::mutex> lock(linesMutex);
+        lines.push_back({level, tag, message});
+    });
+    server.stop();
+    serverThread.join();
+    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/ok/";
+    sendThree(base, 0);
+    sendThree(base, 0);
+    EXPECT_EQ(VEXONetworking::failedReportCount(), 6);
+    engine::HttpClient::destroyInstance();  // no worker left to log
+    engine::log::reset();
+    int told = 0;
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.tag + ": " + l.message);
+        // The address (with the device id) is not written out for each report.
+        EXPECT_EQ(l.message.find("udid="), std::string::npos);
+        if (l.message.find("rewarded_ad_status") == std::string::npos) continue;
+        ++told;
+        EXPECT_EQ(l.level, engine::LogLevel::Info);
+    }
+    EXPECT_EQ(told, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// What the reports carry when the version or the clock is out of the
+// ordinary: a version that is no finite number is 0, and the session age is
+// the seconds since the start even past 2^31 seconds, where the 32-bit stored
+// start has wrapped.
+TEST(StatsReportValues, OddVersionsAndLateClocksGiveSoundValues) {
+    EXPECT_EQ(VEXONetworking::formatVersion(std::numeric_limits<float>::quiet_NaN()), "0");
+    EXPECT_EQ(VEXONetworking::formatVersion(std::numeric_limits<float>::infinity()), "0");
+    EXPECT_EQ(VEXONetworking::formatVersion(-std::numeric_limits<float>::infinity()), "0");
+    EXPECT_EQ(VEXONetworking::formatVersion(std::strtof("nan", nullptr)), "0");
+    EXPECT_EQ(VEXONetworking::formatVersion(1.25f), "1.25");
+
+    VEXONetworking::Inputs in;
+    in.appVersion = std::strtof("inf", nullptr);
+    const int none[7] = {};
+    const std::string q = VEXONetworking::rewardedAdQuery(0, none, "0", in);
+    EXPECT_NE(q.find("&os_version=0&appversion=0&"), std::string::npos) << q;
+    const int promo[6] = {};
+    EXPECT_NE(VEXONetworking::crossPromoQuery(0, promo, "0", in).find("&os_version=0&appversion=0&"),
+              std::string::npos);
+
+    const int64_t late = (int64_t(1) << 31) + 1000;  // past 2038
+    struct Case {
+        int64_t now;
+        int64_t start;  // as the clock gave it; stored in 32 bits
+        int64_t age;
+    } cases[] = {
+        {1'700'000'100, 1'700'000'000, 100},
+        {late, late - 10, 10},
+        {late, (int64_t(1) << 31) - 5, 1005},  // started before 2^31, asked after
+        {(int64_t(1) << 32) + 7, (int64_t(1) << 32) - 3, 10},
+        {1'700'000'000, 1'700'000'050, 0},  // a start after now: the clock was set back
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        const int stored = static_cast<int>(static_cast<uint32_t>(c.start));
+        EXPECT_EQ(VEXONetworking::sessionAge(c.now, stored), c.age);
+    }
+    EXPECT_EQ(VEXONetworking::sessionAge(1'700'000'000, 0), 1'700'000'000);  // no start stored
 }
 
 }  // namespace

@@ -55,6 +55,8 @@ protected:
     void TearDown() override {
         h.reset();
         host::Bridge::reset();
+        for (const host::contract::NativeCallback& n : host::contract::nativeCallbacks())
+            host::Bridge::instance().setNativeHandler(n.cls, n.method, nullptr);
         std::filesystem::remove_all(folder);
         engine::log::reset();
     }

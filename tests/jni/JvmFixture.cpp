@@ -115,6 +115,24 @@ std::string output() {
     return gOutput;
 }
 
+void expectNoWarningSince(size_t offset) {
+    const std::string all = output();
+    const std::string printed = offset < all.size() ? all.substr(offset) : std::string();
+    EXPECT_EQ(printed.find("WARNING"), std::string::npos) << "the VM warned:\n" << printed;
+}
+
+namespace {
+
+// The whole program's run: a warning printed outside every test (or by one
+// that checked nothing) fails it too.
+class NoWarningAnywhere : public ::testing::Environment {
+public:
+    void TearDown() override { expectNoWarningSince(0); }
+};
+::testing::Environment* const kNoWarningAnywhere = ::testing::AddGlobalTestEnvironment(new NoWarningAnywhere);
+
+}  // namespace
+
 jclass appClass(const char* dottedName) {
     Vm& v = theVm();
     // The calling thread's (before the library is loaded, only the main thread asks).
@@ -178,6 +196,8 @@ constexpr const char* kRecorder = "com.vexo.trihop.test.RecordingHost";
 }
 
 void JniTest::SetUp() {
+    // From here on: the VM's start and the library's load count as this test's.
+    _outputBefore = jvm::output().size();
     GameTest::SetUp();
     jvm::env();
     host::Bridge::instance().setBackend(std::make_unique<host::JniBackend>());
@@ -185,19 +205,19 @@ void JniTest::SetUp() {
     engine::log::setSink([this](engine::LogLevel level, const std::string& tag, const std::string& message) {
         if (tag == "jni" && level >= engine::LogLevel::Warn) jniLog.push_back(message);
     });
-    _outputBefore = jvm::output().size();
 }
 
 void JniTest::TearDown() {
-    const std::string printed = jvm::output().substr(_outputBefore);
-    EXPECT_EQ(printed.find("WARNING"), std::string::npos) << "the VM warned:\n" << printed;
     jvm::env()->PushLocalFrame(8);
     jclass hostCalls = jvm::appClass("com.vexo.trihop.HostCalls");
     jmethodID set =
         jvm::env()->GetStaticMethodID(hostCalls, "setRecorder", "(Lcom/vexo/trihop/HostCalls$Recorder;)V");
     jvm::env()->CallStaticVoidMethod(hostCalls, set, nullptr);
+    jvm::failOnException(jvm::env(), "HostCalls.setRecorder");
     jvm::env()->PopLocalFrame(nullptr);
     GameTest::TearDown();
+    // The fixture's own calls above count too.
+    jvm::expectNoWarningSince(_outputBefore);
 }
 
 void JniTest::answer(const std::string& key, const std::string& kind, const std::string& value) {

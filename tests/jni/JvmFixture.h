@@ -7,8 +7,13 @@
 // loader (System.load), which runs its JNI_OnLoad and binds the natives.
 //
 // JniTest: a clean game (GameTest) on the JNI backend, with the recording
-// host in place of the desktop bodies and the "jni" log lines collected. It
-// fails a test during which the VM printed a JNI warning.
+// host in place of the desktop bodies and the "jni" log lines collected.
+//
+// Any JNI warning fails: a test fixture counts what the VM printed from the
+// very start of its SetUp (the VM's start and the library's JNI_OnLoad
+// included) to the very end of its TearDown (expectNoWarningSince), and the
+// program fails at its end when the VM printed one anywhere, outside every
+// test as well.
 
 #include <jni.h>
 
@@ -26,6 +31,9 @@ namespace jvm {
 JNIEnv* env();
 // Everything the VM printed so far.
 std::string output();
+// Fails the running test when the VM printed a warning after output()'s
+// first `offset` characters.
+void expectNoWarningSince(size_t offset);
 // A class of the app's loader (on the calling thread, attached when needed),
 // "com.vexo.trihop.test.RecordingHost" (a local reference).
 jclass appClass(const char* dottedName);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "engine/base/MainQueue.h"
@@ -252,6 +253,7 @@ TEST_F(JniTest, AThreadOfItsOwnIsAttachedOnceFindsTheAppClassesAndIsDetachedAtIt
         jmethodID count = e->GetStaticMethodID(calls, "threadsNamed", "(Ljava/lang/String;)I");
         jstring name = e->NewStringUTF("trihop-native");
         during = e->CallStaticIntMethod(calls, count, name);
+        if (e->ExceptionCheck()) e->ExceptionDescribe(), during = -2;
         e->DeleteLocalRef(name);
         e->DeleteLocalRef(calls);
     });
@@ -268,6 +270,7 @@ TEST_F(JniTest, AThreadOfItsOwnIsAttachedOnceFindsTheAppClassesAndIsDetachedAtIt
     jclass calls = jvm::appClass("com.vexo.trihop.test.NativeCalls");
     jmethodID count = e->GetStaticMethodID(calls, "threadsNamed", "(Ljava/lang/String;)I");
     EXPECT_EQ(e->CallStaticIntMethod(calls, count, name), 0);  // detached when it ended
+    EXPECT_FALSE(e->ExceptionCheck());
     e->DeleteLocalRef(name);
     e->DeleteLocalRef(calls);
 }
@@ -398,6 +401,24 @@ TEST_F(JniNatives, FromAJavaThreadOfItsOwnEveryStateChangeIsHandedToTheMainThrea
               rowsWith({host::contract::Thread::Main, host::contract::Thread::Queued}));
     drainMain();
     expectHandlerWorkOnMain();
+}
+
+// A C++ exception thrown under a native method stops at the export: one log
+// line, and Java sees the call return normally.
+TEST_F(JniTest, AnExceptionUnderANativeMethodNeverReachesJava) {
+    host::Bridge::instance().setNativeHandler(
+        host::kAppActivity, "onNotificationClicked",
+        [](const std::vector<Arg>&) { throw std::runtime_error("boom"); });
+    JNIEnv* e = jvm::env();
+    jclass cls = jvm::appClass("com.vexo.trihop.AppActivity");
+    ASSERT_NE(cls, nullptr);
+    jmethodID m = e->GetStaticMethodID(cls, "onNotificationClicked", "(I)V");
+    ASSERT_NE(m, nullptr);
+    e->CallStaticVoidMethod(cls, m, jint(3));
+    EXPECT_FALSE(e->ExceptionCheck());
+    e->DeleteLocalRef(cls);
+    EXPECT_EQ(jniLog,
+              (std::vector<std::string>{"AppActivity.onNotificationClicked stopped by an error: boom"}));
 }
 
 // ---- one contract ------------------------------------------------------------------------

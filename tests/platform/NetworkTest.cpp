@@ -7,6 +7,9 @@
 #include <httplib.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -20,6 +23,7 @@
 #include "TestSupport.h"
 #include "engine/platform/Downloader.h"
 #include "engine/platform/HttpClient.h"
+#include "engine/platform/NetWorker.h"
 
 using engine::Downloader;
 using engine::DownloadTask;
@@ -107,6 +111,23 @@ public:
                                          sink.write(kFile.data(), kFile.size() / 2);
                                          return false;
                                      });
+        });
+        // The same file with no length announced, in pieces.
+        server.Get("/file-chunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider(
+                "application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= kFile.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    const size_t n = std::min<size_t>(7000, kFile.size() - offset);
+                    return sink.write(kFile.data() + offset, n);
+                });
+        });
+        // /hop/N redirects to /hop/N-1, and /hop/0 to /hello.
+        server.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            const int n = std::stoi(req.matches[1]);
+            res.set_redirect(n > 0 ? "/hop/" + std::to_string(n - 1) : "/hello");
         });
         // Never ends: 64 KB pieces for as long as the client reads.
         server.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
@@ -237,6 +258,8 @@ TEST_F(HttpClientThreaded, FailuresComeBackAsValuesWithoutHoldingUpOthers) {
         {"refused", refusedUrl(), 30, false, 0, ""},
         {"slower than the timeout", server.url("/hang"), 1, false, 0, ""},
         {"redirect", server.url("/moved"), 30, true, 200, "hello "},
+        {"five redirects", server.url("/hop/4"), 30, true, 200, "hello "},
+        {"six redirects", server.url("/hop/5"), 30, false, 302, ""},
         {"not http", "file:///etc/hostname", 30, false, 0, ""},
         {"no url", "", 30, false, 0, ""},
     };
@@ -303,6 +326,10 @@ TEST_F(HttpClientThreaded, RepliesAreLimitedAndNotInflatedUnlessAsked) {
     } cases[] = {
         {"endless", "/endless", 4u << 20, false, false, ""},
         {"over its own limit", "/file", 1000, false, false, ""},
+        {"exactly its limit", "/file", kFile.size(), false, true, kFile},
+        {"one byte over its limit", "/file", kFile.size() - 1, false, false, ""},
+        {"exactly its limit, no length given", "/file-chunked", kFile.size(), false, true, kFile},
+        {"one byte over, no length given", "/file-chunked", kFile.size() - 1, false, false, ""},
         {"gzip as sent", "/gzip", 4u << 20, false, true, kBomb},
         {"gzip inflated past the limit", "/gzip", 1u << 20, true, false, ""},
     };
@@ -324,6 +351,86 @@ TEST_F(HttpClientThreaded, RepliesAreLimitedAndNotInflatedUnlessAsked) {
         if (!c.succeeded) {
             EXPECT_EQ(r.error, "reply larger than " + std::to_string(c.limit) + " bytes");
         }
+    }
+}
+
+// A self-signed certificate for 127.0.0.1, written as PEM files.
+bool makeCertificate(const std::string& certPath, const std::string& keyPath) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    bool ok = key && cert;
+    if (ok) {
+        ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+        X509_set_pubkey(cert, key);
+        X509_NAME* name = X509_get_subject_name(cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(cert, name);
+        X509V3_CTX ctx;
+        X509V3_set_ctx_nodb(&ctx);
+        X509V3_set_ctx(&ctx, cert, cert, nullptr, nullptr, 0);
+        for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+                                  std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+            X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+            ok = ok && ext && X509_add_ext(cert, ext, -1);
+            X509_EXTENSION_free(ext);
+        }
+        ok = ok && X509_sign(cert, key, EVP_sha256()) > 0;
+    }
+    if (ok) {
+        FILE* c = std::fopen(certPath.c_str(), "w");
+        FILE* k = std::fopen(keyPath.c_str(), "w");
+        ok = c && k && PEM_write_X509(c, cert) &&
+             PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr);
+        if (c) std::fclose(c);
+        if (k) std::fclose(k);
+    }
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return ok;
+}
+
+// An https server on loopback whose certificate the client trusts: from
+// there a redirect to https is followed, and one to plain http is not.
+TEST_F(HttpClientThreaded, RedirectsFromHttpsGoOnlyToHttps) {
+    ScratchDir dir;
+    ASSERT_TRUE(makeCertificate(dir.file("cert.pem"), dir.file("key.pem")));
+    httplib::SSLServer tls(dir.file("cert.pem").c_str(), dir.file("key.pem").c_str());
+    ASSERT_TRUE(tls.is_valid());
+    tls.set_keep_alive_max_count(1);  // no connection left open to wait for at stop
+    const std::string plainHello = server.url("/hello");
+    tls.Get("/hello",
+            [](const httplib::Request&, httplib::Response& res) { res.set_content("secure", "text/plain"); });
+    tls.Get("/to-https", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+    tls.Get("/to-http",
+            [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(plainHello); });
+    const int port = tls.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { tls.listen_after_bind(); });
+    engine::net::setTrustedCertificates(dir.file("cert.pem"));
+    const std::string base = "https://127.0.0.1:" + std::to_string(port);
+    struct Case {
+        std::string path;
+        bool succeeded;
+        std::string body;
+    } cases[] = {{"/hello", true, "secure"}, {"/to-https", true, "secure"}, {"/to-http", false, ""}};
+    std::map<std::string, HttpResponse> replies;
+    for (const Case& c : cases) {
+        HttpRequest request;
+        request.url = base + c.path;
+        request.tag = c.path;
+        HttpClient::getInstance()->send(request, [&](const HttpResponse& r) { replies[r.tag] = r; });
+    }
+    const bool all = pumpUntil([&] { return replies.size() == std::size(cases); });
+    engine::net::setTrustedCertificates("");
+    tls.stop();
+    serving.join();
+    ASSERT_TRUE(all);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(replies[c.path].succeeded, c.succeeded) << replies[c.path].error;
+        EXPECT_EQ(replies[c.path].body, c.body);
     }
 }
 
@@ -455,6 +562,42 @@ TEST_F(DownloaderThreaded, FileOverTheLimitLeavesNothingAndGzipIsStoredAsSent) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("endless.bin")));
     EXPECT_TRUE(results["gzip"].ok) << results["gzip"].error;
     EXPECT_EQ(testsupport::readFile(dir.file("bomb.bin")), kBomb);
+    EXPECT_TRUE(partFiles().empty());
+}
+
+// The limit itself is allowed, one byte more is not, whether the server
+// announces the length or not.
+TEST_F(DownloaderThreaded, AFileOfExactlyTheLimitArrivesAndOneByteMoreDoesNot) {
+    struct Case {
+        std::string id, path;
+        int64_t limit;
+        bool ok;
+    } cases[] = {
+        {"exact", "/file", int64_t(kFile.size()), true},
+        {"over", "/file", int64_t(kFile.size()) - 1, false},
+        {"exact-chunked", "/file-chunked", int64_t(kFile.size()), true},
+        {"over-chunked", "/file-chunked", int64_t(kFile.size()) - 1, false},
+    };
+    std::vector<std::unique_ptr<Downloader>> downloaders;
+    std::map<std::string, Result> results;
+    for (const Case& c : cases) {
+        engine::DownloaderHints hints;
+        hints.maxBytes = c.limit;
+        downloaders.push_back(std::make_unique<Downloader>(hints));
+        watch(*downloaders.back(), results);
+        downloaders.back()->createDownloadFileTask(server.url(c.path), dir.file(c.id), c.id);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return results.size() == std::size(cases); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(results[c.id].ok, c.ok) << results[c.id].error;
+        if (c.ok) {
+            EXPECT_EQ(testsupport::readFile(dir.file(c.id)), kFile);
+        } else {
+            EXPECT_EQ(results[c.id].internal, 63);  // file size exceeded
+            EXPECT_FALSE(std::filesystem::exists(dir.file(c.id)));
+        }
+    }
     EXPECT_TRUE(partFiles().empty());
 }
 

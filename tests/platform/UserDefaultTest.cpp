@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -360,6 +362,10 @@ TEST_F(UserDefaultTest, BrokenFileIsMovedAsideAndPlayGoesOn) {
         for (int i = 0; i < 200; ++i)
             settings()->setStringForKey("k" + std::to_string(i), std::string(100, 'x'));
         UserDefault::destroyInstance();
+        // The log stays after a close, all of it already in the file: without
+        // it the damage below is the file's own.
+        std::remove((file + "-wal").c_str());
+        std::remove((file + "-shm").c_str());
         std::string bytes = testsupport::readFile(file);
         EXPECT_GT(bytes.size(), 8192u);
         for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
@@ -588,14 +594,209 @@ TEST_F(UserDefaultTest, CommitsReachTheMainFileWithinASecondAndAtSync) {
         return sqlValue("file:" + file + "?immutable=1",
                         "SELECT value FROM settings WHERE key = '" + key + "'");
     };
+    // Within the second from the set: a later sync fails the test.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     settings()->setIntegerForKey("coins", 12);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     while (mainFileHas("coins") != "12" && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(mainFileHas("coins"), "12");
     settings()->setIntegerForKey("coins", 13);
     settings()->sync();
     EXPECT_EQ(mainFileHas("coins"), "13");
+}
+
+TEST_F(UserDefaultTest, ABatchIsOneWriteWithOneNotePerKey) {
+    std::vector<std::string> seen;
+    UserDefault::setWriteObserver([&](const std::string& key, const Value& v, bool stored) {
+        seen.push_back(key + "=" + v.asString() + (stored ? "" : " (held)"));
+    });
+    settings()->setIntegerForKey("coins", 150);
+    seen.clear();
+    {
+        UserDefault::Batch batch;
+        EXPECT_TRUE(settings()->setIntegerForKey("selected", 7817));
+        settings()->setIntegerForKey("coins", 100);
+        settings()->setIntegerForKey("coins", 50);
+        settings()->setBoolForKey("SHOP_COLOR_108", true);
+        EXPECT_EQ(settings()->getIntegerForKey("coins"), 50);  // the batch's own values
+        EXPECT_TRUE(seen.empty());                             // nothing told before the commit
+        // The file has none of it yet.
+        EXPECT_EQ(sqlValue(file, "SELECT value FROM settings WHERE key = 'coins'"), "150");
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"selected=7817", "coins=50", "SHOP_COLOR_108=true"}));
+    restart();
+    EXPECT_EQ(settings()->getIntegerForKey("coins"), 50);
+    EXPECT_EQ(settings()->getIntegerForKey("selected"), 7817);
+
+    // A batch the file refuses is held whole and stored whole later.
+    faulty::Installed vfs;
+    restart();
+    seen.clear();
+    faulty::mode = faulty::Mode::Writes;
+    {
+        UserDefault::Batch batch;
+        settings()->setIntegerForKey("coins", 0);
+        settings()->setIntegerForKey("selected", 7818);
+        EXPECT_FALSE(batch.commit());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"coins=0 (held)", "selected=7818 (held)"}));
+    EXPECT_EQ(settings()->getIntegerForKey("coins"), 0);
+    faulty::mode = faulty::Mode::None;
+    EXPECT_TRUE(settings()->setIntegerForKey("games", 1));
+    restart();
+    EXPECT_EQ(settings()->getIntegerForKey("coins", -1), 0);
+    EXPECT_EQ(settings()->getIntegerForKey("selected"), 7818);
+}
+
+TEST_F(UserDefaultTest, IncrementStopsAtTheIntLimits) {
+    struct Case {
+        int held, by, expected;
+    } cases[] = {
+        {0, 1, 1},  {41, 1, 42}, {INT_MAX - 1, 1, INT_MAX}, {INT_MAX, 1, INT_MAX}, {INT_MIN, -1, INT_MIN},
+        {-5, 3, -2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        settings()->setIntegerForKey("sessions", c.held);
+        EXPECT_EQ(settings()->incrementIntegerForKey("sessions", c.by), c.expected);
+        EXPECT_EQ(settings()->getIntegerForKey("sessions"), c.expected);
+    }
+    EXPECT_EQ(settings()->incrementIntegerForKey("absent", 1, 9), 10);
+}
+
+// Another database's log, one of another page size and one that is not a
+// log at all, each put beside a good save: the save keeps every value, and
+// the stranger is moved aside with one line.
+TEST_F(UserDefaultTest, ForeignJournalIsMovedAsideAndTheSaveKept) {
+    // The log of another SQLite database while its writer still runs.
+    auto foreignLog = [&](int pageSize, const std::string& rows) {
+        std::string other = dir.file("other.sqlite");
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+        std::string text =
+            "PRAGMA page_size=" + std::to_string(pageSize) +
+            "; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+            "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);"
+            "PRAGMA user_version=1; INSERT INTO settings VALUES " +
+            rows + ";";
+        EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        std::string bytes = testsupport::readFile(other + "-wal");
+        int persist = 1;  // leave the log where it is at close, too
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        sqlite3_close(db);
+        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((other + suffix).c_str());
+        EXPECT_GT(bytes.size(), 32u);
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string()> bytes;
+        const char* why;
+    } cases[] = {
+        {"another trihop save",
+         [&] { return foreignLog(4096, "('COIN_COUNT', 2, 5), ('GAMESPLAYED', 2, 1)"); },
+         "salts are not the file's"},
+        {"a fresh database", [&] { return foreignLog(4096, "('x', 2, 0)"); }, "salts are not the file's"},
+        {"another page size", [&] { return foreignLog(1024, "('COIN_COUNT', 2, 5)"); }, "page size 1024"},
+        {"not a log", [] { return std::string(8192, 'x'); }, "no log header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefault::destroyInstance();
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        settings()->setIntegerForKey("COIN_COUNT", 777);
+        settings()->setIntegerForKey("HIGHSCORE", 999);
+        settings()->setIntegerForKey("GAMESPLAYED", 55);
+        UserDefault::destroyInstance();
+        const std::string stranger = c.bytes();
+        dir.write("UserDefault.sqlite-wal", stranger);
+        std::remove((file + "-shm").c_str());
+
+        LogCapture log;
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(settings()->getIntegerForKey("COIN_COUNT"), 777);
+            EXPECT_EQ(settings()->getIntegerForKey("HIGHSCORE"), 999);
+            EXPECT_EQ(settings()->getIntegerForKey("GAMESPLAYED"), 55);
+            restart();
+        }
+        int lines = 0;
+        for (auto& l : log.lines()) lines += l.tag == "userdefault";
+        EXPECT_EQ(lines, 1);
+        EXPECT_TRUE(log.has("userdefault", c.why));
+        EXPECT_TRUE(log.has("userdefault", "the file's values are kept"));
+        std::vector<std::string> aside = strayFiles();
+        ASSERT_EQ(aside.size(), 1u) << testing::PrintToString(aside);
+        EXPECT_EQ(aside[0].rfind("UserDefault.sqlite-wal.stranger-", 0), 0u);
+        EXPECT_EQ(testsupport::readFile(dir.file(aside[0])), stranger);
+    }
+}
+
+// An earlier build moved the damaged file aside before it wrote the new one,
+// so a kill in between left a missing or empty file beside the ".broken-*"
+// one: the newest of those gives the values back.
+TEST_F(UserDefaultTest, MissingOrEmptyFileBesideABrokenOneIsRecoveredFromTheNewest) {
+    struct Case {
+        const char* name;
+        std::function<void()> leave;  // what the kill left at the settings file's name
+    } cases[] = {
+        {"missing", [] {}},
+        {"zero bytes", [&] { dir.write("UserDefault.sqlite", ""); }},
+        {"no rows",
+         [&] {
+             writeSettingsFile(file, "('x', 2, 1)");
+             sql(file, "DELETE FROM settings");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefault::destroyInstance();
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        writeSettingsFile(dir.file("UserDefault.sqlite.broken-20240101-100000"), "('COIN_COUNT', 2, 12)");
+        writeSettingsFile(dir.file("UserDefault.sqlite.broken-20240301-100000"),
+                          "('COIN_COUNT', 2, 777), ('HIGHSCORE', 2, 999)");
+        // The older one by name is the newer one by time: time decides.
+        std::filesystem::last_write_time(
+            dir.file("UserDefault.sqlite.broken-20240101-100000"),
+            std::filesystem::file_time_type::clock::now() - std::chrono::hours(48));
+        c.leave();
+        LogCapture log;
+        EXPECT_EQ(settings()->getIntegerForKey("COIN_COUNT"), 777);
+        EXPECT_EQ(settings()->getIntegerForKey("HIGHSCORE"), 999);
+        EXPECT_TRUE(log.has("userdefault", "2 values recovered"));
+        restart();
+        EXPECT_EQ(settings()->getIntegerForKey("COIN_COUNT"), 777);
+        // Both broken files stay as they were.
+        EXPECT_EQ(strayFiles().size(), 2u) << testing::PrintToString(strayFiles());
+    }
+}
+
+// Values set while the file could not be opened are held in memory; when
+// the file turns out damaged at the later reopen, the recovered (older)
+// file values do not overwrite them.
+TEST_F(UserDefaultTest, HeldValuesWinOverTheFileWhenALaterReopenRecoversIt) {
+    faulty::Installed vfs;
+    writeSettingsFile(file, "('coins', 2, 12), ('name', 3, 'tri'), ('best', 2, 5)");
+    faulty::mode = faulty::Mode::Full;
+    EXPECT_EQ(settings()->getIntegerForKey("coins"), 12);
+    EXPECT_FALSE(settings()->setIntegerForKey("coins", 13));
+    EXPECT_FALSE(settings()->setIntegerForKey("best", 40));
+    // Meanwhile the file's index is damaged (the table still reads).
+    std::string bytes = testsupport::readFile(file);
+    ASSERT_EQ(bytes.size(), 3u * 4096);
+    bytes.replace(8192, 4096, std::string(4096, '\x5a'));
+    dir.write("UserDefault.sqlite", bytes);
+
+    faulty::mode = faulty::Mode::None;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    LogCapture log;
+    EXPECT_TRUE(settings()->setIntegerForKey("games", 3));
+    EXPECT_TRUE(log.has("userdefault", "values recovered"));
+    restart();
+    EXPECT_EQ(settings()->getIntegerForKey("coins"), 13);
+    EXPECT_EQ(settings()->getIntegerForKey("best"), 40);
+    EXPECT_EQ(settings()->getStringForKey("name"), "tri");
+    EXPECT_EQ(settings()->getIntegerForKey("games"), 3);
 }
 
 // A child writes in a loop and reports each value after its set returned;

@@ -53,16 +53,18 @@ protected:
 
     // Plays the scenario (with its .json host config when there is one) and
     // answers the trace lines.
-    std::vector<Json> play(const std::string& name, const std::string& seed = "3") {
+    std::vector<Json> play(const std::string& name, const std::string& seed = "3",
+                           const fs::path& scenarioFile = {}) {
         const fs::path config = fs::path(g_scenarios) / (name + ".json");
+        const fs::path scenario =
+            scenarioFile.empty() ? fs::path(g_scenarios) / (name + ".scenario") : scenarioFile;
         const fs::path trace = dir / (name + ".jsonl");
         const std::string command =
             "TRIHOP_STATS_BASE_URL=http://127.0.0.1:" + std::to_string(port) + "/trihop/ " + shq(g_trihop) +
             " --headless --render none --host desktop " +
             (fs::exists(config) ? "--host-config " + shq(config.string()) + " " : "") + "--seed " + seed +
             " --clock 1700000000 --data " + shq((dir / name).string()) + " --scenario " +
-            shq((fs::path(g_scenarios) / (name + ".scenario")).string()) + " --trace " + shq(trace.string()) +
-            " 2>" + shq((dir / "err").string());
+            shq(scenario.string()) + " --trace " + shq(trace.string()) + " 2>" + shq((dir / "err").string());
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(dir / "err");
         std::vector<Json> lines;
@@ -127,7 +129,11 @@ TEST_F(AdsScenario, ReviveAfterAVideoWatchedToTheEnd) {
     ASSERT_EQ(revives.size(), 1u);
     EXPECT_GT(shows[0], crashes[0] + 1.5);  // the offer came 1.5 s after the crash
     EXPECT_LE(rewards[0], closes[0]);
-    EXPECT_GT(revives[0], closes[0]);  // the reward reaches the offer after the close
+    // The reward reaches the offer after the close, in the frame that handles
+    // the close (one hop through the main-thread queue).
+    EXPECT_GE(revives[0], closes[0]);
+    EXPECT_LT(revives[0], closes[0] + 1.0 / 60 - 1e-6);
+    EXPECT_LT(traceText.find("onFireAdmobRewardedVideoAdClosed"), traceText.find("\"click.mp3\""));
     EXPECT_TRUE(times(t, pushed("GameOver")).empty());
     // The run goes on: nothing can end it for 2 s, nothing comes for 2.7 s.
     ASSERT_GE(crashes.size(), 2u);
@@ -205,7 +211,11 @@ TEST_F(AdsScenario, BoardVideoRefillsTheKeysToThree) {
         t, [](const Json& l) { return l["kind"] == "store" && l["key"] == "puzzleGameUnlockedKeysAmount"; });
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0]["value"], 3);
-    EXPECT_GT(keys[0]["t"].get<double>(), closes[0]);
+    // After the close, in the frame that handles it.
+    EXPECT_GE(keys[0]["t"].get<double>(), closes[0]);
+    EXPECT_LT(keys[0]["t"].get<double>(), closes[0] + 1.0 / 60 - 1e-6);
+    EXPECT_LT(traceText.find("onFireAdmobRewardedVideoAdClosed"),
+              traceText.find("puzzleGameUnlockedKeysAmount"));
     bool completed = false;
     for (const Json& l : matching(t, hostCall("logAnalyticEvent")))
         completed |= l["args"][0] == "gaeRewardVideo" && l["args"][1] == "AdsShowCompleted" &&
@@ -242,6 +252,114 @@ TEST_F(AdsScenario, RemoteFetchReplacesTheSearchOrder) {
     ASSERT_EQ(facebook.size(), 1u);  // after the close: code 102 at position 0
     EXPECT_GT(facebook[0]["t"].get<double>(), fetched[0]);
     EXPECT_EQ(facebook[0]["args"][0], "000000000000000_000000000000102");
+}
+
+static bool isAdReport(const Json& l) {
+    return l["kind"] == "http" && l["url"].get<std::string>().find("rewarded_ad_status") != std::string::npos;
+}
+
+// A remote search order of 120,000 codes without an id: the game keeps the
+// first 256, walks them in one loop when the video closes, and plays on; the
+// reports stay bounded (one per failed code at most, through a bounded queue).
+TEST_F(AdsScenario, AHugeRemoteOrderPlaysOnWithBoundedReports) {
+    std::string order;
+    for (int i = 0; i < 120000; ++i) order += "150,";
+    order += "201";
+    const fs::path file = dir / "ads_huge_order.scenario";
+    {
+        std::ofstream out(file);
+        out << "size 750x1334\nwait 2\nhost fetch ok adSearchOrder2=" << order << "\nwait 0.1\n"
+            << "tap\nwait 5\ntap 375 900\nwait 1\nhost watch\nwait 35\n"  // the video; the walk; a restart
+            << "tap\nwait 3\nquit\n";                                     // and a second run
+    }
+    const auto t = play("ads_remote_order", "3", file);
+    EXPECT_EQ(times(t, sound("click.mp3")).size(), 1u);  // the revive
+    EXPECT_EQ(times(t, native("onFireAdmobRewardedVideoAdClosed")).size(), 1u);
+    // After the close: two walks (the close's, the restart 30 s later) of 255
+    // load-failed reports each at most; the queue lets at most 8 + 64 of a
+    // burst through.
+    const double closed = times(t, native("onFireAdmobRewardedVideoAdClosed"))[0];
+    size_t failed = 0;
+    for (const Json& l : matching(t, isAdReport))
+        if (l["t"].get<double>() >= closed &&
+            l["url"].get<std::string>().find("adload_failed=1") != std::string::npos)
+            ++failed;
+    EXPECT_GT(failed, 0u);
+    EXPECT_LE(failed, 2u * (8 + 64));
+    // Nothing of the huge order is ever loaded, and the game plays on.
+    EXPECT_EQ(times(t, hostCall("loadRewardedVideoAd")).size(), 1u);
+    EXPECT_GE(times(t, sound("pop.mp3")).size(), 2u);  // the revived run went on to its next crash
+}
+
+// No connection at launch: the search fails through and waits 30 s, then 60 s;
+// the connection comes back during the second wait and the search starts at
+// once: the next crash gets the revive offer, long before the back-off ends.
+TEST_F(AdsScenario, AnOutageAtLaunchEndsWithTheConnection) {
+    const auto t = play("ads_outage_at_launch");
+    // Walks start at 0, after the first wait and right after the connection returns.
+    std::vector<double> walks;
+    for (const Json& l : matching(t, hostCall("loadRewardedVideoAd")))
+        if (l["args"][0] == "ca-app-pub-0000000000000000/0000000201") walks.push_back(l["t"].get<double>());
+    ASSERT_GE(walks.size(), 3u);
+    EXPECT_EQ(walks[0], 0.0);
+    const auto failures = times(t, native("onFireAdmobRewardedVideoAdFailedToLoad"));
+    ASSERT_FALSE(failures.empty());
+    // The first walk ends with its last failure; the restart comes 30 s later.
+    double lastOfFirstWalk = 0;
+    for (double f : failures)
+        if (f < walks[1]) lastOfFirstWalk = std::max(lastOfFirstWalk, f);
+    EXPECT_NEAR(walks[1] - lastOfFirstWalk, 30.0, 0.6);
+    // The connection is back at 60 s: the third walk starts within a second,
+    // not at the end of the 60 s wait (about 98 s).
+    EXPECT_GE(walks[2], 60.0);
+    EXPECT_LT(walks[2], 61.1);
+    // The offer came and paid: the video shown, the revive.
+    EXPECT_EQ(times(t, hostCall("showRewardedAd")).size(), 1u);
+    EXPECT_EQ(times(t, sound("click.mp3")).size(), 1u);
+    EXPECT_TRUE(times(t, pushed("GameOver")).empty());
+}
+
+// Interstitial codes in the rewarded order: never asked for in the slot,
+// never offered as a reward, never leaving the cycle stopped.
+TEST_F(AdsScenario, InterstitialCodesInTheRewardedOrderNeverStopTheCycle) {
+    const auto t = play("ads_interstitial_codes");
+    EXPECT_TRUE(times(t, hostCall("loadInterstitialAd")).empty());
+    EXPECT_TRUE(times(t, hostCall("initInterstitialAd")).size() <= 1u);  // the creation's own
+    // The restart after the back-off passed 402 and 301 and loaded 201.
+    // At launch 201 fails, the new order's 301 is passed, 201 and 101 fail:
+    // exhausted. The networks fill at 5 s; the restart comes after the 30 s
+    // wait, passes 402 and 301 and loads 201.
+    const auto loads = matching(t, hostCall("loadRewardedVideoAd"));
+    ASSERT_GE(loads.size(), 3u);
+    EXPECT_LT(loads[1]["t"].get<double>(), 2.0);
+    EXPECT_NEAR(loads[2]["t"].get<double>(), 31.5, 0.1);
+    EXPECT_EQ(loads[2]["args"][0], "ca-app-pub-0000000000000000/0000000201");
+    EXPECT_EQ(times(t, sound("click.mp3")).size(), 1u);  // the revive paid
+    EXPECT_TRUE(times(t, pushed("GameOver")).empty());
+    // After the video's close the next load was asked.
+    const auto closes = times(t, native("onFireAdmobRewardedVideoAdClosed"));
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_GE(loads.back()["t"].get<double>(), closes[0]);
+}
+
+// The back key during the board's video: the ad's, so the board stays open
+// and the video watched to its end refills the keys.
+TEST_F(AdsScenario, TheBackKeyDuringABoardVideoLeavesTheBoardOpen) {
+    const auto t = play("ads_back_key_board_video");
+    ASSERT_EQ(times(t, pushed("PGBoard")).size(), 1u);
+    for (const Json& l : matching(t, hostCall("logAnalyticEvent")))
+        EXPECT_NE(l["args"][0], "gaeBestReward_BackKey");
+    EXPECT_TRUE(matching(t, [](const Json& l) { return l["kind"] == "scene" && l["op"] == "pop"; }).empty());
+    const auto closes = times(t, native("onFireAdmobRewardedVideoAdClosed"));
+    ASSERT_EQ(closes.size(), 1u);
+    const auto keys = matching(
+        t, [](const Json& l) { return l["kind"] == "store" && l["key"] == "puzzleGameUnlockedKeysAmount"; });
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0]["value"], 3);
+    EXPECT_GE(keys[0]["t"].get<double>(), closes[0]);
+    // The interstitial at the game over was not closed by the back key while
+    // its countdown ran: only the host's close ended it.
+    EXPECT_EQ(times(t, native("onInterstitialDismissed2")).size(), 1u);
 }
 
 // The same seed, config and scenario give the same trace, byte for byte.

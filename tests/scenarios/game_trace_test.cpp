@@ -407,6 +407,7 @@ TEST_F(GameScenario, TheQuitPanelOpensPromotedGamesAndYesQuits) {
             seen.push_back(e["method"].get<std::string>() + " " + e["args"].dump());
         } else if (kind == "http") {
             const std::string url = e["url"];
+            if (url.ends_with("/plist/online-config.plist")) seen.push_back("download catalogue");
             if (url.find("cross_promo_ad_status") == std::string::npos) continue;
             const bool store = url.find("&install_clicked=1&store_open=1&game_open=0&") != std::string::npos;
             const bool game = url.find("&install_clicked=1&store_open=0&game_open=1&") != std::string::npos;
@@ -416,6 +417,7 @@ TEST_F(GameScenario, TheQuitPanelOpensPromotedGamesAndYesQuits) {
     EXPECT_EQ(
         seen,
         (std::vector<std::string>{
+            "download catalogue",  // the first opening of the panel starts it
             "event gaeOpenURL_QuitPromoPanel_com.hopworks.wordgarden",
             "report store",
             R"(startGameFromPlayStoreWithPackageName ["com.hopworks.wordgarden","com.vexo.trihop_QuitPromoPanel%26utm_medium%3DQuitPromoPanel"])",

@@ -348,6 +348,8 @@ TEST_F(ProgramErrors, BadOptionsStopWithOneLineAndCode2) {
     writeFile(dir / "broken.json", "{\"admob\": ");
     writeFile(dir / "typo.json", "{\"admob\": {\"fil\": true}}");
     writeFile(dir / "wrong.json", "{\"videoSeconds\": \"five\"}");
+    // Valid JSON one byte past the 1 MiB a host config may have.
+    writeFile(dir / "big.json", "{}" + std::string((1u << 20) - 1, ' '));
     std::vector<std::vector<std::string>> bad = {
         {"--no-such-option"},
         {"--size", "750"},
@@ -371,6 +373,8 @@ TEST_F(ProgramErrors, BadOptionsStopWithOneLineAndCode2) {
         {"--headless", "--render", "none", "--host", "desktop", "--host-config", path("broken.json")},
         {"--headless", "--render", "none", "--host", "desktop", "--host-config", path("typo.json")},
         {"--headless", "--render", "none", "--host", "desktop", "--host-config", path("wrong.json")},
+        {"--headless", "--render", "none", "--host", "desktop", "--host-config", "/dev/zero"},
+        {"--headless", "--render", "none", "--host", "desktop", "--host-config", path("big.json")},
     };
     for (const auto& args : bad) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));

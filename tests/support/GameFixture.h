@@ -4,8 +4,11 @@
 // clock, a seeded random source, an empty main-thread queue, the generated
 // resources as the resource root, a fresh writable folder with its own
 // settings file, the recording audio backend, empty caches) and stopped the
-// same way, the host bridge on its `none` backend, and every game singleton
-// and static back to its start (resetGameState, game/launch/GameReset.h).
+// same way, the host bridge on its `none` backend, and the game started and
+// stopped by its lifecycle pair (game/launch/GameLifecycle.h): SetUp starts
+// it without the launch (the handlers in place, this thread the main one;
+// a test runs the launch or its steps itself), TearDown stops it, so every
+// game singleton and static is back to its start.
 //
 // FakeHost is a host backend for tests: it answers remote values, bool and
 // text queries from tables, treats listed classes as missing, and records
@@ -32,6 +35,7 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Label.h"
+#include "game/launch/GameLifecycle.h"
 #include "game/launch/GameReset.h"
 #include "game/shell/GameConfig.h"
 #include "host/bridge/HostBridge.h"
@@ -128,12 +132,13 @@ protected:
         engine::UserDefault::setWriteObserver(nullptr);
         engine::AudioEngine::setObserver({});
         host::Bridge::reset();
-        resetGameState();
+        GameLifecycle::stop();
+        GameLifecycle::start(GameLifecycle::Launch::Later);
         director = engine::Director::getInstance();
     }
 
     void TearDown() override {
-        resetGameState();
+        GameLifecycle::stop();
         host::Bridge::reset();
         engine::Engine::stop();
         engine::log::reset();

@@ -10,19 +10,16 @@ package com.vexo.trihop;
  * </pre>
  *
  * The property {@code trihop.library} names the library file instead of the
- * library path.
+ * library path. A program may also load the library once and call
+ * {@link #run} as often as it likes: each run starts and stops the game, and
+ * plays as the first.
  */
 public final class Launcher {
     private Launcher() {}
 
     public static void main(String[] args) {
-        String file = System.getProperty("trihop.library");
         try {
-            if (file != null && !file.isEmpty()) {
-                System.load(file);
-            } else {
-                System.loadLibrary("trihop");
-            }
+            loadLibrary();
         } catch (UnsatisfiedLinkError e) {
             System.err.println("trihop: cannot load the game library: " + e.getMessage());
             System.exit(1);
@@ -30,6 +27,16 @@ public final class Launcher {
         System.exit(run(args));
     }
 
+    /** Loads the game library: the file {@code trihop.library} names, else libtrihop.so from the library path. */
+    public static void loadLibrary() {
+        String file = System.getProperty("trihop.library");
+        if (file != null && !file.isEmpty()) {
+            System.load(file);
+        } else {
+            System.loadLibrary("trihop");
+        }
+    }
+
     /** The program's run with these options; answers its exit code. */
-    static native int run(String[] args);
+    public static native int run(String[] args);
 }

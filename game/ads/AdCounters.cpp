@@ -1,0 +1,11 @@
+#include "game/ads/AdCounters.h"
+
+#include "engine/platform/UserDefault.h"
+
+namespace adcounters {
+
+int incrementStored(const std::string& key) {
+    return engine::UserDefault::getInstance()->incrementIntegerForKey(key);
+}
+
+}  // namespace adcounters
