@@ -66,6 +66,8 @@ void Renderer::beginFrame() {
     _vertices.clear();
     _indices.clear();
     _commands.clear();
+    _held.clear();
+    _haveFrame = false;
     _batchVertex = _batchIndex = 0;
     _pending = false;
     _inFrame = true;
@@ -81,6 +83,13 @@ void Renderer::endFrame() {
         _clips.clear();
         recordClip();
     }
+    playCommands();
+    _inFrame = false;
+    _haveFrame = true;
+    _lastStats = _stats;
+}
+
+void Renderer::playCommands() {
     if (!_indices.empty()) upload(_vertices.data(), _vertices.size(), _indices.data(), _indices.size());
     for (const Command& c : _commands) {
         if (c.isClip) {
@@ -100,9 +109,14 @@ void Renderer::endFrame() {
         submit(b);
     }
     onEndFrame();
-    _commands.clear();
-    _inFrame = false;
-    _lastStats = _stats;
+}
+
+bool Renderer::replayLastFrame() {
+    if (_inFrame || !_haveFrame) return false;
+    onBeginFrame(_clearColor);
+    applyClip(false, 0, 0, 0, 0);
+    playCommands();
+    return true;
 }
 
 uint16_t Renderer::prepare(Texture* texture, GLProgramState* state, BlendFunc blend, size_t vertexCount) {
@@ -136,6 +150,7 @@ void Renderer::flush() {
     c.state = _state;
     c.blend = _blend;
     _commands.push_back(c);
+    if (_texture && (_held.empty() || _held.back().get() != _texture)) _held.emplace_back(_texture);
     ++_stats.drawCalls;
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/base/Math.h"
+#include "engine/base/Ref.h"
 
 namespace engine {
 
@@ -160,6 +161,10 @@ public:
 
 protected:
     void setFramebufferSize(int width, int height);
+    // Hands the last finished frame to the backend hooks once more, exactly
+    // as it was drawn (a second target, such as the screenshot framebuffer of
+    // a window). False when no frame was drawn yet or one is open.
+    bool replayLastFrame();
     // Closes the batch being gathered (a state change does this itself).
     void flush();
 
@@ -203,7 +208,13 @@ private:
     uint16_t prepare(Texture* texture, GLProgramState* state, BlendFunc blend, size_t vertexCount);
     void recordClip();
 
+    void playCommands();
+
     std::vector<Command> _commands;
+    // The textures of the commands, held until the next frame starts so that
+    // the last frame can be played again (replayLastFrame).
+    std::vector<RefPtr<Texture>> _held;
+    bool _haveFrame = false;
     std::vector<Vertex> _vertices;
     std::vector<uint16_t> _indices;
     size_t _batchVertex = 0, _batchIndex = 0;  // where the open batch starts
