@@ -119,7 +119,30 @@ bool Renderer::replayLastFrame() {
     return true;
 }
 
-uint16_t Renderer::prepare(Texture* texture, GLProgramState* state, BlendFunc blend, size_t vertexCount) {
+uint16_t Renderer::prepare(Texture* texture, GLProgramState* state, BlendFunc blend, size_t vertexCount,
+                           bool opaqueColor) {
+    // A picture with no see-through pixel, drawn at full opacity with the
+    // normal blend and the plain program, covers what is under it: blending
+    // it gives exactly its own colour, so it is drawn with blending off.
+    // Such a draw joins an open batch of the same texture either way (the
+    // blended batch stays blended), so batches are cut where they were.
+    bool covers = false;
+    if (opaqueColor && blend == BlendFunc::alphaPremultiplied() && state == GLProgramState::getDefault()) {
+        const Texture* t = texture ? texture : Texture::white();
+        covers = t->isOpaque();
+    }
+    if (_pending && texture == _texture && state == _state &&
+        _vertices.size() - _batchVertex + vertexCount <= kMaxBatchVertices) {
+        if (covers && (_blend == BlendFunc::alphaPremultiplied() || _blend == BlendFunc::disabled()))
+            return static_cast<uint16_t>(_vertices.size() - _batchVertex);
+        if (_opaqueBatch && blend == BlendFunc::alphaPremultiplied()) {
+            // A see-through draw of the same picture: the batch blends again.
+            _blend = blend;
+            _opaqueBatch = false;
+            return static_cast<uint16_t>(_vertices.size() - _batchVertex);
+        }
+    }
+    if (covers) blend = BlendFunc::disabled();
     if (_pending && (texture != _texture || state != _state || !(blend == _blend) ||
                      _vertices.size() - _batchVertex + vertexCount > kMaxBatchVertices))
         flush();
@@ -129,7 +152,10 @@ uint16_t Renderer::prepare(Texture* texture, GLProgramState* state, BlendFunc bl
         _texture = texture;
         _state = state;
         _blend = blend;
+        _opaqueBatch = covers;
         _pending = true;
+    } else if (!covers) {
+        _opaqueBatch = false;
     }
     return static_cast<uint16_t>(_vertices.size() - _batchVertex);
 }
@@ -176,7 +202,7 @@ void Renderer::drawQuad(const AffineTransform& nodeToWorld, const Rect& r, const
                         Texture* texture, GLProgramState* state, BlendFunc blend) {
     if (!_inFrame) return;
     if (!state) state = GLProgramState::getDefault();
-    const uint16_t base = prepare(texture, state, blend, 4);
+    const uint16_t base = prepare(texture, state, blend, 4, color.a == 255);
     const AffineTransform m = _worldToClip * nodeToWorld;
     auto put = [&](float x, float y, Vec2 t) {
         Vertex v;
@@ -204,7 +230,10 @@ void Renderer::drawQuads(const AffineTransform& nodeToWorld, const Vertex* verti
     const size_t perBatch = kMaxBatchVertices / 4;
     for (size_t done = 0; done < count;) {
         const size_t n = std::min(count - done, perBatch);
-        uint16_t base = prepare(texture, state, blend, n * 4);
+        bool opaqueColor = true;
+        for (size_t k = done * 4; k < (done + n) * 4 && opaqueColor; ++k)
+            opaqueColor = vertices[k].color.a == 255;
+        uint16_t base = prepare(texture, state, blend, n * 4, opaqueColor);
         for (size_t q = 0; q < n; ++q, base = static_cast<uint16_t>(base + 4)) {
             for (int k = 0; k < 4; ++k) {
                 Vertex v = vertices[(done + q) * 4 + k];
@@ -230,7 +259,9 @@ void Renderer::drawTriangles(const AffineTransform& nodeToWorld, const Vertex* v
         return;
     }
     if (!state) state = GLProgramState::getDefault();
-    const uint16_t base = prepare(texture, state, blend, vertexCount);
+    bool opaqueColor = true;
+    for (size_t i = 0; i < vertexCount && opaqueColor; ++i) opaqueColor = vertices[i].color.a == 255;
+    const uint16_t base = prepare(texture, state, blend, vertexCount, opaqueColor);
     const AffineTransform m = _worldToClip * nodeToWorld;
     for (size_t i = 0; i < vertexCount; ++i) {
         Vertex v = vertices[i];

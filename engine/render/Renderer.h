@@ -205,7 +205,9 @@ private:
     // Makes room for a draw with this state; closes the batch on a change of
     // state or when its 16-bit indices would overflow. Answers the index of
     // the batch's next vertex.
-    uint16_t prepare(Texture* texture, GLProgramState* state, BlendFunc blend, size_t vertexCount);
+    // `opaqueColor`: every vertex colour of the draw has alpha 255.
+    uint16_t prepare(Texture* texture, GLProgramState* state, BlendFunc blend, size_t vertexCount,
+                     bool opaqueColor);
     void recordClip();
 
     void playCommands();
@@ -222,6 +224,7 @@ private:
     GLProgramState* _state = nullptr;
     BlendFunc _blend;
     bool _pending = false;
+    bool _opaqueBatch = false;  // the open batch's blending is off only because it covers
 
     std::vector<Rect> _clips;  // world rectangles, already intersected
     AffineTransform _worldToClip;
