@@ -221,6 +221,6 @@ void BM_GameTimePerWallSecond(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
     state.counters["runs"] = bot.runsEnded();
 }
-BENCHMARK(BM_GameTimePerWallSecond)->MinTime(5.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameTimePerWallSecond)->MinTime(5.0)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

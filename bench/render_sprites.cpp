@@ -10,6 +10,7 @@
 #include <GLES2/gl2.h>
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <chrono>
 #include <cmath>
@@ -163,10 +164,21 @@ private:
     std::vector<SDL_Texture*> _textures;
 };
 
-double threadCpuSeconds() {
+// The whole process's CPU time: llvmpipe's rendering threads included, so
+// that work handed to them is counted too.
+double processCpuSeconds() {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The cores this run may use (taskset, cgroup cpusets), not the machine's.
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return static_cast<int>(std::thread::hardware_concurrency());
+    return CPU_COUNT(&set);
 }
 
 // llvmpipe's rendering threads in this process (0 with a real GPU driver).
@@ -184,10 +196,9 @@ int llvmpipeThreads() {
 
 // Ours against SDL_Renderer, the same sprites drawn offscreen by both in one
 // process, a frame of each in turn (which one goes first alternates): the
-// figures are the ratio of the pair, wall time and the main thread's CPU
-// time, with the machine's core count and llvmpipe's thread count beside
-// them (the CPU a frame costs the main thread depends on how much llvmpipe
-// can take off it).
+// figures are the ratio of the pair, wall time and the process's CPU time
+// (llvmpipe's threads included), with the cores the run had and llvmpipe's
+// thread count beside them.
 void BM_OursAgainstSdlRenderer(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const bool interleaved = state.range(1) != 0;
@@ -222,12 +233,12 @@ void BM_OursAgainstSdlRenderer(benchmark::State& state) {
                 for (int turn = 0; turn < 2; ++turn) {
                     const bool oursNow = (turn == 0) == (frames % 2 == 0);
                     const auto w0 = C::now();
-                    const double c0 = threadCpuSeconds();
+                    const double c0 = processCpuSeconds();
                     if (oursNow)
                         ours();
                     else
                         sdl.frame();
-                    const double cpu = threadCpuSeconds() - c0;
+                    const double cpu = processCpuSeconds() - c0;
                     const double wall = std::chrono::duration<double>(C::now() - w0).count();
                     (oursNow ? oursWall : sdlWall) += wall;
                     (oursNow ? oursCpu : sdlCpu) += cpu;
@@ -241,7 +252,7 @@ void BM_OursAgainstSdlRenderer(benchmark::State& state) {
             state.counters["ours_cpu_ms"] = oursCpu * 1e3 / n;
             state.counters["sdl_cpu_ms"] = sdlCpu * 1e3 / n;
             state.counters["ratio_cpu"] = oursCpu / sdlCpu;
-            state.counters["cores"] = static_cast<double>(std::thread::hardware_concurrency());
+            state.counters["cores"] = static_cast<double>(usableCores());
             state.counters["llvmpipe_threads"] = llvmpipeThreads();
             state.counters["draw_calls"] = display->renderer()->stats().drawCalls;
             state.SetItemsProcessed(state.iterations() * count * 2);

@@ -358,6 +358,9 @@ std::unique_ptr<Display> Display::create(const DisplayOptions& o, std::string* e
             int w = 0, h = 0;
             impl->drawableSize(&w, &h);
             if (!impl->makeRenderer(w, h, &why)) return fail("window framebuffer: " + why);
+            // Frames are drawn into the window itself; a screenshot draws
+            // the last one again into a framebuffer object.
+            impl->renderer->setWindowTarget(true);
             break;
         }
     }
@@ -527,7 +530,6 @@ void Display::present() {
     Impl& d = *_impl;
     if (!d.renderer) return;
     if (d.mode == RenderMode::Window) {
-        d.renderer->blitToScreen(d.pixelWidth, d.pixelHeight);
         SDL_GL_SwapWindow(d.window);
     } else {
         glFinish();

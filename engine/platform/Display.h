@@ -11,9 +11,12 @@
 //    screenshots read it back.
 //  - None: no video and no GL at all; renderer() is null.
 //
-// In the GL modes the scene is drawn into a framebuffer object of the pixel
-// size; present() shows it (window) or finishes it (offscreen), and
-// screenshot() can read the last frame at any time.
+// Offscreen, the scene is drawn into a framebuffer object of the pixel size;
+// in a window, straight into the window's framebuffer (black bars around
+// the letterboxed view). present() shows the frame (window) or finishes it
+// (offscreen), and screenshot() can read the last frame at any time (a
+// window's is drawn once more into a framebuffer object for it, so both
+// modes give the same pixels).
 //
 // The renderer maps the director's visible size to the whole framebuffer:
 // give the director the pixel size as its frame size (and again after a

@@ -123,7 +123,7 @@ void HttpClient::noteRequest(const std::string& url) {
 }
 
 void HttpClient::send(HttpRequest request, Callback callback) {
-    noteRequest(request.url);
+    if (!request.noted) noteRequest(request.url);
     uint64_t id = _worker->nextId();
     {
         std::lock_guard lock(_alive->mutex);

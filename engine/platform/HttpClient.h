@@ -38,6 +38,10 @@ struct HttpRequest {
     // A failed request is logged (level info) unless the caller says it
     // reports its failures itself.
     bool logFailure = true;
+    // The caller has told the request observer already (a request that
+    // waited in a queue of its own is seen when it was made, not when it
+    // leaves).
+    bool noted = false;
 };
 
 struct HttpResponse {

@@ -51,6 +51,16 @@ GLRenderer::~GLRenderer() {
 bool GLRenderer::makeTarget(int width, int height, std::string* error) {
     width = std::max(1, width);
     height = std::max(1, height);
+    if (_windowTarget) {
+        // The window's framebuffer follows the window; the object comes when needed.
+        setFramebufferSize(width, height);
+        resetStateCache();
+        return true;
+    }
+    return makeObject(width, height, error);
+}
+
+bool GLRenderer::makeObject(int width, int height, std::string* error) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
     if (maxSize > 0 && (width > maxSize || height > maxSize)) {
@@ -116,11 +126,24 @@ void GLRenderer::dropTarget() {
 }
 
 bool GLRenderer::resize(int width, int height) {
-    if (width == framebufferWidth() && height == framebufferHeight() && _fbo) return true;
+    if (width == framebufferWidth() && height == framebufferHeight() && (_fbo || _windowTarget)) return true;
     dropTarget();
     std::string error;
     if (!makeTarget(width, height, &error)) {
         log::error("render", "resize to %dx%d failed: %s", width, height, error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool GLRenderer::setWindowTarget(bool on) {
+    if (on == _windowTarget) return true;
+    const int w = framebufferWidth(), h = framebufferHeight();
+    _windowTarget = on;
+    dropTarget();
+    std::string error;
+    if (!makeTarget(w, h, &error)) {
+        log::error("render", "framebuffer %dx%d: %s", w, h, error.c_str());
         return false;
     }
     return true;
@@ -136,7 +159,7 @@ void GLRenderer::resetStateCache() {
 
 void GLRenderer::onBeginFrame(Color4F c) {
     resetStateCache();
-    glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, _toObject || !_windowTarget ? _fbo : 0);
     int x = 0, y = 0, w = 0, h = 0;
     viewport(&x, &y, &w, &h);
     glDisable(GL_DEPTH_TEST);
@@ -222,10 +245,30 @@ void GLRenderer::submit(const Batch& b) {
 
 bool GLRenderer::readPixels(std::vector<uint8_t>* rgba) {
     const int w = framebufferWidth(), h = framebufferHeight();
+    if (_windowTarget) {
+        // The window's back buffer is gone after the swap: the last frame
+        // is drawn again, into the object, as an offscreen frame would be.
+        if (!_fbo) {
+            std::string error;
+            if (!makeObject(w, h, &error)) {
+                log::warn("render", "screenshot framebuffer: %s", error.c_str());
+                return false;
+            }
+        }
+        _toObject = true;
+        const bool drawn = replayLastFrame();
+        _toObject = false;
+        resetStateCache();
+        if (!drawn) {
+            log::warn("render", "screenshot: no frame drawn yet");
+            return false;
+        }
+    }
     std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4);
     glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    if (_windowTarget) glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (glGetError() != GL_NO_ERROR) {
         log::warn("render", "reading the framebuffer back failed");
         return false;
@@ -250,41 +293,6 @@ bool GLRenderer::readPixels(std::vector<uint8_t>* rgba) {
         }
     }
     return true;
-}
-
-void GLRenderer::blitToScreen(int width, int height) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_BLEND);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    GLProgram* p = GLProgram::defaultProgram();
-    if (!p->use()) return;
-    int loc = p->uniformLocation("CC_Texture0");
-    if (loc >= 0) glUniform1i(loc, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, _colorTexture);
-    // The framebuffer texture's rows are bottom-up already: v follows y.
-    const Vertex quad[4] = {{-1, -1, Color4B(255, 255, 255, 255), 0, 0},
-                            {1, -1, Color4B(255, 255, 255, 255), 1, 0},
-                            {-1, 1, Color4B(255, 255, 255, 255), 0, 1},
-                            {1, 1, Color4B(255, 255, 255, 255), 1, 1}};
-    glBindBuffer(GL_ARRAY_BUFFER, _vbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STREAM_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    const GLsizei stride = sizeof(Vertex);
-    glEnableVertexAttribArray(GLProgram::kPositionAttribute);
-    glEnableVertexAttribArray(GLProgram::kColorAttribute);
-    glEnableVertexAttribArray(GLProgram::kTexCoordAttribute);
-    glVertexAttribPointer(GLProgram::kPositionAttribute, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, x)));
-    glVertexAttribPointer(GLProgram::kColorAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, color)));
-    glVertexAttribPointer(GLProgram::kTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(Vertex, u)));
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    resetStateCache();
 }
 
 }  // namespace engine

@@ -1,7 +1,8 @@
 #pragma once
 // The GL ES 2 renderer: draws the batches of Renderer into a framebuffer
-// object of the display's pixel size. Made by Display once a GL context is
-// current; every call needs that context current.
+// object of the display's pixel size (offscreen), or straight into the
+// window's own framebuffer (window target). Made by Display once a GL context
+// is current; every call needs that context current.
 
 #include <cstdint>
 #include <memory>
@@ -20,11 +21,16 @@ public:
 
     // A new framebuffer of this size (contents lost).
     bool resize(int width, int height);
-    // The framebuffer's pixels: RGBA8, straight alpha, top row first.
+    // Frames go straight into the default framebuffer (the window's), no
+    // framebuffer object in between; the object is made only when a
+    // screenshot asks for it. Off: frames go to the framebuffer object.
+    bool setWindowTarget(bool on);
+    bool windowTarget() const { return _windowTarget; }
+    // The last frame's pixels: RGBA8, straight alpha, top row first. With
+    // the window target the last frame is drawn once more into the
+    // framebuffer object and read from there, so the picture is the same
+    // pixel for pixel as an offscreen frame's.
     bool readPixels(std::vector<uint8_t>* rgba);
-    // Draws the framebuffer over the whole default framebuffer (window
-    // mode's present), `width` x `height` pixels.
-    void blitToScreen(int width, int height);
     uint64_t contextId() const { return _context; }
 
 protected:
@@ -40,6 +46,10 @@ private:
     bool makeTarget(int width, int height, std::string* error);
     void dropTarget();
     void resetStateCache();
+    bool makeObject(int width, int height, std::string* error);
+
+    bool _windowTarget = false;
+    bool _toObject = false;  // this frame goes to the framebuffer object
 
     uint64_t _context = 0;
     unsigned _fbo = 0, _colorTexture = 0, _depthStencil = 0;

@@ -66,6 +66,8 @@ void Renderer::beginFrame() {
     _vertices.clear();
     _indices.clear();
     _commands.clear();
+    _held.clear();
+    _haveFrame = false;
     _batchVertex = _batchIndex = 0;
     _pending = false;
     _inFrame = true;
@@ -81,6 +83,13 @@ void Renderer::endFrame() {
         _clips.clear();
         recordClip();
     }
+    playCommands();
+    _inFrame = false;
+    _haveFrame = true;
+    _lastStats = _stats;
+}
+
+void Renderer::playCommands() {
     if (!_indices.empty()) upload(_vertices.data(), _vertices.size(), _indices.data(), _indices.size());
     for (const Command& c : _commands) {
         if (c.isClip) {
@@ -100,12 +109,40 @@ void Renderer::endFrame() {
         submit(b);
     }
     onEndFrame();
-    _commands.clear();
-    _inFrame = false;
-    _lastStats = _stats;
 }
 
-uint16_t Renderer::prepare(Texture* texture, GLProgramState* state, BlendFunc blend, size_t vertexCount) {
+bool Renderer::replayLastFrame() {
+    if (_inFrame || !_haveFrame) return false;
+    onBeginFrame(_clearColor);
+    applyClip(false, 0, 0, 0, 0);
+    playCommands();
+    return true;
+}
+
+uint16_t Renderer::prepare(Texture* texture, GLProgramState* state, BlendFunc blend, size_t vertexCount,
+                           bool opaqueColor) {
+    // A picture with no see-through pixel, drawn at full opacity with the
+    // normal blend and the plain program, covers what is under it: blending
+    // it gives exactly its own colour, so it is drawn with blending off.
+    // Such a draw joins an open batch of the same texture either way (the
+    // blended batch stays blended), so batches are cut where they were.
+    bool covers = false;
+    if (opaqueColor && blend == BlendFunc::alphaPremultiplied() && state == GLProgramState::getDefault()) {
+        const Texture* t = texture ? texture : Texture::white();
+        covers = t->isOpaque();
+    }
+    if (_pending && texture == _texture && state == _state &&
+        _vertices.size() - _batchVertex + vertexCount <= kMaxBatchVertices) {
+        if (covers && (_blend == BlendFunc::alphaPremultiplied() || _blend == BlendFunc::disabled()))
+            return static_cast<uint16_t>(_vertices.size() - _batchVertex);
+        if (_opaqueBatch && blend == BlendFunc::alphaPremultiplied()) {
+            // A see-through draw of the same picture: the batch blends again.
+            _blend = blend;
+            _opaqueBatch = false;
+            return static_cast<uint16_t>(_vertices.size() - _batchVertex);
+        }
+    }
+    if (covers) blend = BlendFunc::disabled();
     if (_pending && (texture != _texture || state != _state || !(blend == _blend) ||
                      _vertices.size() - _batchVertex + vertexCount > kMaxBatchVertices))
         flush();
@@ -115,7 +152,10 @@ uint16_t Renderer::prepare(Texture* texture, GLProgramState* state, BlendFunc bl
         _texture = texture;
         _state = state;
         _blend = blend;
+        _opaqueBatch = covers;
         _pending = true;
+    } else if (!covers) {
+        _opaqueBatch = false;
     }
     return static_cast<uint16_t>(_vertices.size() - _batchVertex);
 }
@@ -136,6 +176,7 @@ void Renderer::flush() {
     c.state = _state;
     c.blend = _blend;
     _commands.push_back(c);
+    if (_texture && (_held.empty() || _held.back().get() != _texture)) _held.emplace_back(_texture);
     ++_stats.drawCalls;
 }
 
@@ -161,7 +202,7 @@ void Renderer::drawQuad(const AffineTransform& nodeToWorld, const Rect& r, const
                         Texture* texture, GLProgramState* state, BlendFunc blend) {
     if (!_inFrame) return;
     if (!state) state = GLProgramState::getDefault();
-    const uint16_t base = prepare(texture, state, blend, 4);
+    const uint16_t base = prepare(texture, state, blend, 4, color.a == 255);
     const AffineTransform m = _worldToClip * nodeToWorld;
     auto put = [&](float x, float y, Vec2 t) {
         Vertex v;
@@ -189,7 +230,10 @@ void Renderer::drawQuads(const AffineTransform& nodeToWorld, const Vertex* verti
     const size_t perBatch = kMaxBatchVertices / 4;
     for (size_t done = 0; done < count;) {
         const size_t n = std::min(count - done, perBatch);
-        uint16_t base = prepare(texture, state, blend, n * 4);
+        bool opaqueColor = true;
+        for (size_t k = done * 4; k < (done + n) * 4 && opaqueColor; ++k)
+            opaqueColor = vertices[k].color.a == 255;
+        uint16_t base = prepare(texture, state, blend, n * 4, opaqueColor);
         for (size_t q = 0; q < n; ++q, base = static_cast<uint16_t>(base + 4)) {
             for (int k = 0; k < 4; ++k) {
                 Vertex v = vertices[(done + q) * 4 + k];
@@ -215,7 +259,9 @@ void Renderer::drawTriangles(const AffineTransform& nodeToWorld, const Vertex* v
         return;
     }
     if (!state) state = GLProgramState::getDefault();
-    const uint16_t base = prepare(texture, state, blend, vertexCount);
+    bool opaqueColor = true;
+    for (size_t i = 0; i < vertexCount && opaqueColor; ++i) opaqueColor = vertices[i].color.a == 255;
+    const uint16_t base = prepare(texture, state, blend, vertexCount, opaqueColor);
     const AffineTransform m = _worldToClip * nodeToWorld;
     for (size_t i = 0; i < vertexCount; ++i) {
         Vertex v = vertices[i];

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/base/Math.h"
+#include "engine/base/Ref.h"
 
 namespace engine {
 
@@ -160,6 +161,10 @@ public:
 
 protected:
     void setFramebufferSize(int width, int height);
+    // Hands the last finished frame to the backend hooks once more, exactly
+    // as it was drawn (a second target, such as the screenshot framebuffer of
+    // a window). False when no frame was drawn yet or one is open.
+    bool replayLastFrame();
     // Closes the batch being gathered (a state change does this itself).
     void flush();
 
@@ -200,10 +205,18 @@ private:
     // Makes room for a draw with this state; closes the batch on a change of
     // state or when its 16-bit indices would overflow. Answers the index of
     // the batch's next vertex.
-    uint16_t prepare(Texture* texture, GLProgramState* state, BlendFunc blend, size_t vertexCount);
+    // `opaqueColor`: every vertex colour of the draw has alpha 255.
+    uint16_t prepare(Texture* texture, GLProgramState* state, BlendFunc blend, size_t vertexCount,
+                     bool opaqueColor);
     void recordClip();
 
+    void playCommands();
+
     std::vector<Command> _commands;
+    // The textures of the commands, held until the next frame starts so that
+    // the last frame can be played again (replayLastFrame).
+    std::vector<RefPtr<Texture>> _held;
+    bool _haveFrame = false;
     std::vector<Vertex> _vertices;
     std::vector<uint16_t> _indices;
     size_t _batchVertex = 0, _batchIndex = 0;  // where the open batch starts
@@ -211,6 +224,7 @@ private:
     GLProgramState* _state = nullptr;
     BlendFunc _blend;
     bool _pending = false;
+    bool _opaqueBatch = false;  // the open batch's blending is off only because it covers
 
     std::vector<Rect> _clips;  // world rectangles, already intersected
     AffineTransform _worldToClip;

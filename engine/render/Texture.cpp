@@ -43,7 +43,14 @@ RefPtr<Texture> Texture::createWithFile(const std::string& path, const FileOptio
         log::warn("render", "texture: cannot load %s: %s", path.c_str(), error.c_str());
         return nullptr;
     }
+    t->findOpacity();
     return t;
+}
+
+void Texture::findOpacity() const {
+    bool opaque = !_pixels.empty();
+    for (size_t i = 3; i < _pixels.size() && opaque; i += 4) opaque = _pixels[i] == 255;
+    _opaque = opaque;
 }
 
 void Texture::decode() const {
@@ -57,6 +64,7 @@ void Texture::decode() const {
                   error.empty() ? "size differs from its header" : error.c_str());
         _pixels.assign(static_cast<size_t>(_width) * static_cast<size_t>(_height) * 4, 0);
     }
+    findOpacity();
 }
 
 const std::vector<uint8_t>& Texture::getPixels() const {
@@ -74,6 +82,7 @@ RefPtr<Texture> Texture::createWithPixels(int width, int height, std::vector<uin
     t->_width = width;
     t->_height = height;
     t->_pixels = std::move(rgba);
+    t->findOpacity();
     return t;
 }
 
@@ -100,6 +109,7 @@ void Texture::setPixels(int width, int height, std::vector<uint8_t> rgba) {
     _height = height;
     _pixels = std::move(rgba);
     _pending = false;
+    findOpacity();
     _dirty = true;
 }
 
@@ -149,8 +159,7 @@ bool Texture::bind() {
         if (_width > 0 && _height > 0) {
             // Premultiplied on the way up; the copy in memory stays straight.
             // An opaque picture is the same either way and goes up as it is.
-            bool opaque = true;
-            for (size_t i = 3; i < _pixels.size(); i += 4) opaque &= _pixels[i] == 255;
+            const bool opaque = _opaque;
             std::vector<uint8_t> up;
             if (!opaque) {
                 up.resize(_pixels.size());

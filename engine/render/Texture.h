@@ -55,6 +55,10 @@ public:
     Color4B getPixel(int x, int y) const;
     // False while the pixels are still only in the file.
     bool isDecoded() const { return !_pending; }
+    // Every pixel's alpha is 255 (known once decoded; false before). The
+    // renderer draws such a picture with blending off where that gives the
+    // same pixels.
+    bool isOpaque() const { return !_pending && _opaque; }
     // The file it came from ("" when made from pixels).
     const std::string& getPath() const { return _path; }
 
@@ -78,11 +82,13 @@ private:
     Texture() = default;
     void releaseGL();
     void decode() const;
+    void findOpacity() const;
 
     int _width = 0, _height = 0;
     int _scale = 1;
     mutable std::vector<uint8_t> _pixels;
     mutable bool _pending = false;  // pixels not decoded yet
+    mutable bool _opaque = false;   // every alpha is 255
     std::string _path;
     bool _antiAlias = true;
     bool _dirty = true;

@@ -192,6 +192,10 @@ void VEXONetworking::send(const std::string& report, const std::string& udid, in
     request.totalTimeoutSeconds = kTotalTimeoutSeconds;
     request.logFailure = false;  // reported in the queue, once per session
     if (queueFull()) return;
+    // A report is seen (in traces) when the game makes it, whether it leaves
+    // at once or waits for one on its way to end.
+    engine::HttpClient::noteRequest(request.url);
+    request.noted = true;
     if (_queue->inFlight < kMaxReportsInFlight)
         Queue::start(_queue, std::move(request));
     else

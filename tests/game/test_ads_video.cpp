@@ -243,7 +243,7 @@ TEST_F(VideoAdsTest, AHugeOrderIsCappedAndWalkedWithoutRecursion) {
         net->reportsDropped() - droppedBefore + net->reportsInFlight() + net->reportsWaiting() - outBefore,
         100000u);
     std::lock_guard<std::mutex> lock(urlsMutex);
-    EXPECT_LE(urls.size(), VEXONetworking::kMaxReportsInFlight);
+    EXPECT_LE(urls.size(), VEXONetworking::kMaxReportsInFlight + VEXONetworking::kMaxReportsWaiting);
 }
 
 TEST_F(VideoAdsTest, AnExhaustedSearchStartsAgainAfterABackOffOrWhenTheConnectionReturns) {

@@ -211,8 +211,11 @@ TEST_F(ShopRenderTest, TheReviveScoresAreWhiteWithADarkOutline) {
             // (the night sky is dark itself).
             const Color4B sky = s.at(std::max(0, x - 20), y + h / 2);
             const int skyLight = sky.r + sky.g + sky.b;
-            if (theme != 3) EXPECT_GT(skyLight, 40 + 28 + 72 + 120);
-            if (theme == 3) EXPECT_LT(skyLight, 3 * 128);
+            if (theme != 3) {
+                EXPECT_GT(skyLight, 40 + 28 + 72 + 120);
+            } else {
+                EXPECT_LT(skyLight, 3 * 128);
+            }
         }
         panel->removeFromParent();
     }

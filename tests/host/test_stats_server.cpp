@@ -263,7 +263,8 @@ std::string rewardedQuery(const std::string& udid, const std::string& flag, int 
     return q;
 }
 
-// The reports in a trace, as (path, query) from its http lines.
+// The reports in a trace, as (path, query) from its http lines to the
+// statistics server (the promotion catalogue's download is an http line too).
 struct Sent {
     std::string kind;
     std::map<std::string, std::string> params;
@@ -277,6 +278,8 @@ std::vector<Sent> sentReports(const fs::path& trace) {
         if (!j.is_object() || j.value("kind", "") != "http") continue;
         const std::string url = j["url"];
         const auto q = url.find('?');
+        const std::string report = url.substr(0, q);
+        if (!report.ends_with("/rewarded_ad_status") && !report.ends_with("/cross_promo_ad_status")) continue;
         Sent s;
         const std::string path = url.substr(0, q);
         s.kind = path.substr(path.rfind('/') + 1);

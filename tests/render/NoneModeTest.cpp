@@ -561,6 +561,61 @@ TEST_F(NoneModeTest, BatchingJoinsDrawsThatShareTextureProgramAndBlend) {
     director->setRenderer(nullptr);
 }
 
+// A picture with no see-through pixel, at full opacity with the normal
+// blend, is drawn with blending off; anything else blends as it did, and
+// batches are cut exactly where they were.
+TEST_F(NoneModeTest, OpaquePicturesAreDrawnWithBlendingOff) {
+    RecordingRenderer r;
+    director->setRenderer(&r);
+    auto solid = Texture::createWithPixels(2, 2, std::vector<uint8_t>(16, 255));
+    std::vector<uint8_t> holed(16, 255);
+    holed[7] = 0;
+    auto seeThrough = Texture::createWithPixels(2, 2, holed);
+    ASSERT_TRUE(solid->isOpaque());
+    ASSERT_FALSE(seeThrough->isOpaque());
+    auto add = [&](const RefPtr<Texture>& t, float x) {
+        auto s = Sprite::createWithTexture(t);
+        s->setPosition(x, 50);
+        scene->addChild(s);
+        return s;
+    };
+    auto first = add(solid, 0);
+    auto hole = add(seeThrough, 20);
+    frames(1);
+    ASSERT_EQ(r.draws.size(), 2u);
+    EXPECT_EQ(r.draws[0].blend, BlendFunc::disabled());
+    EXPECT_EQ(r.draws[1].blend, BlendFunc::alphaPremultiplied());
+
+    // Faded, or another blend: blended as asked.
+    struct Case {
+        uint8_t opacity;
+        BlendFunc blend;
+        BlendFunc drawn;
+    } cases[] = {{255, BlendFunc::alphaPremultiplied(), BlendFunc::disabled()},
+                 {254, BlendFunc::alphaPremultiplied(), BlendFunc::alphaPremultiplied()},
+                 {255, BlendFunc::additive(), BlendFunc::additive()}};
+    for (const Case& c : cases) {
+        first->setOpacity(c.opacity);
+        first->setBlendFunc(c.blend);
+        r.draws.clear();
+        frames(1);
+        ASSERT_EQ(r.draws.size(), 2u);
+        EXPECT_EQ(r.draws[0].blend, c.drawn) << int(c.opacity);
+    }
+
+    // One picture drawn opaque and faded in turn stays one batch, blended.
+    hole->removeFromParent();
+    first->setOpacity(255);
+    first->setBlendFunc(BlendFunc::alphaPremultiplied());
+    for (int i = 1; i < 6; ++i) add(solid, 20.0f * i)->setOpacity(i % 2 ? 128 : 255);
+    r.draws.clear();
+    frames(1);
+    ASSERT_EQ(r.draws.size(), 1u);
+    EXPECT_EQ(r.draws[0].indices, 36u);
+    EXPECT_EQ(r.draws[0].blend, BlendFunc::alphaPremultiplied());
+    director->setRenderer(nullptr);
+}
+
 TEST_F(NoneModeTest, NoneDisplayHasNoRendererAndNoScreenshots) {
     DisplayOptions o;
     o.mode = RenderMode::None;

@@ -1,10 +1,13 @@
 // Window mode's input, on SDL's offscreen video driver (asked for by name,
 // so the window path runs without a screen): SDL events become the
 // game's touches, back key, background/foreground, resizes and quit.
+#include <GLES2/gl2.h>
+
 #include <cstdlib>
 
 #include "RenderFixture.h"
 #include "engine/core/Scene.h"
+#include "engine/ui/Sprite.h"
 
 using namespace engine;
 using Type = InputEvent::Type;
@@ -185,6 +188,73 @@ TEST_F(WindowEventsTest, ResizingReportsTheNewPixelSizeAndFramesFollow) {
     d->setRenderer(nullptr);
     scene.reset();
     Director::destroyInstance();
+}
+
+// The window's frame is drawn into the window itself (bars black around
+// the letterboxed view), and its screenshot is the same, byte for byte, as
+// an offscreen display's of the same scene.
+TEST_F(WindowEventsTest, FramesGoStraightIntoTheWindowAndShotsMatchOffscreen) {
+    render_test::TempDir tmp;
+    ASSERT_TRUE(render_test::writePng(tmp.file("solid.png"), 8, 8, [](int x, int y) {
+        return Color4B(static_cast<uint8_t>(30 * x), static_cast<uint8_t>(30 * y), 90, 255);
+    }));
+    auto shoot = [&](Display& display, const std::string& file, std::vector<uint8_t>* backBuffer) {
+        Director::destroyInstance();
+        Director* d = Director::getInstance();
+        d->setFrameSize(300, 400);
+        d->setDesignResolutionSize(300, 400);
+        d->resizeFrame(300, 500);  // a taller window: bars above and below
+        auto scene = Scene::create();
+        d->runWithScene(scene);
+        d->setRenderer(display.renderer());
+        scene->addChild(LayerColor::create(Color4B(200, 40, 40, 255), 300, 400));
+        auto sprite = Sprite::create(tmp.file("solid.png"));
+        sprite->setPosition(150, 200);
+        sprite->setScale(10);
+        scene->addChild(sprite);
+        scene->addChild(LayerColor::create(Color4B(0, 0, 255, 100), 120, 300));
+        d->stepFrame(1.0 / 60);
+        if (backBuffer) {
+            backBuffer->assign(300 * 500 * 4, 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            glReadPixels(0, 0, 300, 500, GL_RGBA, GL_UNSIGNED_BYTE, backBuffer->data());
+        }
+        display.present();
+        EXPECT_TRUE(display.screenshot(tmp.file(file)));
+        d->setRenderer(nullptr);
+        scene.reset();
+        Director::destroyInstance();
+    };
+    ASSERT_EQ(display->pixelWidth(), 300);
+    ASSERT_EQ(display->pixelHeight(), 500);
+    std::vector<uint8_t> back;
+    shoot(*display, "window.png", &back);
+    // GL rows bottom-up: row 10 is in the lower bar, row 250 in the view.
+    auto at = [&](int x, int y) {
+        const uint8_t* p = &back[(static_cast<size_t>(y) * 300 + x) * 4];
+        return Color4B(p[0], p[1], p[2], 255);
+    };
+    EXPECT_TRUE(render_test::near(at(150, 10), Color4B(0, 0, 0, 255)));
+    EXPECT_TRUE(render_test::near(at(290, 80), Color4B(200, 40, 40, 255)));
+
+    display.reset();
+    DisplayOptions o;
+    o.mode = RenderMode::Offscreen;
+    o.width = 300;
+    o.height = 500;
+    std::string error;
+    auto offscreen = Display::create(o, &error);
+    ASSERT_TRUE(offscreen) << error;
+    shoot(*offscreen, "offscreen.png", nullptr);
+    auto bytes = [&](const char* name) {
+        render_test::Picture p;
+        std::string why;
+        EXPECT_TRUE(image::load(tmp.file(name), &p.width, &p.height, &p.rgba, &why)) << why;
+        return p.rgba;
+    };
+    const std::vector<uint8_t> window = bytes("window.png");
+    EXPECT_EQ(window.size(), 300u * 500u * 4u);
+    EXPECT_TRUE(window == bytes("offscreen.png"));
 }
 
 TEST_F(WindowEventsTest, AWindowLargerThanTheScreenIsScaledDownKeepingItsShape) {
