@@ -27,6 +27,7 @@
 #include "game/shell/Universal.h"
 #include "game/shop/BallShope.h"
 #include "game/shop/PGBoard.h"
+#include "support/ShimVfs.h"
 #include "test_shop_support.h"
 
 using namespace engine;
@@ -49,81 +50,13 @@ void hit() {
 }
 void storeStep(const char*) { hit(); }
 
-// A VFS over the default one that counts writes, syncs and truncations.
-sqlite3_vfs* real = nullptr;
-sqlite3_vfs vfs;
-sqlite3_io_methods methods;
-struct File {
-    sqlite3_file base;
-    sqlite3_file* real;
-};
-sqlite3_file* in(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
-int xClose(sqlite3_file* f) { return in(f)->pMethods->xClose(in(f)); }
-int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return in(f)->pMethods->xRead(in(f), b, n, o); }
-int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-    hit();
-    return in(f)->pMethods->xWrite(in(f), b, n, o);
-}
-int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
-    hit();
-    return in(f)->pMethods->xTruncate(in(f), size);
-}
-int xSync(sqlite3_file* f, int flags) {
-    hit();
-    return in(f)->pMethods->xSync(in(f), flags);
-}
-int xFileSize(sqlite3_file* f, sqlite3_int64* s) { return in(f)->pMethods->xFileSize(in(f), s); }
-int xLock(sqlite3_file* f, int l) { return in(f)->pMethods->xLock(in(f), l); }
-int xUnlock(sqlite3_file* f, int l) { return in(f)->pMethods->xUnlock(in(f), l); }
-int xCheckReservedLock(sqlite3_file* f, int* o) { return in(f)->pMethods->xCheckReservedLock(in(f), o); }
-int xFileControl(sqlite3_file* f, int op, void* a) { return in(f)->pMethods->xFileControl(in(f), op, a); }
-int xSectorSize(sqlite3_file* f) { return in(f)->pMethods->xSectorSize(in(f)); }
-int xDeviceCharacteristics(sqlite3_file* f) { return in(f)->pMethods->xDeviceCharacteristics(in(f)); }
-int xShmMap(sqlite3_file* f, int p, int s, int e, void volatile** o) {
-    return in(f)->pMethods->xShmMap(in(f), p, s, e, o);
-}
-int xShmLock(sqlite3_file* f, int o, int n, int fl) { return in(f)->pMethods->xShmLock(in(f), o, n, fl); }
-void xShmBarrier(sqlite3_file* f) { in(f)->pMethods->xShmBarrier(in(f)); }
-int xShmUnmap(sqlite3_file* f, int d) { return in(f)->pMethods->xShmUnmap(in(f), d); }
-int xFetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
-    return in(f)->pMethods->xFetch(in(f), o, n, p);
-}
-int xUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) { return in(f)->pMethods->xUnfetch(in(f), o, p); }
-int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
-    File* file = reinterpret_cast<File*>(f);
-    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
-    int rc = real->xOpen(real, name, file->real, flags, outFlags);
-    file->base.pMethods = file->real->pMethods ? &methods : nullptr;
-    return rc;
-}
-
-// In the child only, before the store opens.
+// In the child only, before the store opens: a VFS over the default one
+// that counts writes, syncs and truncations (kept for the child's life).
 void install() {
-    real = sqlite3_vfs_find(nullptr);
-    vfs = *real;
-    vfs.zName = "seams";
-    vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
-    vfs.xOpen = xOpen;
-    methods = {3,
-               xClose,
-               xRead,
-               xWrite,
-               xTruncate,
-               xSync,
-               xFileSize,
-               xLock,
-               xUnlock,
-               xCheckReservedLock,
-               xFileControl,
-               xSectorSize,
-               xDeviceCharacteristics,
-               xShmMap,
-               xShmLock,
-               xShmBarrier,
-               xShmUnmap,
-               xFetch,
-               xUnfetch};
-    sqlite3_vfs_register(&vfs, 1);
+    static auto* shim = new testsupport::ShimVfs("seams", {.write = [] { return hit(), SQLITE_OK; },
+                                                           .truncate = [] { return hit(), SQLITE_OK; },
+                                                           .sync = [] { return hit(), SQLITE_OK; }});
+    (void)shim;
     mainThread = std::this_thread::get_id();
     UserDefault::setStepHook(storeStep);
 }

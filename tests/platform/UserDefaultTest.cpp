@@ -19,6 +19,7 @@
 #include "TestSupport.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
+#include "support/ShimVfs.h"
 
 using engine::FileUtils;
 using engine::UserDefault;
@@ -33,94 +34,14 @@ namespace {
 namespace faulty {
 enum class Mode { None, Writes, Full };
 std::atomic<Mode> mode{Mode::None};
-sqlite3_vfs* real = nullptr;
-sqlite3_vfs vfs;
-sqlite3_io_methods methods;
-struct File {
-    sqlite3_file base;
-    sqlite3_file* real;
-};
-sqlite3_file* inner(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
-
-int xClose(sqlite3_file* f) { return inner(f)->pMethods->xClose(inner(f)); }
-int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
-    return inner(f)->pMethods->xRead(inner(f), b, n, o);
-}
-int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-    if (mode != Mode::None) return SQLITE_FULL;
-    return inner(f)->pMethods->xWrite(inner(f), b, n, o);
-}
-int xTruncate(sqlite3_file* f, sqlite3_int64 size) { return inner(f)->pMethods->xTruncate(inner(f), size); }
-int xSync(sqlite3_file* f, int flags) { return inner(f)->pMethods->xSync(inner(f), flags); }
-int xFileSize(sqlite3_file* f, sqlite3_int64* size) { return inner(f)->pMethods->xFileSize(inner(f), size); }
-int xLock(sqlite3_file* f, int l) { return inner(f)->pMethods->xLock(inner(f), l); }
-int xUnlock(sqlite3_file* f, int l) { return inner(f)->pMethods->xUnlock(inner(f), l); }
-int xCheckReservedLock(sqlite3_file* f, int* out) {
-    return inner(f)->pMethods->xCheckReservedLock(inner(f), out);
-}
-int xFileControl(sqlite3_file* f, int op, void* arg) {
-    return inner(f)->pMethods->xFileControl(inner(f), op, arg);
-}
-int xSectorSize(sqlite3_file* f) { return inner(f)->pMethods->xSectorSize(inner(f)); }
-int xDeviceCharacteristics(sqlite3_file* f) { return inner(f)->pMethods->xDeviceCharacteristics(inner(f)); }
-int xShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
-    if (mode == Mode::Full) return SQLITE_IOERR_SHMSIZE;
-    return inner(f)->pMethods->xShmMap(inner(f), page, size, extend, out);
-}
-int xShmLock(sqlite3_file* f, int o, int n, int flags) {
-    return inner(f)->pMethods->xShmLock(inner(f), o, n, flags);
-}
-void xShmBarrier(sqlite3_file* f) { inner(f)->pMethods->xShmBarrier(inner(f)); }
-int xShmUnmap(sqlite3_file* f, int del) { return inner(f)->pMethods->xShmUnmap(inner(f), del); }
-int xFetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
-    return inner(f)->pMethods->xFetch(inner(f), o, n, p);
-}
-int xUnfetch(sqlite3_file* f, sqlite3_int64 o, void* p) {
-    return inner(f)->pMethods->xUnfetch(inner(f), o, p);
-}
-
-int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
-    File* file = reinterpret_cast<File*>(f);
-    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
-    int rc = real->xOpen(real, name, file->real, flags, outFlags);
-    file->base.pMethods = file->real->pMethods ? &methods : nullptr;
-    return rc;
-}
 
 // Makes the faulty VFS the default for the life of the object.
 struct Installed {
-    Installed() {
-        real = sqlite3_vfs_find(nullptr);
-        vfs = *real;
-        vfs.zName = "faulty";
-        vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
-        vfs.xOpen = xOpen;
-        methods = {3,
-                   xClose,
-                   xRead,
-                   xWrite,
-                   xTruncate,
-                   xSync,
-                   xFileSize,
-                   xLock,
-                   xUnlock,
-                   xCheckReservedLock,
-                   xFileControl,
-                   xSectorSize,
-                   xDeviceCharacteristics,
-                   xShmMap,
-                   xShmLock,
-                   xShmBarrier,
-                   xShmUnmap,
-                   xFetch,
-                   xUnfetch};
-        sqlite3_vfs_register(&vfs, 1);
-    }
-    ~Installed() {
-        mode = Mode::None;
-        sqlite3_vfs_unregister(&vfs);
-        sqlite3_vfs_register(real, 1);
-    }
+    testsupport::ShimVfs shim{
+        "faulty",
+        {.write = [] { return mode != Mode::None ? SQLITE_FULL : SQLITE_OK; },
+         .shmMap = [] { return mode == Mode::Full ? SQLITE_IOERR_SHMSIZE : SQLITE_OK; }}};
+    ~Installed() { mode = Mode::None; }
 };
 }  // namespace faulty
 
