@@ -80,12 +80,16 @@ private:
         return in(f)->pMethods->xFileControl(in(f), op, a);
     }
     static int xSectorSize(sqlite3_file* f) { return in(f)->pMethods->xSectorSize(in(f)); }
-    static int xDeviceCharacteristics(sqlite3_file* f) { return in(f)->pMethods->xDeviceCharacteristics(in(f)); }
+    static int xDeviceCharacteristics(sqlite3_file* f) {
+        return in(f)->pMethods->xDeviceCharacteristics(in(f));
+    }
     static int xShmMap(sqlite3_file* f, int p, int s, int e, void volatile** o) {
         if (int rc = ask(hooksRef().shmMap)) return rc;
         return in(f)->pMethods->xShmMap(in(f), p, s, e, o);
     }
-    static int xShmLock(sqlite3_file* f, int o, int n, int fl) { return in(f)->pMethods->xShmLock(in(f), o, n, fl); }
+    static int xShmLock(sqlite3_file* f, int o, int n, int fl) {
+        return in(f)->pMethods->xShmLock(in(f), o, n, fl);
+    }
     static void xShmBarrier(sqlite3_file* f) { in(f)->pMethods->xShmBarrier(in(f)); }
     static int xShmUnmap(sqlite3_file* f, int d) { return in(f)->pMethods->xShmUnmap(in(f), d); }
     static int xFetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
@@ -96,10 +100,25 @@ private:
     }
 
     static const sqlite3_io_methods* methods() {
-        static const sqlite3_io_methods m = {3,         xClose,      xRead,        xWrite,    xTruncate,
-                                             xSync,     xFileSize,   xLock,        xUnlock,   xCheckReservedLock,
-                                             xFileControl, xSectorSize, xDeviceCharacteristics, xShmMap, xShmLock,
-                                             xShmBarrier, xShmUnmap,  xFetch,       xUnfetch};
+        static const sqlite3_io_methods m = {3,
+                                             xClose,
+                                             xRead,
+                                             xWrite,
+                                             xTruncate,
+                                             xSync,
+                                             xFileSize,
+                                             xLock,
+                                             xUnlock,
+                                             xCheckReservedLock,
+                                             xFileControl,
+                                             xSectorSize,
+                                             xDeviceCharacteristics,
+                                             xShmMap,
+                                             xShmLock,
+                                             xShmBarrier,
+                                             xShmUnmap,
+                                             xFetch,
+                                             xUnfetch};
         return &m;
     }
     static int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
