@@ -107,7 +107,8 @@ private:
         bool operator==(const FailedKey&) const = default;
     };
     // Open addressing with linear probing; entries behind the world's clock
-    // are dropped when it fills.
+    // are dropped when it fills. A slot holds 16 bytes: the key's clock in
+    // 32 bits and the furthest step as steps past the key's own.
     class FailedTable {
     public:
         // The furthest frame (world step) reached from the state, or -1.
@@ -117,13 +118,18 @@ private:
         // A plan looks this many world steps ahead.
         void setSpan(uint64_t steps);
         size_t size() const { return _count; }
+        // Keys whose clock fits a slot (about 2^29 world steps, weeks of
+        // one run); the bot keeps no failures past it.
+        static bool fits(const FailedKey& key) { return key.when <= UINT32_MAX; }
 
     private:
         struct Slot {
-            FailedKey key;
-            int64_t reached = 0;
+            uint64_t motion = 0;
+            uint32_t when = 0;     // FailedKey::when; 0: empty
+            uint32_t further = 0;  // the furthest step reached, less the key's step
         };
-        static size_t hash(const FailedKey& key);
+        static_assert(sizeof(Slot) == 16);
+        static size_t hash(uint64_t when, uint64_t motion);
         static constexpr size_t kSmallest = 1024;  // slots
         void rebuild(uint64_t now);
         std::vector<Slot> _slots;
@@ -131,7 +137,7 @@ private:
         // World steps (+ 1) that have entries, by step modulo the size (a
         // power of two over twice a plan's span of steps, so a step still
         // ahead of the clock never shares its place with another). 0: none.
-        std::vector<uint64_t> _marked = std::vector<uint64_t>(4096, 0);
+        std::vector<uint32_t> _marked = std::vector<uint32_t>(4096, 0);
     };
 
     // One frame of the character's flight from a start (y, vy): where it
