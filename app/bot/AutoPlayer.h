@@ -199,8 +199,10 @@ private:
     int _subSteps = 1;
     int _checkEvery = 1;                // sub-steps between obstacle checks
     std::vector<float> _checkFraction;  // each check's part of its frame
-    // Frames of flight by their start, kept while the motion stays the same.
-    std::vector<Flight> _flights = std::vector<Flight>(2048);
+    // Frames of flight by their start, kept while the motion stays the same
+    // (20 kB: small enough to stay in the first-level cache; a larger table
+    // misses it on most look-ups and costs more than working a frame out).
+    std::vector<Flight> _flights = std::vector<Flight>(512);
     std::array<float, 6> _flightModel{};
     Flight _restFlight;   // a frame at rest on the ground
     Flight _freshFlight;  // without shortcuts: the frame just worked out
