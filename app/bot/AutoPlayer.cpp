@@ -211,6 +211,17 @@ void AutoPlayer::planScene(const GameScene& game) {
             _shapes.push_back(s);
         }
         ob.shapeCount = _shapes.size() - shapesBefore;
+        if (ob.shapeCount > 0) {
+            ob.low = Vec2(1e30f, 1e30f);
+            Vec2 corner(-1e30f, -1e30f), size(0, 0);
+            for (size_t i = shapesBefore; i < _shapes.size(); ++i) {
+                const Rect& b = _shapes[i].box;
+                ob.low = Vec2(std::min(ob.low.x, b.origin.x), std::min(ob.low.y, b.origin.y));
+                corner = Vec2(std::max(corner.x, b.origin.x), std::max(corner.y, b.origin.y));
+                size = Vec2(std::max(size.x, b.size.width), std::max(size.y, b.size.height));
+            }
+            ob.high = Vec2(corner.x + size.x, corner.y + size.y);
+        }
         // The frames in which it can be in the character's column.
         bool keep = ob.shapeCount > 0;
         if (!keep) {
@@ -325,6 +336,13 @@ bool AutoPlayer::restOneFrame(bool clear, Ball* ball) const {
 bool AutoPlayer::meets(const Obstacle& ob, float f, Vec2 c, float reach) const {
     if (f < ob.fromFrame || f > ob.toFrame) return false;
     const Vec2 shift(ob.step.x * f, ob.step.y * f);
+    // Clear of all its shapes' boxes with room to spare: none of the tests
+    // below can find a touch.
+    if (_o.shortcuts &&
+        (c.x + reach < ob.low.x + shift.x - kBoundsSlack ||
+         c.x - reach > ob.high.x + shift.x + kBoundsSlack ||
+         c.y + reach < ob.low.y + shift.y - kBoundsSlack || c.y - reach > ob.high.y + shift.y + kBoundsSlack))
+        return false;
     for (size_t i = ob.firstShape; i < ob.firstShape + ob.shapeCount; ++i) {
         const Shape& sh = _shapes[i];
         const Rect& b = sh.box;

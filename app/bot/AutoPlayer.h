@@ -54,8 +54,10 @@ public:
         // starts from an empty table; same choices, more work).
         bool keepFailedStates = true;
         // Reuse worked-out frames: flights kept by their start, a wait on
-        // the ground settled from the plan's frames (false: every frame of
-        // every path is worked out afresh; same choices, more work).
+        // the ground settled from the plan's frames, obstacles passed over
+        // when the character is well clear of all their shapes (false:
+        // every frame of every path is worked out afresh, shape by shape;
+        // same choices, more work).
         bool shortcuts = true;
     };
 
@@ -93,7 +95,14 @@ private:
         int firstFrame = 0;  // frames in which it can reach the character's column
         int lastFrame = -1;
         float fromFrame = 0, toFrame = -1;  // the same as the checks compare them
+        // Bounds of its shapes' boxes at plan time: the lowest corner and
+        // the highest corner plus the largest size, so a character clear of
+        // them by kBoundsSlack is clear of every shape's box.
+        engine::Vec2 low, high;
     };
+    // Far more than the rounding of one box test (positions of a few
+    // thousand units round by under a thousandth).
+    static constexpr float kBoundsSlack = 1.0f;
     struct Ball {
         float y = 0, vy = 0;
         int jumps = 0;
