@@ -211,6 +211,17 @@ void AutoPlayer::planScene(const GameScene& game) {
             _shapes.push_back(s);
         }
         ob.shapeCount = _shapes.size() - shapesBefore;
+        if (ob.shapeCount > 0) {
+            ob.low = Vec2(1e30f, 1e30f);
+            Vec2 corner(-1e30f, -1e30f), size(0, 0);
+            for (size_t i = shapesBefore; i < _shapes.size(); ++i) {
+                const Rect& b = _shapes[i].box;
+                ob.low = Vec2(std::min(ob.low.x, b.origin.x), std::min(ob.low.y, b.origin.y));
+                corner = Vec2(std::max(corner.x, b.origin.x), std::max(corner.y, b.origin.y));
+                size = Vec2(std::max(size.x, b.size.width), std::max(size.y, b.size.height));
+            }
+            ob.high = Vec2(corner.x + size.x, corner.y + size.y);
+        }
         // The frames in which it can be in the character's column.
         bool keep = ob.shapeCount > 0;
         if (!keep) {
@@ -325,6 +336,13 @@ bool AutoPlayer::restOneFrame(bool clear, Ball* ball) const {
 bool AutoPlayer::meets(const Obstacle& ob, float f, Vec2 c, float reach) const {
     if (f < ob.fromFrame || f > ob.toFrame) return false;
     const Vec2 shift(ob.step.x * f, ob.step.y * f);
+    // Clear of all its shapes' boxes with room to spare: none of the tests
+    // below can find a touch.
+    if (_o.shortcuts &&
+        (c.x + reach < ob.low.x + shift.x - kBoundsSlack ||
+         c.x - reach > ob.high.x + shift.x + kBoundsSlack ||
+         c.y + reach < ob.low.y + shift.y - kBoundsSlack || c.y - reach > ob.high.y + shift.y + kBoundsSlack))
+        return false;
     for (size_t i = ob.firstShape; i < ob.firstShape + ob.shapeCount; ++i) {
         const Shape& sh = _shapes[i];
         const Rect& b = sh.box;
@@ -418,8 +436,8 @@ bool AutoPlayer::survives(int k, Ball ball, bool tapNow, int* reached) {
 
 // ---- the table of failed states ------------------------------------------------------
 
-size_t AutoPlayer::FailedTable::hash(const FailedKey& key) {
-    uint64_t h = key.when * 0x9E3779B97F4A7C15ull ^ key.motion;
+size_t AutoPlayer::FailedTable::hash(uint64_t when, uint64_t motion) {
+    uint64_t h = when * 0x9E3779B97F4A7C15ull ^ motion;
     h ^= h >> 31;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 29;
@@ -427,30 +445,40 @@ size_t AutoPlayer::FailedTable::hash(const FailedKey& key) {
 }
 
 int64_t AutoPlayer::FailedTable::find(const FailedKey& key) const {
+    if (!fits(key)) return -1;
+    const auto step = static_cast<uint32_t>(key.when >> 3);
     // Most states looked up are at a world step with no failure at all.
-    if (_marked[(key.when >> 3) & (_marked.size() - 1)] != (key.when >> 3)) return -1;
+    if (_marked[step & (_marked.size() - 1)] != step) return -1;
+    const auto when = static_cast<uint32_t>(key.when);
     const size_t mask = _slots.size() - 1;
-    for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+    for (size_t i = hash(key.when, key.motion) & mask;; i = (i + 1) & mask) {
         const Slot& s = _slots[i];
-        if (s.key.when == 0) return -1;
-        if (s.key == key) return s.reached;
+        if (s.when == 0) return -1;
+        if (s.when == when && s.motion == key.motion)
+            return static_cast<int64_t>(step) - 1 + static_cast<int64_t>(s.further);
     }
 }
 
 void AutoPlayer::FailedTable::insert(const FailedKey& key, int64_t reached, uint64_t now) {
-    _marked[(key.when >> 3) & (_marked.size() - 1)] = key.when >> 3;
+    if (!fits(key)) return;
+    const auto step = static_cast<uint32_t>(key.when >> 3);
+    // A path from a state reaches at least the state's own step.
+    const auto further = static_cast<uint32_t>(reached - (static_cast<int64_t>(step) - 1));
+    _marked[step & (_marked.size() - 1)] = step;
     if ((_count + 1) * 2 > _slots.size()) rebuild(now);
+    const auto when = static_cast<uint32_t>(key.when);
     const size_t mask = _slots.size() - 1;
-    for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+    for (size_t i = hash(key.when, key.motion) & mask;; i = (i + 1) & mask) {
         Slot& s = _slots[i];
-        if (s.key.when == 0) {
-            s.key = key;
-            s.reached = reached;
+        if (s.when == 0) {
+            s.when = when;
+            s.motion = key.motion;
+            s.further = further;
             ++_count;
             return;
         }
-        if (s.key == key) {
-            s.reached = std::max(s.reached, reached);
+        if (s.when == when && s.motion == key.motion) {
+            s.further = std::max(s.further, further);
             return;
         }
     }
@@ -462,16 +490,16 @@ void AutoPlayer::FailedTable::insert(const FailedKey& key, int64_t reached, uint
 void AutoPlayer::FailedTable::rebuild(uint64_t now) {
     std::vector<Slot> old = std::move(_slots);
     size_t live = 0;
-    for (const Slot& s : old) live += s.key.when != 0 && (s.key.when >> 3) > now ? 1 : 0;
+    for (const Slot& s : old) live += s.when != 0 && (s.when >> 3) > now ? 1 : 0;
     size_t capacity = kSmallest;
     while (live * 4 > capacity) capacity *= 2;
     _slots.assign(capacity, Slot());
     _count = 0;
     const size_t mask = capacity - 1;
     for (const Slot& s : old) {
-        if (s.key.when == 0 || (s.key.when >> 3) <= now) continue;
-        size_t i = hash(s.key) & mask;
-        while (_slots[i].key.when != 0) i = (i + 1) & mask;
+        if (s.when == 0 || (s.when >> 3) <= now) continue;
+        size_t i = hash(s.when, s.motion) & mask;
+        while (_slots[i].when != 0) i = (i + 1) & mask;
         _slots[i] = s;
         ++_count;
     }
@@ -492,7 +520,7 @@ void AutoPlayer::FailedTable::setSpan(uint64_t steps) {
     while (steps * 2 >= size) size *= 2;
     _marked.assign(size, 0);
     for (const Slot& s : _slots)
-        if (s.key.when != 0) _marked[(s.key.when >> 3) & (size - 1)] = s.key.when >> 3;
+        if (s.when != 0) _marked[(s.when >> 3) & (size - 1)] = s.when >> 3;
 }
 
 bool AutoPlayer::shouldTap(const GameScene& game) {

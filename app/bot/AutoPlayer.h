@@ -54,8 +54,10 @@ public:
         // starts from an empty table; same choices, more work).
         bool keepFailedStates = true;
         // Reuse worked-out frames: flights kept by their start, a wait on
-        // the ground settled from the plan's frames (false: every frame of
-        // every path is worked out afresh; same choices, more work).
+        // the ground settled from the plan's frames, obstacles passed over
+        // when the character is well clear of all their shapes (false:
+        // every frame of every path is worked out afresh, shape by shape;
+        // same choices, more work).
         bool shortcuts = true;
     };
 
@@ -93,7 +95,14 @@ private:
         int firstFrame = 0;  // frames in which it can reach the character's column
         int lastFrame = -1;
         float fromFrame = 0, toFrame = -1;  // the same as the checks compare them
+        // Bounds of its shapes' boxes at plan time: the lowest corner and
+        // the highest corner plus the largest size, so a character clear of
+        // them by kBoundsSlack is clear of every shape's box.
+        engine::Vec2 low, high;
     };
+    // Far more than the rounding of one box test (positions of a few
+    // thousand units round by under a thousandth).
+    static constexpr float kBoundsSlack = 1.0f;
     struct Ball {
         float y = 0, vy = 0;
         int jumps = 0;
@@ -107,7 +116,8 @@ private:
         bool operator==(const FailedKey&) const = default;
     };
     // Open addressing with linear probing; entries behind the world's clock
-    // are dropped when it fills.
+    // are dropped when it fills. A slot holds 16 bytes: the key's clock in
+    // 32 bits and the furthest step as steps past the key's own.
     class FailedTable {
     public:
         // The furthest frame (world step) reached from the state, or -1.
@@ -117,13 +127,18 @@ private:
         // A plan looks this many world steps ahead.
         void setSpan(uint64_t steps);
         size_t size() const { return _count; }
+        // Keys whose clock fits a slot (about 2^29 world steps, weeks of
+        // one run); the bot keeps no failures past it.
+        static bool fits(const FailedKey& key) { return key.when <= UINT32_MAX; }
 
     private:
         struct Slot {
-            FailedKey key;
-            int64_t reached = 0;
+            uint64_t motion = 0;
+            uint32_t when = 0;     // FailedKey::when; 0: empty
+            uint32_t further = 0;  // the furthest step reached, less the key's step
         };
-        static size_t hash(const FailedKey& key);
+        static_assert(sizeof(Slot) == 16);
+        static size_t hash(uint64_t when, uint64_t motion);
         static constexpr size_t kSmallest = 1024;  // slots
         void rebuild(uint64_t now);
         std::vector<Slot> _slots;
@@ -131,7 +146,7 @@ private:
         // World steps (+ 1) that have entries, by step modulo the size (a
         // power of two over twice a plan's span of steps, so a step still
         // ahead of the clock never shares its place with another). 0: none.
-        std::vector<uint64_t> _marked = std::vector<uint64_t>(4096, 0);
+        std::vector<uint32_t> _marked = std::vector<uint32_t>(4096, 0);
     };
 
     // One frame of the character's flight from a start (y, vy): where it
@@ -193,8 +208,10 @@ private:
     int _subSteps = 1;
     int _checkEvery = 1;                // sub-steps between obstacle checks
     std::vector<float> _checkFraction;  // each check's part of its frame
-    // Frames of flight by their start, kept while the motion stays the same.
-    std::vector<Flight> _flights = std::vector<Flight>(2048);
+    // Frames of flight by their start, kept while the motion stays the same
+    // (20 kB: small enough to stay in the first-level cache; a larger table
+    // misses it on most look-ups and costs more than working a frame out).
+    std::vector<Flight> _flights = std::vector<Flight>(512);
     std::array<float, 6> _flightModel{};
     Flight _restFlight;   // a frame at rest on the ground
     Flight _freshFlight;  // without shortcuts: the frame just worked out
