@@ -58,6 +58,10 @@ void Output::writePng(const std::string& path, const Picture& picture) {
     writeFile(picturePath(path, picture), picture.png());
 }
 
+void Output::writePng(const std::string& path, const Picture& picture, const std::vector<uint8_t>& encoded) {
+    writeFile(picturePath(path, picture), encoded);
+}
+
 void Output::writeJpeg(const std::string& path, const Picture& picture, int quality) {
     const std::vector<uint8_t> rows = picture.rgbRows();
     jpeg_compress_struct info{};

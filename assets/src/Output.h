@@ -28,6 +28,9 @@ public:
     void write(const std::string& path, const std::vector<uint8_t>& bytes);
     void writeText(const std::string& path, std::string_view text);
     void writePng(const std::string& path, const Picture& picture);
+    // The same, with the picture already encoded (picture.png()): one
+    // picture written under several names is drawn and encoded once.
+    void writePng(const std::string& path, const Picture& picture, const std::vector<uint8_t>& encoded);
     void writeJpeg(const std::string& path, const Picture& picture, int quality = 90);
     // Pictures this thread has written since the last call.
     static int takePictureCount();

@@ -258,19 +258,22 @@ void addPromoJobs(Jobs& jobs) {
     jobs.push_back({"Images/Plist/online-config.plist",
                     [](Output& out) { out.writeText("Images/Plist/online-config.plist", catalogue()); }});
     for (const PromoGame& g : kPromoGames) {
-        // The logo animation, and the game's own animation (the same art;
-        // the quit panel shows only the logo).
-        for (int id : {g.logoId, g.animationId}) {
-            const std::string n = std::to_string(id);
-            const std::string folder = "Images/SkeletalAnimation/SpineOther/" + n + "/" + n + "a";
-            jobs.push_back({folder + ".skel", [g, id, folder](Output& out) {
-                                Picture page(kPageW, kPageH);
-                                drawPage(page.cr(), g);
-                                out.writePng(folder + ".png", page);
+        // The logo animation, and the game's own animation: the same art (the
+        // quit panel shows only the logo), drawn and encoded once for both.
+        jobs.push_back({"Images/SkeletalAnimation/SpineOther/" + std::to_string(g.logoId), [g](Output& out) {
+                            Picture page(kPageW, kPageH);
+                            drawPage(page.cr(), g);
+                            const std::vector<uint8_t> png = page.png();
+                            const std::vector<uint8_t> skel = skeleton(g);
+                            for (int id : {g.logoId, g.animationId}) {
+                                const std::string n = std::to_string(id);
+                                const std::string folder =
+                                    "Images/SkeletalAnimation/SpineOther/" + n + "/" + n + "a";
+                                out.writePng(folder + ".png", page, png);
                                 out.writeText(folder + ".atlas", atlasText(g, id));
-                                out.write(folder + ".skel", skeleton(g));
-                            }});
-        }
+                                out.write(folder + ".skel", skel);
+                            }
+                        }});
         const std::string icon = "Images/Ads/Icon/" + shortName(g) + "-icon.png";
         jobs.push_back({icon, [g, icon](Output& out) {
                             Picture pic(150, 150);

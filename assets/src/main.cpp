@@ -7,9 +7,11 @@
 // same bytes, whatever the number of jobs. Every picture is made twice: at
 // one pixel per design unit, and at two under hd/ (the dense set).
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -35,44 +37,65 @@ void addFontJobs(Jobs& jobs) {
 
 Jobs allJobs() {
     Jobs jobs;
+    // The longest jobs first (the music, the backgrounds, the promoted
+    // games' pages), so that no core is left with one of them at the end.
+    addSoundJobs(jobs);
+    addThemeJobs(jobs);
+    addPromoJobs(jobs);
     addFontJobs(jobs);
     addObstacleJobs(jobs);
     addBodyJobs(jobs);
     addCharacterJobs(jobs);
-    addThemeJobs(jobs);
     addScreenJobs(jobs);
     addBoardJobs(jobs);
     addShopJobs(jobs);
     addPanelJobs(jobs);
     addEffectJobs(jobs);
-    addSoundJobs(jobs);
-    addPromoJobs(jobs);
     return jobs;
 }
 
 // Runs the jobs on `threads` workers; answers false when any job failed.
+// A job runs once at one pixel per design unit; if it made pictures, its
+// dense pass (two pixels a unit) becomes a task of its own at the front of
+// the queue, so that whichever worker is free next takes it and a long job's
+// two passes do not run one after the other on one core.
 bool runJobs(const Jobs& jobs, Output& out, unsigned threads) {
-    std::atomic<size_t> next{0};
+    struct Task {
+        size_t job;
+        int density;
+    };
+    std::deque<Task> queue;
+    for (size_t i = 0; i < jobs.size(); ++i) queue.push_back({i, 1});
+    size_t running = 0;
+    std::mutex mutex;
+    std::condition_variable changed;
     std::atomic<bool> ok{true};
-    std::mutex logMutex;
     auto worker = [&] {
-        for (size_t i; (i = next++) < jobs.size();) {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return !queue.empty() || running == 0; });
+            if (queue.empty()) return;  // and nothing running that could add more
+            const Task task = queue.front();
+            queue.pop_front();
+            ++running;
+            lock.unlock();
+            bool dense = false;
             try {
-                // Once at one pixel per design unit; a job that made pictures
-                // runs again at two, for the dense set.
-                Picture::setDensity(1);
+                Picture::setDensity(task.density);
                 Output::takePictureCount();
-                jobs[i].run(out);
-                if (Output::takePictureCount() > 0) {
-                    Picture::setDensity(2);
-                    jobs[i].run(out);
-                    Picture::setDensity(1);
-                }
+                jobs[task.job].run(out);
+                dense = task.density == 1 && Output::takePictureCount() > 0;
+                Picture::setDensity(1);
             } catch (const std::exception& e) {
-                std::lock_guard lock(logMutex);
-                std::fprintf(stderr, "assetgen: %s: %s\n", jobs[i].name.c_str(), e.what());
+                Picture::setDensity(1);
+                std::lock_guard logLock(mutex);
+                std::fprintf(stderr, "assetgen: %s: %s\n", jobs[task.job].name.c_str(), e.what());
                 ok = false;
             }
+            lock.lock();
+            if (dense) queue.push_front({task.job, 2});
+            --running;
+            changed.notify_all();
         }
     };
     std::vector<std::thread> pool;
