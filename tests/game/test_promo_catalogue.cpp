@@ -526,9 +526,17 @@ TEST_F(PromoDownloadThreaded, FilesLandInTheWritableFolderWholeOrNotAtAll) {
 TEST_F(PromoDownloadThreaded, DestroyAllStopsAnUnpackingUnderWay) {
     const std::string zipPath = dataDir + "big-source.zip";
     ASSERT_TRUE(writeZip(zipPath, {{"small.txt", "first"}, {"zeros.bin", std::string(128u << 20, '\0')}}));
-    const std::string big = slurp(zipPath);
+    // The server's thread reads the archive under a lock, so that the
+    // hand-over is one ThreadSanitizer can see (the socket in between is not).
+    std::mutex bigMutex;
+    std::string big;
+    {
+        std::lock_guard<std::mutex> lock(bigMutex);
+        big = slurp(zipPath);
+    }
     fs::remove(zipPath);
-    server.Get("/big.zip", [&big](const httplib::Request&, httplib::Response& res) {
+    server.Get("/big.zip", [&big, &bigMutex](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard<std::mutex> lock(bigMutex);
         res.set_content(big, "application/zip");
     });
     const engine::UnpackLimits defaults = ResourceDownloader::unpackLimits();
