@@ -4,11 +4,11 @@
 // a local server.
 
 #include <httplib.h>
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <thread>
 
 #include "engine/platform/Archive.h"
@@ -445,6 +445,11 @@ protected:
         server.Get("/damaged.zip", [this](const httplib::Request&, httplib::Response& res) {
             res.set_content(damaged, "application/zip");
         });
+        // Made on first use, once (a function's static: the server's thread
+        // sees it complete, which ThreadSanitizer can follow).
+        server.Get("/big.zip", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(bigArchive(), "application/zip");
+        });
         server.Get("/plist/online-config.plist", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<plist><dict/></plist>", "application/xml");
         });
@@ -461,6 +466,20 @@ protected:
         });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
+    }
+    // An archive with a small entry and 128 MiB of zeros: long to unpack.
+    static const std::string& bigArchive() {
+        static const std::string bytes = [] {
+            const fs::path path =
+                fs::temp_directory_path() / ("trihop-big-" + std::to_string(getpid()) + ".zip");
+            std::string out;
+            if (writeZip(path.string(),
+                         {{"small.txt", "first"}, {"zeros.bin", std::string(128u << 20, '\0')}}))
+                out = slurp(path.string());
+            fs::remove(path);
+            return out;
+        }();
+        return bytes;
     }
     void TearDown() override {
         ResourceDownloader::destroyAll();
@@ -524,21 +543,7 @@ TEST_F(PromoDownloadThreaded, FilesLandInTheWritableFolderWholeOrNotAtAll) {
 // destroyAll() while a large archive is being unpacked: the worker stops at
 // its next chunk, nothing of the archive is left in place, and nobody is told.
 TEST_F(PromoDownloadThreaded, DestroyAllStopsAnUnpackingUnderWay) {
-    const std::string zipPath = dataDir + "big-source.zip";
-    ASSERT_TRUE(writeZip(zipPath, {{"small.txt", "first"}, {"zeros.bin", std::string(128u << 20, '\0')}}));
-    // The server's thread reads the archive under a lock, so that the
-    // hand-over is one ThreadSanitizer can see (the socket in between is not).
-    std::mutex bigMutex;
-    std::string big;
-    {
-        std::lock_guard<std::mutex> lock(bigMutex);
-        big = slurp(zipPath);
-    }
-    fs::remove(zipPath);
-    server.Get("/big.zip", [&big, &bigMutex](const httplib::Request&, httplib::Response& res) {
-        std::lock_guard<std::mutex> lock(bigMutex);
-        res.set_content(big, "application/zip");
-    });
+    ASSERT_FALSE(bigArchive().empty());  // made here, before the server's thread asks for it
     const engine::UnpackLimits defaults = ResourceDownloader::unpackLimits();
     engine::UnpackLimits roomy;
     roomy.maxTotalBytes = 1u << 30;
