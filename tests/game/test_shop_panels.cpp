@@ -15,6 +15,7 @@
 #include "game/shop/AlertView.h"
 #include "game/shop/ScrollableButton.h"
 #include "game/shop/StorePanel.h"
+#include "support/PictureHeaders.h"
 #include "test_shop_support.h"
 
 using namespace engine;
@@ -72,30 +73,11 @@ TEST_F(PanelTest, AFullScreenPanelSwallowsEveryTouchAndStaysOnRelease) {
     EXPECT_EQ(panel->getParent(), scene);
 }
 
-// A PNG header that claims 20000 x 20000 pixels (far over what a picture
-// may have), then the end.
-std::string pngClaimingTooMuch() {
-    auto crc = [](const std::string& bytes) {
-        uint32_t c = 0xFFFFFFFFu;
-        for (unsigned char b : bytes) {
-            c ^= b;
-            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-        }
-        return c ^ 0xFFFFFFFFu;
-    };
-    auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-    auto chunk = [&](const std::string& type, const std::string& data) {
-        return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc(type + data));
-    };
-    return std::string("\x89PNG\r\n\x1a\n", 8) +
-           chunk("IHDR", be32(20000) + be32(20000) + std::string("\x08\x06\x00\x00\x00", 5)) +
-           chunk("IEND", "");
-}
-
 TEST_F(PanelTest, ABackgroundRefusedForItsSizeLeavesAPlainFill) {
     Scene* scene = runEmptyScene();
     const std::string huge = dataDir + "huge.png";
-    std::ofstream(huge, std::ios::binary) << pngClaimingTooMuch();
+    std::ofstream(huge, std::ios::binary)
+        << testsupport::pngClaiming(20000, 20000);  // far over what a picture may have
     auto panel = StorePanel::create();
     ASSERT_TRUE(panel->initWithTouch());
     scene->addChild(panel.get(), 5);

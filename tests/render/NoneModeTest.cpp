@@ -14,6 +14,7 @@
 #include "engine/ui/ParticleSystem.h"
 #include "engine/ui/ProgressTimer.h"
 #include "engine/ui/Sprite.h"
+#include "support/PictureHeaders.h"
 
 using namespace engine;
 
@@ -198,27 +199,8 @@ TEST_F(NoneModeTest, SpriteSizesAndFailures) {
     frames(2);
 }
 
-// A PNG that claims a picture far larger than its file: the header, then
-// the end. Its pixels would need gigabytes.
-std::string pngClaiming(uint32_t width, uint32_t height) {
-    auto crc = [](const std::string& bytes) {
-        uint32_t c = 0xFFFFFFFFu;
-        for (unsigned char b : bytes) {
-            c ^= b;
-            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-        }
-        return c ^ 0xFFFFFFFFu;
-    };
-    auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-    auto chunk = [&](const std::string& type, const std::string& data) {
-        return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc(type + data));
-    };
-    return std::string("\x89PNG\r\n\x1a\n", 8) +
-           chunk("IHDR", be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5)) +
-           chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", "");
-}
-
-// The same for a JPEG: a comment segment (skipped), then the frame header
+// A JPEG that claims a picture of width x height (testsupport::pngClaiming
+// for a PNG): a comment segment (skipped), then the frame header
 // with the size, then the end.
 std::string jpegClaiming(uint32_t width, uint32_t height) {
     auto be16 = [](uint32_t v) { return std::string{char(v >> 8), char(v)}; };
@@ -234,7 +216,7 @@ TEST_F(NoneModeTest, PicturesOfTooManyPixelsAreRefusedBeforeDecoding) {
             SCOPED_TRACE(std::string(kind) + " " + std::to_string(w) + "x" + std::to_string(h));
             const std::string file = tmp.file(std::string("huge.") + kind);
             std::ofstream(file, std::ios::binary)
-                << (kind[0] == 'p' ? pngClaiming(w, h) : jpegClaiming(w, h));
+                << (kind[0] == 'p' ? testsupport::pngClaiming(w, h) : jpegClaiming(w, h));
             std::string error;
             int width = 0, height = 0;
             std::vector<uint8_t> rgba;
