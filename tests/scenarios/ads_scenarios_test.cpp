@@ -96,6 +96,19 @@ protected:
             return l["kind"] == "scene" && l["op"] == "push" && l["name"] == scene;
         };
     }
+    // The board's video closed once and the keys were stored as 3, once:
+    // the close's time and the store's.
+    static void keysRefilledByTheVideo(const std::vector<Json>& t, double* close, double* stored) {
+        const auto closes = times(t, native("onFireAdmobRewardedVideoAdClosed"));
+        ASSERT_EQ(closes.size(), 1u);
+        const auto keys = matching(t, [](const Json& l) {
+            return l["kind"] == "store" && l["key"] == "puzzleGameUnlockedKeysAmount";
+        });
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_EQ(keys[0]["value"], 3);
+        *close = closes[0];
+        *stored = keys[0]["t"].get<double>();
+    }
     static std::vector<Json> matching(const std::vector<Json>& t,
                                       const std::function<bool(const Json&)>& match) {
         std::vector<Json> out;
@@ -205,15 +218,11 @@ TEST_F(AdsScenario, CountdownRunsOutIntoGameOver) {
 TEST_F(AdsScenario, BoardVideoRefillsTheKeysToThree) {
     const auto t = play("ads_board_refill");
     ASSERT_EQ(times(t, pushed("PGBoard")).size(), 1u);
-    const auto closes = times(t, native("onFireAdmobRewardedVideoAdClosed"));
-    ASSERT_EQ(closes.size(), 1u);
-    const auto keys = matching(
-        t, [](const Json& l) { return l["kind"] == "store" && l["key"] == "puzzleGameUnlockedKeysAmount"; });
-    ASSERT_EQ(keys.size(), 1u);
-    EXPECT_EQ(keys[0]["value"], 3);
+    double close = 0, stored = 0;
+    ASSERT_NO_FATAL_FAILURE(keysRefilledByTheVideo(t, &close, &stored));
     // After the close, in the frame that handles it.
-    EXPECT_GE(keys[0]["t"].get<double>(), closes[0]);
-    EXPECT_LT(keys[0]["t"].get<double>(), closes[0] + 1.0 / 60 - 1e-6);
+    EXPECT_GE(stored, close);
+    EXPECT_LT(stored, close + 1.0 / 60 - 1e-6);
     EXPECT_LT(traceText.find("onFireAdmobRewardedVideoAdClosed"),
               traceText.find("puzzleGameUnlockedKeysAmount"));
     bool completed = false;
@@ -350,13 +359,9 @@ TEST_F(AdsScenario, TheBackKeyDuringABoardVideoLeavesTheBoardOpen) {
     for (const Json& l : matching(t, hostCall("logAnalyticEvent")))
         EXPECT_NE(l["args"][0], "gaeBestReward_BackKey");
     EXPECT_TRUE(matching(t, [](const Json& l) { return l["kind"] == "scene" && l["op"] == "pop"; }).empty());
-    const auto closes = times(t, native("onFireAdmobRewardedVideoAdClosed"));
-    ASSERT_EQ(closes.size(), 1u);
-    const auto keys = matching(
-        t, [](const Json& l) { return l["kind"] == "store" && l["key"] == "puzzleGameUnlockedKeysAmount"; });
-    ASSERT_EQ(keys.size(), 1u);
-    EXPECT_EQ(keys[0]["value"], 3);
-    EXPECT_GE(keys[0]["t"].get<double>(), closes[0]);
+    double close = 0, stored = 0;
+    ASSERT_NO_FATAL_FAILURE(keysRefilledByTheVideo(t, &close, &stored));
+    EXPECT_GE(stored, close);
     // The interstitial at the game over was not closed by the back key while
     // its countdown ran: only the host's close ended it.
     EXPECT_EQ(times(t, native("onInterstitialDismissed2")).size(), 1u);
