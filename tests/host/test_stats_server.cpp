@@ -386,18 +386,31 @@ TEST(StatsServerSession, SummaryMatchesTheReportsTheGameSent) {
     for (std::string line; std::getline(out, line);)
         if (line.find("\"report\"") != std::string::npos) lines.push_back(json::parse(line));
     ASSERT_EQ(lines.size(), sent.size());
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        EXPECT_EQ(stored[i].at("kind"), sent[i].kind);
-        EXPECT_EQ(stored[i].at("udid"), sent[i].params.at("udid"));
-        EXPECT_EQ(stored[i].at("adid"), sent[i].params.at("adid"));
-        EXPECT_EQ(stored[i].at("source"), sourceOf(sent[i]));
+    // Reports go out on several connections at once, so they arrive in an
+    // order of their own: each line is paired with the report the game sent.
+    std::vector<Sent> arrived;
+    std::vector<bool> used(sent.size(), false);
+    for (const json& l : lines) {
+        std::map<std::string, std::string> params;
+        for (const auto& [k, v] : l["params"].items()) params[k] = v.get<std::string>();
+        std::size_t j = 0;
+        while (j < sent.size() && (used[j] || sent[j].kind != l["report"] || sent[j].params != params)) ++j;
+        ASSERT_LT(j, sent.size()) << "a report the game did not send: " << l.dump();
+        used[j] = true;
+        arrived.push_back(sent[j]);
+    }
+    for (std::size_t i = 0; i < arrived.size(); ++i) {
+        EXPECT_EQ(stored[i].at("kind"), arrived[i].kind);
+        EXPECT_EQ(stored[i].at("udid"), arrived[i].params.at("udid"));
+        EXPECT_EQ(stored[i].at("adid"), arrived[i].params.at("adid"));
+        EXPECT_EQ(stored[i].at("source"), sourceOf(arrived[i]));
         EXPECT_EQ(stored[i].at("malformed"), "NULL");
-        if (sent[i].kind == "rewarded_ad_status") {
-            EXPECT_EQ(stored[i].at("c1"), sent[i].params.at("c1"));
+        if (arrived[i].kind == "rewarded_ad_status") {
+            EXPECT_EQ(stored[i].at("c1"), arrived[i].params.at("c1"));
         }
-        EXPECT_EQ(lines[i]["report"], sent[i].kind);
-        EXPECT_EQ(lines[i]["params"].size(), sent[i].params.size());
-        for (const auto& [k, v] : sent[i].params) EXPECT_EQ(lines[i]["params"].value(k, "?"), v) << k;
+        EXPECT_EQ(lines[i]["report"], arrived[i].kind);
+        EXPECT_EQ(lines[i]["params"].size(), arrived[i].params.size());
+        for (const auto& [k, v] : arrived[i].params) EXPECT_EQ(lines[i]["params"].value(k, "?"), v) << k;
     }
 }
 
