@@ -11,9 +11,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/Autoplay.h"
 #include "app/Content.h"
-#include "app/GameContent.h"
 #include "app/Host.h"
 #include "app/Scenario.h"
 #include "app/Trace.h"
@@ -22,13 +20,11 @@
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
-#include "engine/platform/Audio.h"
 #include "engine/platform/Display.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/HttpClient.h"
 #include "engine/platform/OpenURL.h"
-#include "engine/platform/UserDefault.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Label.h"
@@ -153,20 +149,41 @@ private:
 
     engine::EventDispatcher* events() const { return engine::Director::getInstance()->getEventDispatcher(); }
 
+    // Set-up, one step after another; each says what went wrong in one line
+    // and gives the program's exit code (0: go on).
     int setUp(const std::string& executablePath) {
         int width = _o.width, height = _o.height;
-        if (!_o.scenario.empty()) {
-            Scenario scenario;
-            std::string error;
-            if (!loadScenario(_o.scenario, &scenario, &error)) {
-                say("%s", error.c_str());
-                return 2;
-            }
-            _player = std::make_unique<ScenarioPlayer>(std::move(scenario));
-            _player->initialSize(&width, &height);
+        engine::EngineOptions engineOptions;
+        if (int rc = loadScenarioFile(&width, &height); rc != 0) return rc;
+        if (int rc = chooseFolders(executablePath, &engineOptions); rc != 0) return rc;
+        chooseChanceTimeAndSound(&engineOptions);
+        if (int rc = startEngine(width, height, &engineOptions); rc != 0) return rc;
+        if (int rc = openTraceAndAddresses(); rc != 0) return rc;
+        if (int rc = startHostAndBot(); rc != 0) return rc;
+        std::string contentError;
+        if (!startContent(_o, &contentError)) {
+            say("%s", contentError.c_str());
+            return 1;
         }
+        return 0;
+    }
 
-        // Files: the resource root and the writable folder.
+    // The scenario, if any: its leading `size` steps decide the window size.
+    int loadScenarioFile(int* width, int* height) {
+        if (_o.scenario.empty()) return 0;
+        Scenario scenario;
+        std::string error;
+        if (!loadScenario(_o.scenario, &scenario, &error)) {
+            say("%s", error.c_str());
+            return 2;
+        }
+        _player = std::make_unique<ScenarioPlayer>(std::move(scenario));
+        _player->initialSize(width, height);
+        return 0;
+    }
+
+    // Files: the resource root and the writable folder.
+    int chooseFolders(const std::string& executablePath, engine::EngineOptions* engineOptions) {
         std::string root = _o.resourcesDir;
         if (!root.empty()) {
             if (!isDirectory(root)) {
@@ -183,8 +200,7 @@ private:
                 return 1;
             }
         }
-        engine::EngineOptions engineOptions;
-        engineOptions.resourceRoot = absolute(root);
+        engineOptions->resourceRoot = absolute(root);
         if (!_o.dataDir.empty()) {
             std::error_code ec;
             fs::create_directories(_o.dataDir, ec);
@@ -192,39 +208,45 @@ private:
                 say("--data %s: cannot create the folder", _o.dataDir.c_str());
                 return 2;
             }
-            engineOptions.writablePath = absolute(_o.dataDir);
+            engineOptions->writablePath = absolute(_o.dataDir);
         } else if (_o.render != engine::RenderMode::Window) {
             // Headless runs never touch the player's save: a fresh folder,
             // removed at exit.
             if (!makeTemporaryData()) return 1;
-            engineOptions.writablePath = _temporaryData;
+            engineOptions->writablePath = _temporaryData;
         }
+        return 0;
+    }
 
-        // Chance and time.
-        engineOptions.seed = _o.seed;
-        engineOptions.clockMode = _o.render == engine::RenderMode::Window ? engine::Clock::Mode::Real
-                                                                          : engine::Clock::Mode::Virtual;
-        engineOptions.clockEpoch = _o.clockEpoch;
+    // Chance, time and whether sounds are played or only recorded.
+    void chooseChanceTimeAndSound(engine::EngineOptions* engineOptions) const {
+        engineOptions->seed = _o.seed;
+        engineOptions->clockMode = _o.render == engine::RenderMode::Window ? engine::Clock::Mode::Real
+                                                                           : engine::Clock::Mode::Virtual;
+        engineOptions->clockEpoch = _o.clockEpoch;
         // Headless runs record their sounds; SDL_AUDIODRIVER (e.g. "dummy")
         // asks for them to be played through that driver all the same.
         const char* audioDriver = std::getenv("SDL_AUDIODRIVER");
-        engineOptions.recordOnlyAudio =
+        engineOptions->recordOnlyAudio =
             _o.render != engine::RenderMode::Window && !(audioDriver && *audioDriver);
+    }
 
-        // The display.
+    // The display, the director at the game's design size, and the rest of
+    // the engine.
+    int startEngine(int width, int height, engine::EngineOptions* engineOptions) {
         if (_o.render == engine::RenderMode::Window && !hasDisplayEnvironment()) {
             say("no display found (DISPLAY and WAYLAND_DISPLAY are unset); run with --headless to play "
                 "without a window");
             return 1;
         }
-        engineOptions.display.mode = _o.render;
-        engineOptions.display.width = width;
-        engineOptions.display.height = height;
-        engineOptions.display.vsync = true;
-        engineOptions.designSize = {gameconfig::kDesignWidth, gameconfig::kDesignHeight};
-        engineOptions.frameInterval = kHeadlessFrame;
+        engineOptions->display.mode = _o.render;
+        engineOptions->display.width = width;
+        engineOptions->display.height = height;
+        engineOptions->display.vsync = true;
+        engineOptions->designSize = {gameconfig::kDesignWidth, gameconfig::kDesignHeight};
+        engineOptions->frameInterval = kHeadlessFrame;
         std::string why;
-        if (!engine::Engine::start(engineOptions, &why)) {
+        if (!engine::Engine::start(*engineOptions, &why)) {
             if (_o.render == engine::RenderMode::Window)
                 say("cannot open a window: %s; run with --headless to play without one", why.c_str());
             else
@@ -232,14 +254,18 @@ private:
             return 1;
         }
         _display = engine::Engine::display();
-        // Opened once the engine's clock is reset, so that the trace's times
-        // start at zero in every run of the process, not only the first.
+        return 0;
+    }
+
+    // The trace, opened once the engine's clock is reset (so that its times
+    // start at zero in every run of the process, not only the first), and
+    // the addresses the game opens: printed and traced; in the window also
+    // handed to xdg-open (http and https only; the engine refuses the rest).
+    int openTraceAndAddresses() {
         if (!_o.traceFile.empty() && !Trace::open(_o.traceFile)) {
             say("--trace %s: cannot write the file", _o.traceFile.c_str());
             return 2;
         }
-        // Addresses the game opens: printed and traced; in the window also
-        // handed to xdg-open (http and https only; the engine refuses the rest).
         const bool window = _o.render == engine::RenderMode::Window;
         engine::UrlOpener::setHandler([window](const std::string& url) {
             std::printf("open-url: %s\n", url.c_str());
@@ -248,23 +274,20 @@ private:
             return window ? engine::UrlOpener::openWithSystem(url) : true;
         });
         Trace::installHooks();
+        return 0;
+    }
 
+    // The host the game talks to, and the attract-mode bot.
+    int startHostAndBot() {
         std::string hostError;
         if (!startHost(_o, &hostError)) {
             say("%s", hostError.c_str());
             return 2;
         }
         _hostStarted = true;
-
         if (_o.autoplay) {
             _bot = createAutoplay();
             if (!_bot) say("--autoplay: no bot to play; running without one");
-        }
-
-        std::string contentError;
-        if (!startContent(_o, &contentError)) {
-            say("%s", contentError.c_str());
-            return 1;
         }
         return 0;
     }
@@ -364,7 +387,6 @@ private:
         using T = engine::InputEvent::Type;
         auto* director = engine::Director::getInstance();
         auto at = [&] { return director->convertFrameToDesign({e.x, e.y}); };
-        auto* audio = engine::AudioEngine::getInstance();
         switch (e.type) {
             case T::TouchBegan:
                 events()->dispatchTouchBegan(e.touchId, at());
@@ -382,22 +404,11 @@ private:
                 backKey();
                 break;
             case T::EnterBackground:
-                if (!director->isAnimating()) break;
-                // The app may never come back: committed values to the disk now.
-                engine::UserDefault::getInstance()->sync();
-                events()->cancelAllTouches();
-                if (gameDidEnterBackground()) break;  // the game's own hook when it runs
-                director->stopAnimation();
-                _musicWasPlaying = audio->isBackgroundMusicPlaying();
-                if (_musicWasPlaying) audio->pauseBackgroundMusic();
-                audio->pauseAllEffects();
+                // The game's own hook when it runs, else the engine's pause.
+                engine::Engine::enterBackground(backgroundHooks().enterBackground);
                 break;
             case T::EnterForeground:
-                if (director->isAnimating()) break;
-                if (gameWillEnterForeground()) break;
-                director->startAnimation();
-                if (_musicWasPlaying) audio->resumeBackgroundMusic();
-                audio->resumeAllEffects();
+                engine::Engine::enterForeground(backgroundHooks().enterForeground);
                 break;
             case T::Resized:
                 if (e.width > 0 && e.height > 0)
@@ -433,7 +444,6 @@ private:
     bool _stop = false;
     bool _hostStarted = false;
     bool _tornDown = false;
-    bool _musicWasPlaying = false;
     std::string _temporaryData;  // headless without --data: removed at exit
 };
 

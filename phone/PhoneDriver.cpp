@@ -10,7 +10,6 @@
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/platform/Engine.h"
-#include "engine/platform/UserDefault.h"
 #include "game/launch/GameLifecycle.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/GameConfig.h"
@@ -186,17 +185,16 @@ void Driver::backKey() {
 void Driver::pause() {
     if (!_running || _paused) return;
     _paused = true;
-    // The process may be killed in the background: committed values to the disk now.
-    engine::UserDefault::getInstance()->sync();
-    events()->cancelAllTouches();
-    GameApplication::sharedApplication()->applicationDidEnterBackground();
+    engine::Engine::enterBackground(
+        [] { GameApplication::sharedApplication()->applicationDidEnterBackground(); });
     notify(Event::Background);
 }
 
 void Driver::resume() {
     if (!_running || !_paused) return;
     _paused = false;
-    GameApplication::sharedApplication()->applicationWillEnterForeground();
+    engine::Engine::enterForeground(
+        [] { GameApplication::sharedApplication()->applicationWillEnterForeground(); });
     // The time spent in the background is not a frame's.
     _lastTime = engine::Clock::instance().elapsed();
     notify(Event::Foreground);

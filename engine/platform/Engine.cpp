@@ -1,10 +1,12 @@
 #include "engine/platform/Engine.h"
 
+#include <functional>
 #include <memory>
 
 #include "engine/base/MainQueue.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
+#include "engine/core/EventDispatcher.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/HttpClient.h"
@@ -18,6 +20,8 @@ namespace engine {
 namespace {
 std::unique_ptr<Display> gDisplay;
 bool gRunning = false;
+bool gInBackground = false;
+bool gMusicWasPlaying = false;  // by the default pause, for its resume
 }  // namespace
 
 bool Engine::start(const EngineOptions& o, std::string* why) {
@@ -101,7 +105,46 @@ void Engine::stop() {
     gDisplay.reset();
     FileUtils::destroyInstance();
     gRunning = false;
+    gInBackground = false;
+    gMusicWasPlaying = false;
 }
+
+bool Engine::enterBackground(const std::function<void()>& pause) {
+    Director* director = Director::peek();
+    if (!gRunning || gInBackground || !director) return false;
+    gInBackground = true;
+    // The process may be killed in the background: committed values to the disk now.
+    UserDefault::getInstance()->sync();
+    director->getEventDispatcher()->cancelAllTouches();
+    if (pause) {
+        pause();
+        return true;
+    }
+    director->stopAnimation();
+    AudioEngine* audio = AudioEngine::getInstance();
+    gMusicWasPlaying = audio->isBackgroundMusicPlaying();
+    if (gMusicWasPlaying) audio->pauseBackgroundMusic();
+    audio->pauseAllEffects();
+    return true;
+}
+
+bool Engine::enterForeground(const std::function<void()>& resume) {
+    Director* director = Director::peek();
+    if (!gRunning || !gInBackground || !director) return false;
+    gInBackground = false;
+    if (resume) {
+        resume();
+        return true;
+    }
+    director->startAnimation();
+    AudioEngine* audio = AudioEngine::getInstance();
+    if (gMusicWasPlaying) audio->resumeBackgroundMusic();
+    audio->resumeAllEffects();
+    gMusicWasPlaying = false;
+    return true;
+}
+
+bool Engine::isInBackground() { return gInBackground; }
 
 bool Engine::isRunning() { return gRunning; }
 

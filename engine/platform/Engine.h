@@ -24,6 +24,7 @@
 //     engine::Engine::stop();
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -66,6 +67,18 @@ public:
     static bool isRunning();
     // The display of the running engine (null when stopped).
     static Display* display();
+
+    // The app leaves the screen (window minimised, activity paused) and
+    // comes back. enterBackground syncs the stored settings to disk (the
+    // process may be killed there) and cancels every touch, then runs
+    // `pause`, the app's own hook, or without one the engine's: frames
+    // stopped, the music (if it plays) and the effects paused.
+    // enterForeground runs `resume`, or without one undoes that pause. Each
+    // is false and does nothing when the engine is not running or already
+    // in that state.
+    static bool enterBackground(const std::function<void()>& pause = {});
+    static bool enterForeground(const std::function<void()>& resume = {});
+    static bool isInBackground();
 };
 
 }  // namespace engine

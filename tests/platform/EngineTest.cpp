@@ -10,6 +10,7 @@
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
+#include "engine/platform/Audio.h"
 #include "engine/platform/Engine.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
@@ -60,6 +61,59 @@ TEST(EngineStartStop, StartsFreshServicesAndStopKeepsOnlyWhatWasStored) {
     EXPECT_EQ(engine::UserDefault::getInstance()->getIntegerForKey("kept", 0), 41);
     EXPECT_EQ(engine::Random::instance().next32(), first);  // same seed, same draws
     engine::Engine::stop();
+}
+
+// The app leaving the screen and coming back: the engine's own pause when
+// the app has no hook (frames stopped, the music paused only if it played,
+// effects paused, and undone), the app's hook instead when it has one, and
+// each step once.
+TEST(EngineStartStop, BackgroundPausesFramesAndSoundOnceAndTheAppsHookReplacesIt) {
+    testsupport::ScratchDir dir;
+    std::string why;
+    EXPECT_FALSE(engine::Engine::enterBackground());  // not running
+    ASSERT_TRUE(engine::Engine::start(headless(dir.path()), &why)) << why;
+    engine::Director* director = engine::Director::getInstance();
+    auto* audio = engine::AudioEngine::getInstance();
+    using Kind = engine::AudioRequest::Kind;
+    auto kindsSince = [&](size_t from) {
+        std::vector<Kind> kinds;
+        for (size_t i = from; i < audio->requests().size(); ++i) kinds.push_back(audio->requests()[i].kind);
+        return kinds;
+    };
+
+    size_t mark = audio->requests().size();
+    EXPECT_FALSE(engine::Engine::enterForeground());  // not in the background
+    ASSERT_TRUE(engine::Engine::enterBackground());
+    EXPECT_TRUE(engine::Engine::isInBackground());
+    EXPECT_FALSE(director->isAnimating());
+    EXPECT_FALSE(engine::Engine::enterBackground());  // once
+    ASSERT_TRUE(engine::Engine::enterForeground());
+    EXPECT_TRUE(director->isAnimating());
+    // No music played: only the effects are paused and resumed.
+    EXPECT_EQ(kindsSince(mark), (std::vector<Kind>{Kind::PauseAllEffects, Kind::ResumeAllEffects}));
+
+    int paused = 0, resumed = 0;
+    mark = audio->requests().size();
+    ASSERT_TRUE(engine::Engine::enterBackground([&] { ++paused; }));
+    ASSERT_TRUE(engine::Engine::enterForeground([&] { ++resumed; }));
+    EXPECT_EQ(paused, 1);
+    EXPECT_EQ(resumed, 1);
+    EXPECT_TRUE(kindsSince(mark).empty());
+    EXPECT_TRUE(director->isAnimating());
+
+    dir.write("music.ogg", "OggS");
+    audio->playBackgroundMusic("music.ogg", true);
+    ASSERT_TRUE(audio->isBackgroundMusicPlaying());
+    mark = audio->requests().size();
+    ASSERT_TRUE(engine::Engine::enterBackground());
+    EXPECT_FALSE(audio->isBackgroundMusicPlaying());
+    ASSERT_TRUE(engine::Engine::enterForeground());
+    EXPECT_TRUE(audio->isBackgroundMusicPlaying());
+    EXPECT_EQ(kindsSince(mark), (std::vector<Kind>{Kind::PauseMusic, Kind::PauseAllEffects, Kind::ResumeMusic,
+                                                   Kind::ResumeAllEffects}));
+
+    engine::Engine::stop();
+    EXPECT_FALSE(engine::Engine::isInBackground());
 }
 
 }  // namespace
