@@ -102,8 +102,11 @@ std::string VideoAdsManager::adIdForCode(int code) {
 }
 
 std::string VideoAdsManager::sessionAge() {
-    const long now = GameApplication::sharedApplication()->getTime();
-    return std::to_string(now - store()->getIntegerForKey(res::kSessionStartTimeStamp, 0));
+    // Counted as the statistics reports count it: never negative, and right
+    // past 2^31 seconds (the start is stored in 32 bits).
+    return std::to_string(
+        VEXONetworking::sessionAge(GameApplication::sharedApplication()->getTime(),
+                                   store()->getIntegerForKey(res::kSessionStartTimeStamp, 0)));
 }
 
 size_t VideoAdsManager::orderLength() const {

@@ -104,7 +104,9 @@ void GameApplication::setDeviceScale() {
 
 // ---- helpers ----------------------------------------------------------------------
 
-long GameApplication::getTime() const { return static_cast<long>(engine::Clock::instance().wallSeconds()); }
+int64_t GameApplication::getTime() const {
+    return static_cast<int64_t>(engine::Clock::instance().wallSeconds());
+}
 
 bool GameApplication::isFileExists(const std::string& path) const {
     return engine::FileUtils::getInstance()->isFileExist(path);

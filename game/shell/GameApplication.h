@@ -4,6 +4,7 @@
 // helpers. The start-up sequence that fills it is GameLaunch
 // (game/launch/GameLaunch.h), the one game file that sees every other folder.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ public:
     void applicationDidEnterBackground();         // stop frame loop, pause music and effects
     void applicationWillEnterForeground();        // restart frame loop, resume music and effects
     void setDeviceScale();
-    long getTime() const;
+    int64_t getTime() const;
     bool isFileExists(const std::string& path) const;
     std::string toLowerString(std::string text) const;
     void find_and_replace(std::string& text, const std::string& from, const std::string& to) const;
