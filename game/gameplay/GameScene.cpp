@@ -4,6 +4,7 @@
 
 #include "game/gameplay/GameScene.h"
 
+#include <cstdint>
 #include <string>
 
 #include "engine/action/Actions.h"
@@ -41,6 +42,14 @@ constexpr Vec2 kGravity(0, -30.22f);
 constexpr int kJumpSounds[3] = {1, 2, 3};  // "jump.mp3", "jump2.mp3", "jump3.mp3"
 constexpr int kLandSound = 4;              // "land.mp3"
 constexpr int kCrashSound = 5;             // "pop.mp3"
+
+// Timings of a run, in seconds.
+constexpr float kFirstLaunchDelay = 0.7f;  // from the build, and from the end of the revive's blinking
+constexpr float kGameOverDelay = 1.5f;     // from the crash to the revive offer or the game-over scene
+constexpr float kShrinkSeconds = 0.2f;  // the character shrinks away at the crash, grows back at the revive
+constexpr float kInvulnerableSeconds = 2.0f;  // after a revive, blinking
+constexpr float kBlinkHalfSeconds = 0.2f;     // fading to kBlinkOpacity, and back
+constexpr uint8_t kBlinkOpacity = 64;
 
 // A tap that brings the score to a multiple of this makes the next launch a key.
 constexpr int kKeyEveryPoints = 75;
@@ -122,7 +131,7 @@ bool GameScene::init() {
     hasLanded = false;
 
     launcher.setField(this, visibleSize, Universal::DEVICE);
-    scheduleOnce([this](float dt) { fireObject(dt); }, 0.7f, kLauncherTimer);
+    scheduleOnce([this](float dt) { fireObject(dt); }, kFirstLaunchDelay, kLauncherTimer);
     scheduleUpdate();
 
     VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent("gaeGameScene", "0", "0", 1);
@@ -368,7 +377,7 @@ bool GameScene::onTap() {
 
     NativeInterface::playSound(kJumpSounds[jumpState]);
     if (ballBody) {
-        ballBody->setVelocity(Vec2(0, 0));
+        ballBody->setVelocity(Vec2(0, 0));  // every jump starts from rest
         ballBody->applyImpulse(Vec2(0, kJumpImpulse));
     }
     if (jumpState == 0 && shadow) shadow->setVisible(false);
@@ -434,7 +443,7 @@ bool GameScene::handleContact(engine::Node* a, engine::Node* b) { return contact
 
 void GameScene::land() {
     jumpState = 0;
-    if (ballBody) ballBody->setVelocity(Vec2(0, 0));
+    if (ballBody) ballBody->setVelocity(Vec2(0, 0));  // at rest on the ground
     if (shadow) shadow->setVisible(true);
     if (hasLanded)
         NativeInterface::playSound(kLandSound);
@@ -469,12 +478,12 @@ void GameScene::crash() {
         Universal::setCoins();
     }
 
-    schedule([this](float dt) { gameOverCall(dt); }, 1.5f, kGameOverTimer);
-    setWorldSpeed(0);  // every body freezes where it is
+    schedule([this](float dt) { gameOverCall(dt); }, kGameOverDelay, kGameOverTimer);
+    setWorldSpeed(0);  // no simulated time passes: every body freezes where it is
 
     if (ballHolder) {
         ballHolder->stopAllActions();
-        ballHolder->runAction(engine::ScaleTo::create(0.2f, 0.001f));
+        ballHolder->runAction(engine::ScaleTo::create(kShrinkSeconds, 0.001f));
     }
     if (shadow) shadow->setVisible(false);
     showCrashBurst();
@@ -488,13 +497,13 @@ struct CrashBurstLayout {
     int particles = 90;
     float duration = 1.0f;   // seconds
     float life = 1.5f;       // seconds, no variance
-    float speed = 200;       // points per second, no variance
+    float speed = 200;       // units per second, no variance
     float angle = 90;        // degrees
     float angleVar = 360;    // degrees: every direction
-    Vec2 gravity{0, -260};   // points per second squared
-    float startSize = 12;    // points
-    float startSizeVar = 6;  // points
-    float endSize = 4;       // points
+    Vec2 gravity{0, -260};   // units per second squared
+    float startSize = 12;    // units
+    float startSizeVar = 6;  // units
+    float endSize = 4;       // units
     float scale = 3.0f;
     int z = 4;
 };
@@ -570,7 +579,7 @@ void GameScene::revive() {
     unschedule(kGameOverTimer);
     unschedule(kLauncherTimer);
 
-    if (ballHolder) ballHolder->runAction(engine::ScaleTo::create(0.2f, 1.0f));
+    if (ballHolder) ballHolder->runAction(engine::ScaleTo::create(kShrinkSeconds, 1.0f));
     if (shadow) shadow->setVisible(true);
     scheduleUpdate();
     hasLanded = false;
@@ -578,7 +587,7 @@ void GameScene::revive() {
     // The frozen bodies, the character's too, move on from where they stopped.
     setWorldSpeed(kWorldSpeed);
 
-    const ObstacleLauncher::Next relaunch{0.7f, false};
+    const ObstacleLauncher::Next relaunch{kFirstLaunchDelay, false};
     if (!ballHolder) {
         invulnerable = false;
         armLauncher(relaunch);
@@ -587,14 +596,15 @@ void GameScene::revive() {
     // Two seconds of blinking (action tag kBlinkActionTag), then the
     // obstacles count again and the launcher restarts.
     auto blink = engine::RepeatForever::create(
-        engine::Sequence::create(engine::FadeTo::create(0.2f, 64), engine::FadeTo::create(0.2f, 255)));
+        engine::Sequence::create(engine::FadeTo::create(kBlinkHalfSeconds, kBlinkOpacity),
+                                 engine::FadeTo::create(kBlinkHalfSeconds, 255)));
     blink->setTag(kBlinkActionTag);
     ballHolder->runAction(blink);
-    ballHolder->runAction(
-        engine::Sequence::create(engine::DelayTime::create(2.0f), engine::CallFunc::create([this, relaunch] {
-                                     ballHolder->stopAllActionsByTag(kBlinkActionTag);
-                                     invulnerable = false;
-                                     ballHolder->setOpacity(255);
-                                     armLauncher(relaunch);
-                                 })));
+    ballHolder->runAction(engine::Sequence::create(engine::DelayTime::create(kInvulnerableSeconds),
+                                                   engine::CallFunc::create([this, relaunch] {
+                                                       ballHolder->stopAllActionsByTag(kBlinkActionTag);
+                                                       invulnerable = false;
+                                                       ballHolder->setOpacity(255);
+                                                       armLauncher(relaunch);
+                                                   })));
 }

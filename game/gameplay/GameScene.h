@@ -88,6 +88,9 @@ public:
     void revive();
     // Rebuilds the key slots.
     void loadUnlockedKeys();
+    // Pushes a new game-over scene over the running one: the end of a run
+    // without a revive (here and from the revive offer).
+    static void pushGameOver();
 
     // ---- the revive offer --------------------------------------------------
     // Builds the revive panel that gameOverCall lays over the scene (z 100)
@@ -155,7 +158,6 @@ protected:
     void armLauncher(ObstacleLauncher::Next next);
     void setWorldSpeed(float speed);
     void showCrashBurst();
-    void pushGameOver();
 
     engine::PhysicsWorld* physicsWorld = nullptr;  // the enclosing scene's (not owned)
     engine::Size visibleSize;
