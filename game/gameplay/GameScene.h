@@ -7,8 +7,9 @@
 // obstacles, rings, coins and keys in from the right; the contact rules
 // decide landing, pick-ups, removal at the wall and the crash.
 //
-// Code: GameScene.cpp (building, tap, frame), GameSceneLauncher.cpp
-// (fireObject), GameSceneContacts.cpp (contacts, crash, game over, revive,
+// The launcher (ObstacleLauncher) and the contact rules (ContactRules) are
+// units of their own that the scene owns; the scene runs the launcher's
+// timer and carries out what the rules ask of it (landing, crash, removal,
 // key slots).
 //
 // For the autoplay bot and tests: onTap() is the tap handler (a tap without
@@ -25,6 +26,8 @@
 #include "engine/base/Math.h"
 #include "engine/base/Ref.h"
 #include "engine/core/Scene.h"
+#include "game/gameplay/ContactRules.h"
+#include "game/gameplay/ObstacleLauncher.h"
 
 namespace engine {
 class Label;
@@ -35,49 +38,31 @@ class PhysicsWorld;
 class Sprite;
 }  // namespace engine
 
-class GameScene : public engine::Layer {
+class GameScene : public engine::Layer, private ContactRules::Field {
 public:
     // The scene's name (traces, logs).
     static constexpr const char* kSceneName = "GameScene";
-    // ---- node tags (the contact roles) -------------------------------------
-    static constexpr int kTagGround = 0;
-    static constexpr int kTagObstacle = 1;
-    static constexpr int kTagWall = 3;
-    static constexpr int kTagCharacter = 20;
-    static constexpr int kTagCoin = 50;
-    static constexpr int kTagKey = 60;
-    static constexpr int kTagRingBack = 100;
+    // ---- node tags (the contact roles, ContactRules.h) ---------------------
+    static constexpr int kTagGround = scenetag::kGround;
+    static constexpr int kTagObstacle = scenetag::kObstacle;
+    static constexpr int kTagWall = scenetag::kWall;
+    static constexpr int kTagCharacter = scenetag::kCharacter;
+    static constexpr int kTagCoin = scenetag::kCoin;
+    static constexpr int kTagKey = scenetag::kKey;
+    static constexpr int kTagRingBack = scenetag::kRingBack;
 
-    // ---- launch types ------------------------------------------------------
-    static constexpr int kTypeRing = 13;
-    static constexpr int kTypeCoin = 14;  // 14 and 15: the coin
-    static constexpr int kTypeKey = 16;
-    static constexpr int kLaunchTypes = 17;
+    // The world runs this many times faster than real time while a run is
+    // played (0 freezes it after the crash).
+    static constexpr float kWorldSpeed = 12.0f;
     // The timer keys of the launcher and of the end of a run.
     static constexpr const char* kLauncherTimer = "fireObject";
     static constexpr const char* kGameOverTimer = "gameOverCall";
     // The blinking of the revive.
     static constexpr int kBlinkActionTag = 10;
 
-    struct LaunchSpec {
-        const char* picture;
-        const char* body;
-        int tag;
-        int z;
-        float div;       // start height h / div (+ the device offset)
-        float next;      // delay of the next launch
-        bool repeating;  // the next timer repeats (type 0 only)
-    };
-    // One entry per launch type 0..16 (13: the ring's front half; 14/15: coin).
-    static const LaunchSpec& launchSpec(int type);
-    // The ring's back half.
-    static const LaunchSpec& ringBackSpec();
-    // Ground offset (80 / 50 / 65) and launch height offset (83 / 124.36 /
-    // 91.14) for device class 0 / 1 / 2 (any other class: class 2's).
+    // Ground, character and shadow offset (80 / 50 / 65) for device class
+    // 0 / 1 / 2 (any other class: class 2's).
     static float groundOffsetForDevice(int device);
-    static float launchOffsetForDevice(int device);
-    // The velocity every launched body starts with (world units per simulated second).
-    static engine::Vec2 launchVelocity() { return {-36.24f, -10.344f}; }
 
     // The scene with its physics world and the game layer as its first child.
     static engine::RefPtr<engine::Scene> createScene();
@@ -89,7 +74,8 @@ public:
     bool onTap();
     // The per-frame handler.
     void update(float dt) override;
-    // The launcher's timer callback (dt unused).
+    // The launcher's timer callback (dt unused): one launch and the timer
+    // for the next, unless the run is over.
     void fireObject(float dt);
     // The contact handler; answers true.
     bool onContactBegin(engine::PhysicsContact& contact);
@@ -102,6 +88,9 @@ public:
     void revive();
     // Rebuilds the key slots.
     void loadUnlockedKeys();
+    // Pushes a new game-over scene over the running one: the end of a run
+    // without a revive (here and from the revive offer).
+    static void pushGameOver();
 
     // ---- the revive offer --------------------------------------------------
     // Builds the revive panel that gameOverCall lays over the scene (z 100)
@@ -115,12 +104,7 @@ public:
     static void resetStatics();
 
     // ---- read access (tests, autoplay bot) ---------------------------------
-    struct FlightObject {
-        engine::Node* node = nullptr;
-        int tag = 0;       // 1 obstacle / ring front, 100 ring back, 50 coin, 60 key
-        int type = -1;     // launch type 0..16
-        engine::Rect box;  // bounding box in the layer's (= scene's) space
-    };
+    using FlightObject = ObstacleLauncher::FlightObject;
     std::vector<FlightObject> getObjectsInFlight() const;
     // The same into a list the caller keeps (it is cleared first).
     void getObjectsInFlight(std::vector<FlightObject>* out) const;
@@ -138,14 +122,16 @@ public:
     engine::Node* getGround() const { return ground; }
     engine::Node* getWall() const { return wall; }
     // The newest node / body of a launch type (14 and 15 share one slot).
-    engine::Node* getObstacleNode(int type) const;
-    engine::PhysicsBody* getObstacleBody(int type) const;
+    engine::Node* getObstacleNode(int type) const { return launcher.newestNode(type); }
+    engine::PhysicsBody* getObstacleBody(int type) const { return launcher.newestBody(type); }
     int getJumpState() const { return jumpState; }
-    bool isRunOver() const { return runOver; }
+    bool isRunOver() const override { return runOver; }
     bool getHasLanded() const { return hasLanded; }
-    bool isForceKeyNext() const { return forceKeyNext; }
-    int getObstacleType() const { return obstacleType; }
-    bool isInvulnerable() const { return invulnerable; }
+    // The next launch is a key (set by the tap that makes the score a multiple of 75).
+    bool isForceKeyNext() const { return launcher.isKeyRequested(); }
+    // The type of the latest launch.
+    int getObstacleType() const { return launcher.lastType(); }
+    bool isInvulnerable() const override { return invulnerable; }
     // The crash burst, while it is in the scene (null before the crash).
     engine::Node* getCrashParticles() const { return crashParticles.get(); }
 
@@ -154,13 +140,24 @@ public:
 protected:
     GameScene();
 
+    // What the contact rules ask of the scene.
+    void land() override;
+    void crash() override;
+    void removeLaunched(engine::Node* node) override;
+    void keysChanged() override { loadUnlockedKeys(); }
+
+    // The parts of the scene, built by init.
+    void addBackground();
+    void addScoreLabel();
+    void addGroundAndWall();
+    void addCoinCounter();
+    void addCharacter();
+    void addShadow();
+
     // Steps of the run.
-    void crash();
-    void launch(int type);
-    bool attachLaunchedBody(engine::Node* node, const char* bodyName);
-    void removeLaunched(engine::Node* node);
+    void armLauncher(ObstacleLauncher::Next next);
+    void setWorldSpeed(float speed);
     void showCrashBurst();
-    void pushGameOver();
 
     engine::PhysicsWorld* physicsWorld = nullptr;  // the enclosing scene's (not owned)
     engine::Size visibleSize;
@@ -174,15 +171,12 @@ protected:
     engine::Node* ground = nullptr;
     engine::Node* wall = nullptr;
     engine::RefPtr<engine::Node> crashParticles;  // kept after it removes itself
-    // The newest launch of each type (types 14 and 15 share slot 14). Held
-    // so that a slot never points at a freed node.
-    engine::RefPtr<engine::Node> obstacleNodes[kLaunchTypes];
-    engine::RefPtr<engine::PhysicsBody> obstacleBodies[kLaunchTypes];
+
+    ObstacleLauncher launcher;
+    ContactRules contactRules{*this};
 
     int jumpState = 0;
     bool runOver = false;
     bool hasLanded = false;
-    bool forceKeyNext = false;
-    int obstacleType = 0;
     bool invulnerable = false;
 };

@@ -6,7 +6,6 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/ProgressTimer.h"
 #include "game/ads/NativeInterface.h"
-#include "game/gameplay/GameOver.h"
 #include "game/gameplay/GameScene.h"
 #include "game/gameplay/WhiteText.h"
 #include "game/shell/GameApplication.h"
@@ -140,14 +139,7 @@ void RevivePanel::btnPressCallback(engine::Ref* sender) {
 
 void RevivePanel::progressTimerFinished() { pushGameOver(); }
 
-void RevivePanel::pushGameOver() {
-    auto scene = GameOver::createScene();
-    if (!scene) {
-        engine::log::warn(kTag, "the game-over scene could not be built");
-        return;
-    }
-    engine::Director::getInstance()->pushScene(scene);
-}
+void RevivePanel::pushGameOver() { GameScene::pushGameOver(); }
 
 void RevivePanel::provideContentForViewAdd(const std::string&) {
     NativeInterface::playSound(6);

@@ -119,9 +119,10 @@ TEST_F(GameplayTest, WallRemovesObstaclesCoinsAndKeys) {
 TEST_F(GameplayTest, RingBackHalfHasNoRule) {
     ASSERT_NE(start(), nullptr);
     world()->setSpeed(0);
-    for (int i = 0; i < 400 && game->getObstacleType() != GameScene::kTypeRing; ++i) game->fireObject(0);
-    ASSERT_EQ(game->getObstacleType(), GameScene::kTypeRing);
-    engine::Node* front = game->getObstacleNode(GameScene::kTypeRing);
+    for (int i = 0; i < 400 && game->getObstacleType() != ObstacleLauncher::kTypeRing; ++i)
+        game->fireObject(0);
+    ASSERT_EQ(game->getObstacleType(), ObstacleLauncher::kTypeRing);
+    engine::Node* front = game->getObstacleNode(ObstacleLauncher::kTypeRing);
     ASSERT_NE(front, nullptr);
     engine::Node* back = nullptr;
     for (const auto& o : game->getObjectsInFlight())
@@ -134,7 +135,7 @@ TEST_F(GameplayTest, RingBackHalfHasNoRule) {
     EXPECT_EQ(back->getPhysicsBody()->getTag(), 0);
     EXPECT_EQ(back->getPhysicsBody()->getCollisionBitmask(), 0u);
     EXPECT_EQ(back->getPhysicsBody()->getContactTestBitmask(), 1u);
-    EXPECT_EQ(back->getPhysicsBody()->getVelocity(), GameScene::launchVelocity());
+    EXPECT_EQ(back->getPhysicsBody()->getVelocity(), ObstacleLauncher::velocity());
 
     RefPtr<engine::Node> keepFront = front, keepBack = back;
     clearSounds();
@@ -171,7 +172,7 @@ TEST_F(GameplayTest, CrashFreezesStoresAndEndsTheRun) {
 
     world()->setSpeed(12);
     RefPtr<engine::Node> far = place("medium.png", "medium", 1, Vec2(500, 1100));
-    far->getPhysicsBody()->setVelocity(GameScene::launchVelocity());
+    far->getPhysicsBody()->setVelocity(ObstacleLauncher::velocity());
     RefPtr<engine::Node> obstacle = place("small.png", "small", 1, game->getCharacterPosition());
     frames(1);
     ASSERT_TRUE(game->isRunOver());

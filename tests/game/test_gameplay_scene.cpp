@@ -108,7 +108,7 @@ TEST_F(GameplayTest, DeviceOffsets) {
         director->setDesignResolutionSize(750, 1334);
         ASSERT_NE(start(c.device), nullptr);
         EXPECT_FLOAT_EQ(GameScene::groundOffsetForDevice(c.device), c.ground);
-        EXPECT_FLOAT_EQ(GameScene::launchOffsetForDevice(c.device), c.launch);
+        EXPECT_FLOAT_EQ(ObstacleLauncher::heightOffsetForDevice(c.device), c.launch);
         EXPECT_EQ(game->getGround()->getPosition(), Vec2(w * 0.5f, h * 0.25f + c.ground));
         EXPECT_EQ(game->getBallHolder()->getPosition(), Vec2(w / 6, h / 1.95f + c.ground));
         EXPECT_EQ(game->getShadow()->getPosition(), Vec2(w / 6, h / 2.07f + c.ground));
@@ -118,7 +118,7 @@ TEST_F(GameplayTest, DeviceOffsets) {
         int type = game->getObstacleType();
         auto* node = game->getObstacleNode(type);
         ASSERT_NE(node, nullptr);
-        EXPECT_FLOAT_EQ(node->getPositionY(), h / GameScene::launchSpec(type).div + c.launch);
+        EXPECT_FLOAT_EQ(node->getPositionY(), h / ObstacleLauncher::spec(type).div + c.launch);
         scene.reset();
     }
 }
@@ -193,7 +193,7 @@ TEST_F(GameplayTest, TapToAMultipleOf75SetsForceKeyNext) {
 
     // The next launch is a key, whatever was drawn, and the rule is spent.
     game->fireObject(0);
-    EXPECT_EQ(game->getObstacleType(), GameScene::kTypeKey);
+    EXPECT_EQ(game->getObstacleType(), ObstacleLauncher::kTypeKey);
     EXPECT_FALSE(game->isForceKeyNext());
     ASSERT_NE(game->getObstacleNode(16), nullptr);
     EXPECT_EQ(game->getObstacleNode(16)->getTag(), 60);

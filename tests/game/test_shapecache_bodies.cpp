@@ -27,9 +27,9 @@ std::string fixture(const std::string& name) {
 // Every body and picture the launcher asks for, from its own table.
 std::vector<std::pair<std::string, std::string>> launchedBodiesAndPictures() {
     std::vector<std::pair<std::string, std::string>> out;
-    for (int type = 0; type < GameScene::kLaunchTypes; ++type)
-        out.emplace_back(GameScene::launchSpec(type).body, GameScene::launchSpec(type).picture);
-    out.emplace_back(GameScene::ringBackSpec().body, GameScene::ringBackSpec().picture);
+    for (int type = 0; type < ObstacleLauncher::kTypes; ++type)
+        out.emplace_back(ObstacleLauncher::spec(type).body, ObstacleLauncher::spec(type).picture);
+    out.emplace_back(ObstacleLauncher::ringBackSpec().body, ObstacleLauncher::ringBackSpec().picture);
     return out;
 }
 
