@@ -2,7 +2,7 @@
 
 #include "app/Demo.h"
 #include "app/GameContent.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/storage/FileUtils.h"
 
 namespace app {
 

@@ -6,9 +6,9 @@
 
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/render/GLContext.h"
 #include "engine/render/Image.h"
+#include "engine/render/internal/GLContext.h"
+#include "engine/storage/FileUtils.h"
 
 namespace engine {
 

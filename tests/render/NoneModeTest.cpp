@@ -7,8 +7,8 @@
 
 #include "RenderFixture.h"
 #include "engine/action/Actions.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/render/Image.h"
+#include "engine/storage/FileUtils.h"
 #include "engine/ui/ClippingRectangleNode.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ParticleSystem.h"
