@@ -12,7 +12,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/physics/Physics.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/storage/FileUtils.h"
 #include "game/gameplay/HelloWorldScene.h"
 #include "game/launch/GameLifecycle.h"
 #include "game/promo/AdsManager.h"

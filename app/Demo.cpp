@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "engine/action/Actions.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
-#include "engine/platform/Audio.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/platform/UserDefault.h"
+#include "engine/storage/FileUtils.h"
+#include "engine/storage/UserDefault.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/Sprite.h"
 

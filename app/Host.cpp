@@ -6,7 +6,7 @@
 #include "app/Trace.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/storage/FileUtils.h"
 #include "game/shell/GameApplication.h"
 #include "host/bridge/HostBridge.h"
 #include "host/desktop/AdOverlay.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/platform/Display.h"
+#include "engine/display/Display.h"
 
 namespace app {
 

@@ -7,14 +7,14 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "engine/audio/Audio.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainQueue.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
-#include "engine/platform/Audio.h"
-#include "engine/platform/HttpClient.h"
-#include "engine/platform/UserDefault.h"
+#include "engine/network/HttpClient.h"
+#include "engine/storage/UserDefault.h"
 #include "engine/ui/MessageBox.h"
 
 namespace app {

@@ -12,11 +12,11 @@
 #include <string>
 #include <thread>
 
+#include "engine/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
-#include "engine/platform/Display.h"
-#include "engine/platform/Engine.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/display/Display.h"
+#include "engine/storage/FileUtils.h"
 #include "game/promo/ResourceDownloader.h"
 #include "support/ZipWriter.h"
 

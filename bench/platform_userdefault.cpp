@@ -7,8 +7,8 @@
 #include <string>
 
 #include "engine/base/Log.h"
-#include "engine/platform/PropertyList.h"
-#include "engine/platform/UserDefault.h"
+#include "engine/storage/PropertyList.h"
+#include "engine/storage/UserDefault.h"
 
 namespace {
 

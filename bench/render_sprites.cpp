@@ -27,7 +27,7 @@
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
-#include "engine/platform/Display.h"
+#include "engine/display/Display.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Sprite.h"

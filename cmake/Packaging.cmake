@@ -4,7 +4,7 @@
 # file, the changelog and the manual page; see app/CMakeLists.txt).
 # Dependencies: those of the program's linked libraries (dpkg-shlibdeps), and
 # the libraries the engine opens itself when first needed
-# (engine/platform/LateLibrary.h), which dpkg-shlibdeps cannot see.
+# (engine/platform/internal/LateLibrary.h), which dpkg-shlibdeps cannot see.
 # scripts/check-deb installs it in a clean Debian 12 root and plays from it.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME trihop)
@@ -21,7 +21,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "trihop developers <trihop@vexo.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Opened at run time (engine/platform/LateCurl.cpp, LateMixer.cpp,
+# Opened at run time (engine/network/LateCurl.cpp, engine/audio/LateMixer.cpp,
 # engine/render/LateImage.cpp): libcurl.so.4, libSDL2_mixer-2.0.so.0,
 # libSDL2_image-2.0.so.0. The versions are those Debian's symbols files give
 # for the newest function used of each (curl_multi_wakeup, Mix_LoadWAV,

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "engine/Engine.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
-#include "engine/platform/Engine.h"
 #include "game/launch/GameLifecycle.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/GameConfig.h"

@@ -48,7 +48,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/platform/Display.h"
+#include "engine/display/Display.h"
 #include "host/bridge/HostBridge.h"
 
 namespace phone {

@@ -12,6 +12,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Scheduler.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 
 namespace engine {
 
@@ -38,6 +39,7 @@ void Director::destroyInstance() {
     }
     d->drainReleasePool();
     d->_shuttingDown = true;
+    TextureCache::setFrameScale(0);
     d->_actionManager->removeAllActions();
     d->_eventDispatcher->removeAllEventListeners();
     d->_scheduler->unscheduleAll();
@@ -50,6 +52,7 @@ Director::Director()
       _actionManager(std::make_unique<ActionManager>()),
       _eventDispatcher(std::make_unique<EventDispatcher>()) {
     _scheduler->setActionManager(_actionManager.get());
+    publishFrameScale();
 }
 
 Director::~Director() = default;
@@ -77,6 +80,7 @@ void Director::resizeFrame(float w, float h) {
     const float vw = std::min(w, std::round(_visibleSize.width * s));
     const float vh = std::min(h, std::round(_visibleSize.height * s));
     _viewport = Rect(std::floor((w - vw) / 2), std::floor((h - vh) / 2), vw, vh);
+    publishFrameScale();
 }
 
 void Director::setDesignResolutionSize(float w, float h) {
@@ -91,9 +95,13 @@ void Director::setDesignResolutionSize(float w, float h) {
 void Director::updateVisibleSize() {
     _visibleSize = {_designSize.height * _frameSize.width / _frameSize.height, _designSize.height};
     _viewport = Rect(0, 0, _frameSize.width, _frameSize.height);
+    publishFrameScale();
 }
 
 float Director::getFrameScale() const { return _viewport.size.height / _visibleSize.height; }
+
+// The texture cache picks picture densities by it and asks nobody for it.
+void Director::publishFrameScale() const { TextureCache::setFrameScale(getFrameScale()); }
 
 Vec2 Director::convertFrameToDesign(Vec2 p) const {
     float s = getFrameScale();
@@ -120,6 +128,7 @@ void Director::stepFrame(double dt) {
 
 void Director::drawScene() {
     if (!_renderer) return;
+    _renderer->setView({_visibleSize, _frameSize, _viewport});
     _renderer->beginFrame();
     if (Scene* s = getRunningScene()) s->visit(_renderer, AffineTransform::identity());
     if (_overlay) _overlay->visit(_renderer, AffineTransform::identity());

@@ -125,6 +125,8 @@ private:
     void enter(Scene* scene);
     bool acceptScene(Scene* scene, const char* what);
     void updateVisibleSize();
+    // Hands the frame scale to the texture cache (dense pictures).
+    void publishFrameScale() const;
 
     std::unique_ptr<Scheduler> _scheduler;
     std::unique_ptr<ActionManager> _actionManager;

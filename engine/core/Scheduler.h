@@ -60,8 +60,8 @@ public:
     void update(float dt);
     uint64_t frame() const { return _frame; }
 
-    // The one thread-safe call: runs `task` on the main thread at the start of
-    // the next frame.
+    // MainQueue::post under the scheduler's name (the one thread-safe
+    // hand-over): runs `task` on the main thread at the start of the next frame.
     void performFunctionInMainThread(std::function<void()> task);
 
     // The action manager stepped at the end of each update.

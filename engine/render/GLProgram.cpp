@@ -4,8 +4,8 @@
 
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/render/GLContext.h"
+#include "engine/render/internal/GLContext.h"
+#include "engine/storage/FileUtils.h"
 
 namespace engine {
 

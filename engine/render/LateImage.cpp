@@ -1,11 +1,11 @@
 // SDL_image's entry points, opened for the first JPEG (PNG goes through
-// libpng; see engine/platform/LateLibrary.h).
-// Plain declarations, as in engine/platform/LateMixer.cpp.
+// libpng; see engine/platform/internal/LateLibrary.h).
+// Plain declarations, as in engine/audio/LateMixer.cpp.
 #define DECLSPEC
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
-#include "engine/platform/LateLibrary.h"
+#include "engine/platform/internal/LateLibrary.h"
 
 namespace {
 constexpr const char* kImage = "libSDL2_image-2.0.so.0";

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
-#include "engine/core/Director.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Texture.h"
 
@@ -43,12 +42,12 @@ void Renderer::beginFrame() {
     _vpX = _vpY = 0;
     _vpW = _fbWidth;
     _vpH = _fbHeight;
-    if (Director* d = Director::peek()) {
-        view = d->getVisibleSize();
-        // The director's viewport is in frame pixels; the framebuffer may
-        // have more (or fewer) pixels than the frame.
-        const Size frame = d->getFrameSize();
-        const Rect vp = d->getViewportRect();
+    if (_view) {
+        view = _view->visible;
+        // The viewport is in frame pixels; the framebuffer may have more (or
+        // fewer) pixels than the frame.
+        const Size frame = _view->frame;
+        const Rect vp = _view->viewport;
         if (frame.width > 0 && frame.height > 0) {
             const float sx = _fbWidth / frame.width, sy = _fbHeight / frame.height;
             _vpX = static_cast<int>(std::lround(vp.getMinX() * sx));

@@ -12,14 +12,17 @@
 // and the normal blend is (ONE, ONE_MINUS_SRC_ALPHA).
 //
 // The view: world coordinates are design units; the rectangle from (0, 0) to
-// the director's visible size fills the framebuffer.
+// the visible size of the last setView fills its viewport of the
+// framebuffer. The director hands the view in before each frame; the
+// renderer asks nobody for it.
 //
 // This base class does the batching and counts; it draws nothing itself. The
-// GL renderer (GLRenderer.h, made by Display) puts the batches on screen; a
+// GL renderer (internal/GLRenderer.h, made by Display) puts the batches on screen; a
 // test may subclass it to look at the batches without GL.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/base/Math.h"
@@ -82,7 +85,18 @@ public:
     Renderer();
     virtual ~Renderer();
 
-    // Starts a frame: takes the view from the director, clears, resets the counts.
+    // What the frames show: the world rectangle from (0, 0) to `visible`
+    // (design units) drawn into `viewport` of a frame of `frame` pixels (the
+    // framebuffer may have more or fewer pixels than the frame). Until one is
+    // set, the world is the framebuffer's own size in units, all of it shown.
+    struct View {
+        Size visible;
+        Size frame;
+        Rect viewport;
+    };
+    void setView(const View& view) { _view = view; }
+
+    // Starts a frame with the view last set: clears, resets the counts.
     void beginFrame();
     // Draws what is left and closes the frame; stats() then describes it.
     void endFrame();
@@ -231,6 +245,7 @@ private:
     Size _viewSize{750, 1334};
     int _fbWidth = 750, _fbHeight = 1334;
     int _vpX = 0, _vpY = 0, _vpW = 750, _vpH = 1334;  // set at beginFrame
+    std::optional<View> _view;
     Color4F _clearColor{0, 0, 0, 1};
     bool _inFrame = false;
     Stats _stats, _lastStats;

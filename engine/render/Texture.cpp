@@ -5,10 +5,9 @@
 #include <algorithm>
 
 #include "engine/base/Log.h"
-#include "engine/core/Director.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/render/GLContext.h"
 #include "engine/render/Image.h"
+#include "engine/render/internal/GLContext.h"
+#include "engine/storage/FileUtils.h"
 
 namespace engine {
 
@@ -185,7 +184,12 @@ bool Texture::bind() {
 
 namespace {
 TextureCache* gCache = nullptr;
-}
+float gFrameScale = 0;
+}  // namespace
+
+void TextureCache::setFrameScale(float scale) { gFrameScale = scale; }
+
+float TextureCache::frameScale() { return gFrameScale; }
 
 TextureCache* TextureCache::getInstance() {
     if (!gCache) gCache = new TextureCache();
@@ -208,9 +212,7 @@ RefPtr<Texture> TextureCache::addImage(const std::string& path) {
     std::string file = key;
     // The dense picture, where the framebuffer is sharp enough to show it;
     // cached under the plain name, so callers never see the difference.
-    const Director* director = Director::peek();
-    if (_denseAllowed && director && director->getFrameScale() >= kDenseFrameScale && !path.empty() &&
-        path[0] != '/') {
+    if (_denseAllowed && gFrameScale >= kDenseFrameScale && !path.empty() && path[0] != '/') {
         const std::string dense = FileUtils::getInstance()->fullPathForFilename(kDenseFolder + path);
         if (!dense.empty()) {
             file = dense;

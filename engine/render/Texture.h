@@ -114,6 +114,10 @@ public:
     // dense set ("hd/" + name, two pixels per unit). Off by default: only a
     // display that draws turns it on.
     void setDenseSetAllowed(bool on) { _denseAllowed = on; }
+    // The frame's pixels per design unit, handed in by the director whenever
+    // its view changes; 0 while there is no director (no dense set then).
+    static void setFrameScale(float scale);
+    static float frameScale();
     static constexpr float kDenseFrameScale = 1.25f;
     static constexpr const char* kDenseFolder = "hd/";
     // Loads the files ahead of use; answers how many loaded.

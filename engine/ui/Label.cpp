@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
-#include "engine/ui/LabelFonts.h"
+#include "engine/ui/internal/LabelFonts.h"
 
 namespace engine {
 

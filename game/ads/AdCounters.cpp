@@ -1,6 +1,6 @@
 #include "game/ads/AdCounters.h"
 
-#include "engine/platform/UserDefault.h"
+#include "engine/storage/UserDefault.h"
 
 namespace adcounters {
 

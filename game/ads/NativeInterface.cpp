@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
-#include "engine/platform/Audio.h"
-#include "engine/platform/OpenURL.h"
+#include "engine/network/OpenURL.h"
 #include "game/ads/FBANManager.h"
 #include "game/ads/VideoAdsManager.h"
 #include "game/shell/Config.h"

@@ -5,7 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
-#include "engine/platform/UserDefault.h"
+#include "engine/storage/UserDefault.h"
 #include "game/ads/AdCounters.h"
 #include "game/ads/AdMobController.h"
 #include "game/ads/VEXOFirebaseManager.h"

@@ -7,7 +7,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Value.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/storage/FileUtils.h"
 
 using engine::RefPtr;
 using engine::Value;

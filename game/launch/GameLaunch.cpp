@@ -3,13 +3,13 @@
 #include <string>
 #include <thread>
 
+#include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
-#include "engine/platform/Audio.h"
-#include "engine/platform/UserDefault.h"
 #include "engine/render/Texture.h"
+#include "engine/storage/UserDefault.h"
 #include "engine/ui/Label.h"
 #include "game/ads/TagManager.h"
 #include "game/ads/VEXOFirebaseManager.h"

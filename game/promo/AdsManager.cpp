@@ -3,7 +3,7 @@
 #include <stdlib.h>
 
 #include "engine/base/Log.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/storage/FileUtils.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/shell/Config.h"
 #include "game/shell/GameApplication.h"

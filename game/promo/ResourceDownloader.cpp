@@ -8,9 +8,9 @@
 #include "engine/base/MainQueue.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scheduler.h"
-#include "engine/platform/Archive.h"
-#include "engine/platform/Downloader.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/network/Downloader.h"
+#include "engine/storage/Archive.h"
+#include "engine/storage/FileUtils.h"
 
 using namespace engine;
 

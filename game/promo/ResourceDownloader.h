@@ -7,7 +7,7 @@
 //
 // Unpacking writes every entry beside the archive, skipping "__MACOSX"
 // entries and creating missing folders. Entries that would leave the folder
-// (see engine/platform/Archive.h) or replace one of the game's own files
+// (see engine/storage/Archive.h) or replace one of the game's own files
 // there (ownFileNames()) are refused and the rest of the archive is still
 // unpacked. Damage stops the unpacking: the entries written so far stay and
 // the archive is kept. An archive that unpacks to more than unpackLimits()
@@ -34,7 +34,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/platform/Archive.h"
+#include "engine/storage/Archive.h"
 
 namespace engine {
 class Downloader;

@@ -4,12 +4,12 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "engine/audio/Audio.h"
 #include "engine/base/Clock.h"
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
-#include "engine/platform/Audio.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/platform/UserDefault.h"
+#include "engine/storage/FileUtils.h"
+#include "engine/storage/UserDefault.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/Universal.h"
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "engine/platform/UserDefault.h"
+#include "engine/storage/UserDefault.h"
 #include "game/shell/BallProperties.h"
 #include "game/shell/ResourcePaths.h"
 

@@ -1,9 +1,9 @@
 #include "game/shop/AlertView.h"
 
+#include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
-#include "engine/platform/Audio.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"
 #include "game/shop/StorePanel.h"

@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "engine/action/Actions.h"
+#include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
-#include "engine/platform/Audio.h"
-#include "engine/platform/UserDefault.h"
+#include "engine/storage/UserDefault.h"
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/shell/BallProperties.h"
 #include "game/shell/ResourcePaths.h"

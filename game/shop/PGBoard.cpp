@@ -4,12 +4,12 @@
 #include <climits>
 
 #include "engine/action/Actions.h"
+#include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
-#include "engine/platform/Audio.h"
-#include "engine/platform/UserDefault.h"
+#include "engine/storage/UserDefault.h"
 #include "engine/ui/ParticleSystem.h"
 #include "game/ads/NativeInterface.h"
 #include "game/ads/VEXOFirebaseManager.h"

@@ -5,11 +5,11 @@
 #include <map>
 
 #include "engine/action/Actions.h"
+#include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
-#include "engine/platform/Audio.h"
 #include "engine/render/GLProgram.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"

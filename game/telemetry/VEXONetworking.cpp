@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "engine/base/Log.h"
-#include "engine/platform/HttpClient.h"
-#include "engine/platform/UserDefault.h"
+#include "engine/network/HttpClient.h"
+#include "engine/storage/UserDefault.h"
 #include "game/shell/Config.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"

@@ -8,7 +8,7 @@
 
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
-#include "engine/platform/UserDefault.h"
+#include "engine/storage/UserDefault.h"
 #include "host/bridge/HostContract.h"
 
 namespace host::desktop {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
-#include "engine/platform/Archive.h"
+#include "engine/storage/Archive.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool quiet = [] {

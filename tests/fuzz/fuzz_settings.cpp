@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/base/Log.h"
-#include "engine/platform/UserDefault.h"
+#include "engine/storage/UserDefault.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;

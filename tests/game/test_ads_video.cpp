@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/platform/HttpClient.h"
+#include "engine/network/HttpClient.h"
 #include "game/ads/AdMobController.h"
 #include "game/ads/TagManager.h"
 #include "game/ads/VEXOFirebaseManager.h"

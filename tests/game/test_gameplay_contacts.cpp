@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "engine/platform/UserDefault.h"
+#include "engine/storage/UserDefault.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ParticleSystem.h"
 #include "game/gameplay/GameOver.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/Physics.h"
-#include "engine/platform/Audio.h"
 #include "engine/ui/Sprite.h"
 #include "game/gameplay/GameScene.h"
 #include "game/gameplay/PEShapeCache.h"

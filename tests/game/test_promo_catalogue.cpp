@@ -11,9 +11,9 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/platform/Archive.h"
-#include "engine/platform/HttpClient.h"
-#include "engine/platform/UserDefault.h"
+#include "engine/network/HttpClient.h"
+#include "engine/storage/Archive.h"
+#include "engine/storage/UserDefault.h"
 #include "game/promo/AdsManager.h"
 #include "game/promo/ResourceDownloader.h"
 #include "game/shell/Config.h"

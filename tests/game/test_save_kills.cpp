@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/platform/UserDefault.h"
+#include "engine/storage/UserDefault.h"
 #include "game/gameplay/HelloWorldScene.h"
 #include "game/shell/Universal.h"
 #include "game/shop/BallShope.h"

@@ -10,10 +10,10 @@
 
 #include "app/bot/AutoPlayer.h"
 #include "engine/action/Action.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
-#include "engine/platform/Audio.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/MenuItem.h"
 #include "engine/ui/Sprite.h"

@@ -11,7 +11,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/physics/Physics.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/storage/FileUtils.h"
 #include "engine/ui/Sprite.h"
 #include "game/gameplay/GameScene.h"
 #include "game/gameplay/PEShapeCache.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/Display.h"
+#include "engine/display/Display.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Image.h"
 #include "engine/ui/ScrollView.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/Audio.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
 #include "engine/core/Scene.h"
-#include "engine/platform/Audio.h"
 #include "engine/ui/Label.h"
 #include "support/GameFixture.h"
 

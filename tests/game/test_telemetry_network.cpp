@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "engine/base/Log.h"
-#include "engine/platform/HttpClient.h"
+#include "engine/network/HttpClient.h"
 #include "game/shell/Config.h"
 #include "game/shell/GameApplication.h"
 #include "game/telemetry/VEXONetworking.h"

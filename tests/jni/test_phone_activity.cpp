@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/Trace.h"
+#include "engine/audio/Audio.h"
 #include "engine/base/Clock.h"
-#include "engine/platform/Audio.h"
 #include "host/bridge/HostBridge.h"
 #include "phone/PhoneDriver.h"
 #include "tests/jni/JvmFixture.h"

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "TestSupport.h"
-#include "engine/platform/Audio.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/audio/Audio.h"
+#include "engine/storage/FileUtils.h"
 
 using engine::AudioEngine;
 using engine::AudioObserver;

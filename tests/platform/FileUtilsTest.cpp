@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "TestSupport.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/storage/FileUtils.h"
 
 using engine::FileUtils;
 using testsupport::LogCapture;

@@ -21,9 +21,9 @@
 #include <memory>
 
 #include "TestSupport.h"
-#include "engine/platform/Downloader.h"
-#include "engine/platform/HttpClient.h"
-#include "engine/platform/NetWorker.h"
+#include "engine/network/Downloader.h"
+#include "engine/network/HttpClient.h"
+#include "engine/network/internal/NetWorker.h"
 
 using engine::Downloader;
 using engine::DownloadTask;

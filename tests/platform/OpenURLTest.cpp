@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/platform/OpenURL.h"
+#include "engine/network/OpenURL.h"
 
 using engine::UrlOpener;
 

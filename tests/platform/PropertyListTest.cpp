@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "TestSupport.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/platform/PropertyList.h"
+#include "engine/storage/FileUtils.h"
+#include "engine/storage/PropertyList.h"
 
 using engine::FileUtils;
 using engine::PropertyList;

@@ -17,8 +17,8 @@
 #include <random>
 
 #include "TestSupport.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/platform/UserDefault.h"
+#include "engine/storage/FileUtils.h"
+#include "engine/storage/UserDefault.h"
 #include "support/ShimVfs.h"
 
 using engine::FileUtils;

@@ -7,8 +7,8 @@
 
 #include "RenderFixture.h"
 #include "engine/action/Actions.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/render/Image.h"
+#include "engine/storage/FileUtils.h"
 #include "engine/ui/ClippingRectangleNode.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ParticleSystem.h"
@@ -148,15 +148,24 @@ TEST_F(NoneModeTest, DensePicturesWhereTheFramebufferIsSharper) {
         float frameHeight;
         bool allowed;
         int scale;
+        bool resized = false;  // a phone's frame, then the window resized to this one (letterboxed)
     };
     for (const Case& c : {Case{"phone", 1334, true, 1}, Case{"just above 1", 1334 * 1.2f, true, 1},
-                          Case{"tablet", 2048, true, 2}, Case{"tablet, not drawing", 2048, false, 1}}) {
+                          Case{"tablet", 2048, true, 2}, Case{"tablet, not drawing", 2048, false, 1},
+                          Case{"window resized to a tablet", 2048, true, 2, true},
+                          Case{"window resized to a phone", 1334, true, 1, true}}) {
         SCOPED_TRACE(c.name);
         TextureCache::destroyInstance();
         TextureCache* cache = TextureCache::getInstance();
         cache->setDenseSetAllowed(c.allowed);
-        director->setFrameSize(c.frameHeight * 0.75f, c.frameHeight);
-        director->setDesignResolutionSize(750, 1334);
+        if (c.resized) {
+            director->setFrameSize(750, 1334);
+            director->setDesignResolutionSize(750, 1334);
+            director->resizeFrame(c.frameHeight * 0.75f, c.frameHeight);
+        } else {
+            director->setFrameSize(c.frameHeight * 0.75f, c.frameHeight);
+            director->setDesignResolutionSize(750, 1334);
+        }
         auto t = cache->addImage("box.png");
         ASSERT_TRUE(t);
         EXPECT_EQ(t->getContentScale(), c.scale);

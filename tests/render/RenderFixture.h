@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
 #include "engine/base/Log.h"
-#include "engine/platform/Display.h"
-#include "engine/platform/Engine.h"
+#include "engine/display/Display.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "engine/base/Log.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/storage/FileUtils.h"
 #include "engine/ui/SkeletonAnimation.h"
 #include "engine/ui/SkeletonData.h"
 #include "render/RenderFixture.h"

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/UserDefault.h"
 #include "engine/render/Image.h"
+#include "engine/storage/UserDefault.h"
 #include "support/ProgramRun.h"
 
 namespace {

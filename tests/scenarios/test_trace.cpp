@@ -12,9 +12,9 @@
 
 #include "app/Host.h"
 #include "app/Trace.h"
-#include "engine/platform/Audio.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/platform/UserDefault.h"
+#include "engine/audio/Audio.h"
+#include "engine/storage/FileUtils.h"
+#include "engine/storage/UserDefault.h"
 #include "host/bridge/HostBridge.h"
 #include "support/EngineFixture.h"
 

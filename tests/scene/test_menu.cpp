@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Input.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/storage/FileUtils.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/ScrollView.h"
 

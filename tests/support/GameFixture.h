@@ -24,16 +24,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/Engine.h"
+#include "engine/audio/Audio.h"
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainQueue.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
-#include "engine/platform/Audio.h"
-#include "engine/platform/Engine.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/platform/UserDefault.h"
 #include "engine/render/Texture.h"
+#include "engine/storage/FileUtils.h"
+#include "engine/storage/UserDefault.h"
 #include "engine/ui/Label.h"
 #include "game/launch/GameLifecycle.h"
 #include "game/launch/GameReset.h"

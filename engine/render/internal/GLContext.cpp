@@ -1,4 +1,4 @@
-#include "engine/render/GLContext.h"
+#include "engine/render/internal/GLContext.h"
 
 namespace engine::glcontext {
 

@@ -1,4 +1,4 @@
-#include "engine/platform/UserDefault.h"
+#include "engine/storage/UserDefault.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/storage/FileUtils.h"
 
 namespace engine {
 

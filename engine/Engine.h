@@ -30,7 +30,7 @@
 
 #include "engine/base/Clock.h"
 #include "engine/base/Math.h"
-#include "engine/platform/Display.h"
+#include "engine/display/Display.h"
 
 namespace engine {
 

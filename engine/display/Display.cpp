@@ -1,4 +1,4 @@
-#include "engine/platform/Display.h"
+#include "engine/display/Display.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "engine/base/Log.h"
-#include "engine/render/GLRenderer.h"
 #include "engine/render/Image.h"
+#include "engine/render/internal/GLRenderer.h"
 
 namespace engine {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Private to engine/platform: the one network thread that HttpClient and
+// Private to engine/network: the one network thread that HttpClient and
 // Downloader share. It runs every transfer through one libcurl multi handle,
 // so a slow server never holds up the others, and it can be woken at once to
 // take new work, drop a transfer or stop.

@@ -1,4 +1,4 @@
-#include "engine/platform/OpenURL.h"
+#include "engine/network/OpenURL.h"
 
 #include <cctype>
 

@@ -1,4 +1,4 @@
-#include "engine/platform/PropertyList.h"
+#include "engine/storage/PropertyList.h"
 
 #include <plist/plist.h>
 

@@ -1,4 +1,4 @@
-#include "engine/platform/Downloader.h"
+#include "engine/network/Downloader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +11,9 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/MainQueue.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/platform/HttpClient.h"
-#include "engine/platform/NetWorker.h"
+#include "engine/network/HttpClient.h"
+#include "engine/network/internal/NetWorker.h"
+#include "engine/storage/FileUtils.h"
 
 namespace engine {
 

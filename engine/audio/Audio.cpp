@@ -1,4 +1,4 @@
-#include "engine/platform/Audio.h"
+#include "engine/audio/Audio.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/base/Log.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/storage/FileUtils.h"
 
 namespace engine {
 

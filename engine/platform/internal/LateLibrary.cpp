@@ -1,4 +1,4 @@
-#include "engine/platform/LateLibrary.h"
+#include "engine/platform/internal/LateLibrary.h"
 
 #include <dlfcn.h>
 

@@ -4,7 +4,7 @@
 
 #include <cstdarg>
 
-#include "engine/platform/LateLibrary.h"
+#include "engine/platform/internal/LateLibrary.h"
 
 namespace {
 constexpr const char* kCurl = "libcurl.so.4";

@@ -1,18 +1,18 @@
-#include "engine/platform/Engine.h"
+#include "engine/Engine.h"
 
 #include <functional>
 #include <memory>
 
+#include "engine/audio/Audio.h"
 #include "engine/base/MainQueue.h"
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/core/EventDispatcher.h"
-#include "engine/platform/Audio.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/platform/HttpClient.h"
-#include "engine/platform/UserDefault.h"
+#include "engine/network/HttpClient.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Texture.h"
+#include "engine/storage/FileUtils.h"
+#include "engine/storage/UserDefault.h"
 #include "engine/ui/Label.h"
 
 namespace engine {

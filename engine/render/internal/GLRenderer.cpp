@@ -1,4 +1,4 @@
-#include "engine/render/GLRenderer.h"
+#include "engine/render/internal/GLRenderer.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "engine/base/Log.h"
-#include "engine/render/GLContext.h"
 #include "engine/render/GLProgram.h"
 #include "engine/render/Texture.h"
+#include "engine/render/internal/GLContext.h"
 
 namespace engine {
 

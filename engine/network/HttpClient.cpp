@@ -1,10 +1,10 @@
-#include "engine/platform/HttpClient.h"
+#include "engine/network/HttpClient.h"
 
 #include <algorithm>
 
 #include "engine/base/Log.h"
 #include "engine/base/MainQueue.h"
-#include "engine/platform/NetWorker.h"
+#include "engine/network/internal/NetWorker.h"
 
 namespace engine {
 

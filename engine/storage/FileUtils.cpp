@@ -1,4 +1,4 @@
-#include "engine/platform/FileUtils.h"
+#include "engine/storage/FileUtils.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -15,7 +15,7 @@
 #include <random>
 
 #include "engine/base/Log.h"
-#include "engine/platform/PropertyList.h"
+#include "engine/storage/PropertyList.h"
 
 namespace engine {
 

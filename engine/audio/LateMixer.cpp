@@ -7,7 +7,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
-#include "engine/platform/LateLibrary.h"
+#include "engine/platform/internal/LateLibrary.h"
 
 namespace {
 constexpr const char* kMixer = "libSDL2_mixer-2.0.so.0";

@@ -1,4 +1,4 @@
-#include "engine/ui/LabelFonts.h"
+#include "engine/ui/internal/LabelFonts.h"
 
 #include <SDL2/SDL_ttf.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "engine/base/Log.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/storage/FileUtils.h"
 
 namespace engine::labelfonts {
 

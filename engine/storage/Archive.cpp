@@ -1,4 +1,4 @@
-#include "engine/platform/Archive.h"
+#include "engine/storage/Archive.h"
 
 #include <fcntl.h>
 #include <minizip/unzip.h>
@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "engine/base/Log.h"
-#include "engine/platform/FileUtils.h"
+#include "engine/storage/FileUtils.h"
 
 namespace engine {
 

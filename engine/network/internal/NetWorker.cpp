@@ -1,4 +1,4 @@
-#include "engine/platform/NetWorker.h"
+#include "engine/network/internal/NetWorker.h"
 
 #include <curl/curl.h>
 #include <strings.h>
