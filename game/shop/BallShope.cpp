@@ -45,33 +45,30 @@ RefPtr<Scene> BallShope::createScene() { return sceneWithLayer<BallShope>("BallS
 RefPtr<BallShope> BallShope::create() { return makeInit<BallShope>(); }
 
 bool BallShope::init() {
-    // 1.
+    // A full-window panel that swallows every touch, on the first page.
     if (!initWithTouch()) return false;
     currentPage = 0;
     shuffleCount = 0;
-    // 2. The picture, darkened by the dim layer.
+    // The background picture, darkened by the dim layer.
     loadBackground(shopPicture("bg-shop.png"));
     loadBackgroundColor();
     if (dimLayer) {
         dimLayer->setOpacity(76);
         dimLayer->setLocalZOrder(0);
     }
-    // 3. - 4.
+    // The title, and the back arrow in the cross's place.
     loadTitleLabel();
     loadCrossButton(shopPicture("back-btn.png"));
     if (crossMenu) crossMenu->setPosition(crossMenu->getPosition() + Vec2(10 * scale(), -10 * scale()));
-    // 5. - 6.
+    // The first character always owned; the pages of characters, the unlock
+    // and board buttons, the stage with the coin balance.
     checKfirstProduct();
     loadScrollView();
     loadPurchaseButton();
     loadBallLabel();
     checkPurchaseButtonHighlight();
-    // 7.
-    _keys = EventListenerKeyboard::create();
-    _keys->onKeyReleased = [this](KeyCode key, Event*) {
-        if (key == KeyCode::Back) onBackKey();
-    };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(_keys.get(), this);
+    // The back key and the cross go back to the screen that pushed the shop.
+    showAsOwnScreen([this] { onBackKey(); });
     return true;
 }
 
@@ -500,16 +497,7 @@ void BallShope::onBackKey() {
 void BallShope::removeFromParentAndCleanup(bool cleanup) {
     if (isRemoving()) return;
     RefPtr<BallShope> keep(this);
-    Scene* scene = getScene();
     if (_scrollView) _scrollView->setDelegate(nullptr);
-    if (_keys) {
-        Director::getInstance()->getEventDispatcher()->removeEventListener(_keys.get());
-        _keys.reset();
-    }
-    // The screen goes first, so the stack reports it with the shop still in
-    // it; the popped scene lives to the end of the frame.
-    auto* director = Director::getInstance();
-    if (scene && director->getRunningScene() == scene && director->getSceneCount() > 1) director->popScene();
     StorePanel::removeFromParentAndCleanup(cleanup);
     characterButtons.clear();
     unlockCandidates.clear();

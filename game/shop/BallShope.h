@@ -20,7 +20,6 @@
 #include "game/shop/StorePanel.h"
 
 namespace engine {
-class EventListenerKeyboard;
 class Scene;
 }  // namespace engine
 
@@ -52,7 +51,8 @@ public:
     bool init() override;
     // Each time the shop comes on screen: coins, the board button's pulse.
     void onEnter() override;
-    // The panel kit's removal, then the shop's screen is popped.
+    // The panel kit's removal (which pops the shop's screen), then the cells
+    // are let go.
     void removeFromParentAndCleanup(bool cleanup) override;
 
     int getPurchasePrice() const;
@@ -134,5 +134,4 @@ private:
     float stageLift = 0;
     // The pages' top edge in the shop's coordinates.
     float pagesTop() const;
-    engine::RefPtr<engine::EventListenerKeyboard> _keys;
 };

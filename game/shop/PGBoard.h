@@ -18,7 +18,6 @@
 #include "game/shop/StorePanel.h"
 
 namespace engine {
-class EventListenerKeyboard;
 class Scene;
 }  // namespace engine
 
@@ -66,7 +65,8 @@ public:
     static engine::RefPtr<engine::Scene> createScene();
     static engine::RefPtr<PGBoard> create();
     bool init() override;
-    // The panel kit's removal, the click sound, then the board's screen is popped.
+    // The video's delegate forgotten, the panel kit's removal (which pops the
+    // board's screen), then the click sound.
     void removeFromParentAndCleanup(bool cleanup) override;
 
     engine::Vec2 getItemPosition(int i) const;
@@ -124,5 +124,4 @@ private:
     engine::Sprite* bannerCoin = nullptr;
     engine::Label* bannerTotal = nullptr;
     std::array<engine::RefPtr<engine::MenuItem>, 9> _items{};
-    engine::RefPtr<engine::EventListenerKeyboard> _keys;
 };

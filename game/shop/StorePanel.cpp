@@ -13,6 +13,7 @@
 #include "engine/render/GLProgram.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"
+#include "game/shell/ScreenLayout.h"
 #include "game/shell/VEXOApplicationWrapper.h"
 
 using namespace engine;
@@ -190,10 +191,29 @@ void StorePanel::crossCallBack(Ref*) {
     removeFromParent();
 }
 
+void StorePanel::showAsOwnScreen(std::function<void()> onBackKey) {
+    _ownScreen = true;
+    auto* dispatcher = Director::getInstance()->getEventDispatcher();
+    if (_backKey) dispatcher->removeEventListener(_backKey.get());
+    _backKey = screen::onBackKey(this, std::move(onBackKey));
+}
+
 void StorePanel::removeFromParentAndCleanup(bool cleanup) {
     if (_removing) return;
     _removing = true;
     RefPtr<StorePanel> keep(this);  // alive until this call returns
+    if (_ownScreen) {
+        Scene* scene = getScene();
+        if (_backKey) {
+            Director::getInstance()->getEventDispatcher()->removeEventListener(_backKey.get());
+            _backKey.reset();
+        }
+        // The screen goes first, so the stack reports it with the panel still
+        // in it; the popped scene lives to the end of the frame.
+        auto* director = Director::getInstance();
+        if (scene && director->getRunningScene() == scene && director->getSceneCount() > 1)
+            director->popScene();
+    }
     if (_touchListener) {
         Director::getInstance()->getEventDispatcher()->removeEventListener(_touchListener.get());
         _touchListener.reset();

@@ -14,6 +14,7 @@
 // Sizes are multiplied by GameApplication's deviceScale ("scale" below);
 // W and H are the panel's width and height.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,9 +69,17 @@ public:
     // The cross's sound, then the panel's (virtual) removal.
     virtual void crossCallBack(engine::Ref* sender);
 
-    // Removes all children (with clean-up), then the panel itself. Derived
-    // panels add their own steps (popping their screen); a second call while
-    // the first one runs does nothing.
+    // A panel that is the one content of a screen pushed for it (the shop,
+    // the board): the back key, on release, calls `onBackKey`, and the
+    // panel's removal pops that screen.
+    void showAsOwnScreen(std::function<void()> onBackKey);
+
+    // Removes all children (with clean-up), then the panel itself. A panel
+    // shown as its own screen first drops its back key and pops the screen,
+    // while it is the running one above another (the stack reports it with
+    // the panel still in it; the popped scene lives to the end of the frame).
+    // Derived panels add their own steps around it; a second call while the
+    // first one runs does nothing.
     void removeFromParentAndCleanup(bool cleanup) override;
 
     // ---- factories -----------------------------------------------------------
@@ -133,6 +142,8 @@ protected:
 
 private:
     bool _removing = false;
+    bool _ownScreen = false;
+    engine::RefPtr<engine::EventListenerKeyboard> _backKey;
 };
 
 // The coin fly of a collected reward: min(amount, 10) coins leave `start`
