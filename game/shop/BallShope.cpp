@@ -494,11 +494,11 @@ void BallShope::onBackKey() {
     removeFromParent();
 }
 
-void BallShope::removeFromParentAndCleanup(bool cleanup) {
-    if (isRemoving()) return;
-    RefPtr<BallShope> keep(this);
+void BallShope::beforeRemoval() {
     if (_scrollView) _scrollView->setDelegate(nullptr);
-    StorePanel::removeFromParentAndCleanup(cleanup);
+}
+
+void BallShope::afterRemoval() {
     characterButtons.clear();
     unlockCandidates.clear();
 }

@@ -51,9 +51,6 @@ public:
     bool init() override;
     // Each time the shop comes on screen: coins, the board button's pulse.
     void onEnter() override;
-    // The panel kit's removal (which pops the shop's screen), then the cells
-    // are let go.
-    void removeFromParentAndCleanup(bool cleanup) override;
 
     int getPurchasePrice() const;
     // The price of a cell's own page (ordinary or legendary).
@@ -106,6 +103,12 @@ public:
 
     // Action tags of the pulses.
     static constexpr int kUnlockPulseTag = 11, kWatchPulseTag = 12;
+
+protected:
+    // The removal (the panel kit's pops the shop's screen): the scrolling
+    // view's delegate goes first, the cells are let go last.
+    void beforeRemoval() override;
+    void afterRemoval() override;
 
 private:
     void loadTitleLabel();

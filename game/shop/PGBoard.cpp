@@ -482,11 +482,9 @@ void PGBoard::onBackKey() {
     removeFromParent();
 }
 
-void PGBoard::removeFromParentAndCleanup(bool cleanup) {
-    if (isRemoving()) return;
-    RefPtr<PGBoard> keep(this);
+void PGBoard::beforeRemoval() {
     // A video still out finds no one to reward.
     if (VideoAdsManager* ads = VideoAdsManager::existingManager()) ads->forgetDelegate(this);
-    StorePanel::removeFromParentAndCleanup(cleanup);
-    NativeInterface::playSound(6);
 }
+
+void PGBoard::afterRemoval() { NativeInterface::playSound(6); }

@@ -65,9 +65,6 @@ public:
     static engine::RefPtr<engine::Scene> createScene();
     static engine::RefPtr<PGBoard> create();
     bool init() override;
-    // The video's delegate forgotten, the panel kit's removal (which pops the
-    // board's screen), then the click sound.
-    void removeFromParentAndCleanup(bool cleanup) override;
 
     engine::Vec2 getItemPosition(int i) const;
     engine::Vec2 getKeysPosition(int k) const;
@@ -105,6 +102,12 @@ public:
     engine::Label* getBannerTitle() const { return bannerTitle; }
     engine::Sprite* getBannerCoin() const { return bannerCoin; }
     engine::Label* getBannerTotal() const { return bannerTotal; }
+
+protected:
+    // The removal (the panel kit's pops the board's screen): the video
+    // forgets the board first; the click sound comes last.
+    void beforeRemoval() override;
+    void afterRemoval() override;
 
 private:
     void openBox(int i);

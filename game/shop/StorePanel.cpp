@@ -202,6 +202,7 @@ void StorePanel::removeFromParentAndCleanup(bool cleanup) {
     if (_removing) return;
     _removing = true;
     RefPtr<StorePanel> keep(this);  // alive until this call returns
+    beforeRemoval();
     if (_ownScreen) {
         Scene* scene = getScene();
         if (_backKey) {
@@ -220,6 +221,7 @@ void StorePanel::removeFromParentAndCleanup(bool cleanup) {
     }
     removeAllChildrenWithCleanup(true);
     Node::removeFromParentAndCleanup(cleanup);
+    afterRemoval();
 }
 
 // ---- factories ----------------------------------------------------------------------

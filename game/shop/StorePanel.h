@@ -78,8 +78,8 @@ public:
     // shown as its own screen first drops its back key and pops the screen,
     // while it is the running one above another (the stack reports it with
     // the panel still in it; the popped scene lives to the end of the frame).
-    // Derived panels add their own steps around it; a second call while the
-    // first one runs does nothing.
+    // Derived panels add their own steps before and after (the two hooks
+    // below); a second call while the first one runs does nothing.
     void removeFromParentAndCleanup(bool cleanup) override;
 
     // ---- factories -----------------------------------------------------------
@@ -130,6 +130,10 @@ public:
 protected:
     // True once the removal has started (derived removals check it).
     bool isRemoving() const { return _removing; }
+    // A derived panel's steps of the removal: before anything is taken
+    // away, and once the panel is out of its parent. Default: nothing.
+    virtual void beforeRemoval() {}
+    virtual void afterRemoval() {}
 
     GameApplication* application = nullptr;
     engine::RefPtr<engine::Sprite> _background, _topBar, _bottomBar;

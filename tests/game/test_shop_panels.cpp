@@ -181,7 +181,9 @@ TEST_F(PanelTest, APanelShownAsItsOwnScreenTakesTheBackKeyAndPopsThatScreenOnlyW
         frames(1);
         EXPECT_EQ(panel->getParent(), nullptr);
         EXPECT_EQ(director->getSceneCount(), c.depth);
-        if (c.depth > 1) EXPECT_EQ(director->getRunningScene(), running);
+        if (c.depth > 1) {
+            EXPECT_EQ(director->getRunningScene(), running);
+        }
         EXPECT_EQ(director->getSceneStack().front().get(), root);
         director->popToRootScene();
         frames(1);
