@@ -15,7 +15,6 @@
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/ads/VideoAdsManager.h"
 #include "game/gameplay/HelloWorldScene.h"
-#include "game/gameplay/InfoScene.h"
 #include "game/gameplay/KeySlots.h"
 #include "game/gameplay/WhiteText.h"
 #include "game/promo/QuitPromoPanel.h"
@@ -23,7 +22,6 @@
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/SceneFactory.h"
 #include "game/shell/Universal.h"
-#include "game/shop/BallShope.h"
 #include "game/shop/PGBoard.h"
 
 using namespace engine;
@@ -171,19 +169,12 @@ void GameOver::menuInfoCallback(Ref*) {
     NativeInterface::playSound(6);
     Universal::SCORE = 0;
     Universal::BACKGROUND = HelloWorldScene::drawTheme();
-    if (auto info = InfoScene::createScene())
-        Director::getInstance()->pushScene(info.get());
-    else
-        log::warn(kTag, "the info screen could not be built");
+    HelloWorldScene::pushInfo(kTag);
 }
 
 void GameOver::menuShopCallback(Ref*) {
     sendEvent("gaeGameOver_Market");
-    HelloWorldScene::playMarketSound();
-    if (auto shop = BallShope::createScene())
-        Director::getInstance()->pushScene(shop.get());
-    else
-        log::warn(kTag, "the character shop could not be built");
+    HelloWorldScene::pushShop(kTag);
 }
 
 void GameOver::onBackKey() {

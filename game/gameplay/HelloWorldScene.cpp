@@ -121,6 +121,21 @@ void HelloWorldScene::playMarketSound() {
                                            0.0f, 1.0f);
 }
 
+void HelloWorldScene::pushShop(const char* tag) {
+    playMarketSound();
+    if (auto shop = BallShope::createScene())
+        Director::getInstance()->pushScene(shop.get());
+    else
+        log::warn(tag, "the character shop could not be built");
+}
+
+void HelloWorldScene::pushInfo(const char* tag) {
+    if (auto info = InfoScene::createScene())
+        Director::getInstance()->pushScene(info.get());
+    else
+        log::warn(tag, "the info screen could not be built");
+}
+
 RefPtr<Label> HelloWorldScene::addCoinBalance(Node* screen, const screen::Layout& layout, int coins) {
     const Size win = layout.win;
     auto label = Label::createWithTTF(std::to_string(coins), kFont, 60, Size(win.width - 175, 100),
@@ -266,18 +281,11 @@ void HelloWorldScene::menuSoundCallback(Ref*) {
 
 void HelloWorldScene::menuInfoCallback(Ref*) {
     NativeInterface::playSound(6);
-    if (auto info = InfoScene::createScene())
-        Director::getInstance()->pushScene(info.get());
-    else
-        log::warn(kTag, "the info screen could not be built");
+    pushInfo(kTag);
     sendEvent("gaeHelloWorld_Info");
 }
 
 void HelloWorldScene::menuShopCallback(Ref*) {
     sendEvent("gaeHelloWorld_Market");
-    playMarketSound();
-    if (auto shop = BallShope::createScene())
-        Director::getInstance()->pushScene(shop.get());
-    else
-        log::warn(kTag, "the character shop could not be built");
+    pushShop(kTag);
 }

@@ -92,6 +92,11 @@ public:
     static void refreshSoundSwitch(engine::MenuItem* on, engine::MenuItem* off);
     // The market button's own sound: played directly, not muted by the switch.
     static void playMarketSound();
+    // The market button's sound, then the character shop over the running
+    // screen; a log line tagged `tag` (the caller's) when it cannot be built.
+    static void pushShop(const char* tag);
+    // The info screen over the running screen, or a log line tagged `tag`.
+    static void pushInfo(const char* tag);
     // The coin balance at the top right of the window: `coins`, right-aligned
     // in white (z 1), left of a coin (z 0). Answers the count's label.
     static engine::RefPtr<engine::Label> addCoinBalance(engine::Node* screen, const screen::Layout& layout,

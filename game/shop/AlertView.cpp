@@ -123,12 +123,11 @@ void AlertView::crossCallBack(Ref*) {
 
 void AlertView::loadCrossButton() {
     if (!_window) return;
-    auto button = StorePanel::createButton(std::string(res::kButtonImagesFolder) + "btn-cross-normal.png");
-    if (!button) return;
     const float s = scale();
-    button->setScale(s);
-    button->setTag(0);
-    button->setCallback([this](Ref* sender) { crossCallBack(sender); });
+    auto button =
+        StorePanel::createCrossButton(std::string(res::kButtonImagesFolder) + "btn-cross-normal.png", s,
+                                      [this](Ref* sender) { crossCallBack(sender); });
+    if (!button) return;
     _crossButton = button;
     auto menu = Menu::create(button);
     const float W = _size.width, H = _size.height;

@@ -159,15 +159,12 @@ void StorePanel::loadCrossButton(const std::string& name) {
         crossMenu.reset();
         _crossButton.reset();
     }
-    auto button = createButton(name, name);
+    const float s = scale();
+    auto button = createCrossButton(name, s, [this](Ref* sender) { crossCallBack(sender); });
     if (!button) {
         log::warn(kTag, "no cross picture %s", name.c_str());
         return;
     }
-    const float s = scale();
-    button->setScale(s);
-    button->setTag(0);
-    button->setCallback([this](Ref* sender) { crossCallBack(sender); });
     _crossButton = button;
     crossMenu = Menu::create(button);
     const float bw = button->getContentSize().width * s, bh = button->getContentSize().height * s;
@@ -231,6 +228,16 @@ RefPtr<MenuItemImage> StorePanel::createButton(const std::string& normal, const 
 }
 
 RefPtr<MenuItemImage> StorePanel::createButton(const std::string& name) { return createButton(name, name); }
+
+RefPtr<MenuItemImage> StorePanel::createCrossButton(const std::string& name, float scale,
+                                                    std::function<void(Ref*)> onTap) {
+    auto button = createButton(name, name);
+    if (!button) return nullptr;
+    button->setScale(scale);
+    button->setTag(0);
+    button->setCallback(std::move(onTap));
+    return button;
+}
 
 RefPtr<Label> StorePanel::createLabel(const std::string& text, const std::string& fontFile, float size) {
     auto label = Label::createWithTTF(text, fontFile, size, Size(0, 0), TextHAlignment::Center,

@@ -87,6 +87,10 @@ public:
     static engine::RefPtr<engine::MenuItemImage> createButton(const std::string& normal,
                                                               const std::string& selected);
     static engine::RefPtr<engine::MenuItemImage> createButton(const std::string& name);
+    // A close cross: the picture `name` at `scale`, tag 0, calling `onTap`;
+    // the caller puts it in a menu and places it. Null without the picture.
+    static engine::RefPtr<engine::MenuItemImage> createCrossButton(const std::string& name, float scale,
+                                                                   std::function<void(engine::Ref*)> onTap);
     // A black label centred both ways in the font file at `size`.
     static engine::RefPtr<engine::Label> createLabel(const std::string& text, const std::string& fontFile,
                                                      float size);
