@@ -61,7 +61,8 @@ bool BallShope::init() {
     loadCrossButton(shopPicture("back-btn.png"));
     if (crossMenu) crossMenu->setPosition(crossMenu->getPosition() + Vec2(10 * scale(), -10 * scale()));
     // The first character always owned; the pages of characters, the unlock
-    // and board buttons, the stage with the coin balance.
+    // and board buttons, the stage with the coin balance, and the unlock
+    // button's pulse when a purchase is in reach.
     checKfirstProduct();
     loadScrollView();
     loadPurchaseButton();
