@@ -190,8 +190,6 @@ RefPtr<HelloWorldScene> HelloWorldScene::create() { return makeInit<HelloWorldSc
 bool HelloWorldScene::init() {
     if (!Layer::init()) return false;
     const screen::Layout layout = screen::layout();
-    const float w = layout.w, h = layout.h;
-    const Vec2 origin = layout.origin;
 
     // The player's record and the character in use.
     Universal::GAMESPLAYED = Universal::getGamesPlayed();
@@ -217,18 +215,19 @@ bool HelloWorldScene::init() {
     std::snprintf(logoName, sizeof logoName, "logo%d.png", Universal::BACKGROUND);
     _logo = Sprite::create(logoName);
     if (_logo) {
-        const float logoHeight = _logo->getContentSize().height;
+        // From above the top edge down to its place, centred across.
+        const float x = layout.centre().x, logoHeight = _logo->getContentSize().height;
         _logo->setScale(0.75f);
-        _logo->setPosition(origin.x + w / 2, h + logoHeight / 1.5f);
+        _logo->setPosition(x, layout.h + logoHeight / 1.5f);
         addChild(_logo.get(), 1);
-        _logo->runAction(MoveTo::create(0.25f, Vec2(origin.x + w / 2, h - logoHeight / 1.2f)).get());
+        _logo->runAction(MoveTo::create(0.25f, Vec2(x, layout.h - logoHeight / 1.2f)).get());
     }
 
     _playHint = Label::createWithTTF("Tap to play", kFont, 75);
     if (_playHint) {
         _playHint->setTextColor(Color4B(255, 255, 255, 255));
         whitetext::outline(_playHint.get());
-        _playHint->setPosition(w * 0.5f, h * 0.25f + 100);
+        _playHint->setPosition(layout.w * 0.5f, layout.h * 0.25f + 100);
         addChild(_playHint.get(), 0);
         _playHint->runAction(blink(0.5f, 64).get());
     }
@@ -238,7 +237,7 @@ bool HelloWorldScene::init() {
     placeCharacter();
     _shadow = Sprite::create("shadow.png");
     if (_shadow) {
-        _shadow->setPosition(w / 6, h / 2.07f + deviceOffset());
+        _shadow->setPosition(layout.w / 6, layout.h / 2.07f + deviceOffset());
         addChild(_shadow.get(), 1);
     }
     return true;
