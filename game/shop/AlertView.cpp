@@ -117,7 +117,7 @@ void AlertView::buttonCallBack(Ref* sender) {
 void AlertView::crossCallBack(Ref*) {
     if (_closed) return;
     _closed = true;
-    AudioEngine::getInstance()->playEffect(std::string(res::kSoundFolder) + StorePanel::kCrossSound);
+    StorePanel::playEffect(StorePanel::kCrossSound);
     removeFromParent();
 }
 

@@ -30,10 +30,6 @@ void sendEvent(const std::string& name) {
     VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(name, "0", "0", 1);
 }
 
-void playEffect(const char* name) {
-    AudioEngine::getInstance()->playEffect(std::string(res::kSoundFolder) + name);
-}
-
 // A stored price that cannot be one (zero or below) reads as the base price,
 // so a purchase never adds coins.
 int sanePrice(int stored, int base) { return stored > 0 ? stored : base; }

@@ -33,10 +33,6 @@ void sendEvent(const char* name) {
     VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(name, "0", "0", 1);
 }
 
-void playEffect(const char* name) {
-    AudioEngine::getInstance()->playEffect(std::string(res::kSoundFolder) + name);
-}
-
 // Coins plus a prize, kept within the integer range.
 int addCoins(int held, int coins) {
     const long long sum = static_cast<long long>(held) + coins;

@@ -184,7 +184,7 @@ void StorePanel::loadCrossButton() {
 }
 
 void StorePanel::crossCallBack(Ref*) {
-    AudioEngine::getInstance()->playEffect(std::string(res::kSoundFolder) + kCrossSound);
+    playEffect(kCrossSound);
     removeFromParent();
 }
 
@@ -257,6 +257,10 @@ RefPtr<Label> StorePanel::createLabel(const std::string& text, float size) {
 
 void StorePanel::addLabelShadow(Label* label) {
     if (label) label->enableShadow(Color4B(0, 0, 0, 255), Size(0.5f, -1), 1);
+}
+
+void StorePanel::playEffect(const std::string& name) {
+    AudioEngine::getInstance()->playEffect(std::string(res::kSoundFolder) + name);
 }
 
 double StorePanel::systemVersion() {

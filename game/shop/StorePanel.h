@@ -100,6 +100,8 @@ public:
     static engine::RefPtr<engine::Label> createLabel(const std::string& text, float size);
     // A black shadow, offset (0.5, -1), blur 1.
     static void addLabelShadow(engine::Label* label);
+    // The sound Sound/<name>, played as an effect.
+    static void playEffect(const std::string& name);
 
     // Draws the picture with the fragment shader Images/Shaders/<name>.fsh
     // and the standard vertex shader; nothing on a device whose system
