@@ -57,21 +57,27 @@ bool spawnSystemOpener(const std::string& url) {
 
 }  // namespace
 
-bool UrlOpener::isAcceptable(const std::string& url) {
-    size_t hostStart = 0;
-    if (startsWithNoCase(url, "https://"))
-        hostStart = 8;
-    else if (startsWithNoCase(url, "http://"))
-        hostStart = 7;
-    else
-        return false;
-    if (url.size() <= hostStart || url[hostStart] == '/') return false;
+std::optional<WebAddress> readWebAddress(const std::string& url) {
+    WebAddress address;
+    if (startsWithNoCase(url, "https://")) {
+        address.secure = true;
+        address.hostStart = 8;
+    } else if (startsWithNoCase(url, "http://")) {
+        address.hostStart = 7;
+    } else {
+        return std::nullopt;
+    }
+    if (url.size() <= address.hostStart || url[address.hostStart] == '/') return std::nullopt;
     for (char c : url) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u == 0x7f) return false;
+        if (u <= 0x20 || u == 0x7f) return std::nullopt;
     }
-    return true;
+    const size_t authorityEnd = url.find('/', address.hostStart);
+    address.authority = url.substr(address.hostStart, authorityEnd - address.hostStart);
+    return address;
 }
+
+bool UrlOpener::isAcceptable(const std::string& url) { return readWebAddress(url).has_value(); }
 
 bool UrlOpener::openURL(const std::string& url) {
     if (!isAcceptable(url)) {

@@ -16,17 +16,31 @@
 //
 // Main thread only.
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace engine {
+
+// A web address as the engine reads it: "http://" or "https://" (the scheme
+// in either case), a host (the next character is no "/"), and no space or
+// control character anywhere. The opener takes exactly these; a caller with
+// stricter rules (the game's server addresses) checks the pieces further.
+struct WebAddress {
+    bool secure = false;    // https
+    size_t hostStart = 0;   // just after "://"
+    std::string authority;  // from hostStart up to the next "/" (or the end)
+};
+// The pieces of `url`, or nothing when it is no web address.
+std::optional<WebAddress> readWebAddress(const std::string& url);
 
 class UrlOpener {
 public:
     using Handler = std::function<bool(const std::string& url)>;
 
     static bool openURL(const std::string& url);
-    // True for the addresses openURL accepts.
+    // True for the addresses openURL accepts: the web addresses.
     static bool isAcceptable(const std::string& url);
 
     // Step 2 alone (a handler may end in it): xdg-open, when installed.

@@ -15,7 +15,6 @@
 #include "game/ads/VEXOFirebaseManager.h"
 #include "game/ads/VideoAdsManager.h"
 #include "game/gameplay/HelloWorldScene.h"
-#include "game/gameplay/InfoScene.h"
 #include "game/gameplay/KeySlots.h"
 #include "game/gameplay/WhiteText.h"
 #include "game/promo/QuitPromoPanel.h"
@@ -23,7 +22,6 @@
 #include "game/shell/ResourcePaths.h"
 #include "game/shell/SceneFactory.h"
 #include "game/shell/Universal.h"
-#include "game/shop/BallShope.h"
 #include "game/shop/PGBoard.h"
 
 using namespace engine;
@@ -36,10 +34,6 @@ void sendEvent(const std::string& event) {
     VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(event, "0", "0", 1);
 }
 
-std::string themed(const char* prefix) {
-    return Universal::getResourceNameSuffixWithoutDevice(prefix, "png");
-}
-
 // Puts `node` at `from` and slides it to `to` in 0.15 s after `delay`.
 void slide(Node* node, Vec2 from, Vec2 to, float delay) {
     node->setPosition(from);
@@ -50,13 +44,6 @@ void slide(Node* node, Vec2 from, Vec2 to, float delay) {
         node->runAction(move.get());
 }
 
-RefPtr<Menu> menuOf(std::initializer_list<MenuItem*> items) {
-    std::vector<RefPtr<MenuItem>> list(items.begin(), items.end());
-    auto menu = Menu::createWithArray(list);
-    menu->setPosition(0, 0);
-    return menu;
-}
-
 }  // namespace
 
 RefPtr<Scene> GameOver::createScene() { return sceneWithLayer<GameOver>(kSceneName); }
@@ -65,14 +52,12 @@ RefPtr<GameOver> GameOver::create() { return makeInit<GameOver>(); }
 
 bool GameOver::init() {
     if (!Layer::init()) return false;
-    auto* director = Director::getInstance();
-    const Size visible = director->getVisibleSize();
-    const Vec2 origin = director->getVisibleOrigin();
-    const Size win = director->getWinSize();
-    const float w = visible.width, h = visible.height;
-    const float a = w / 1656.0f, b = h / 2208.0f;
+    const screen::Layout layout = screen::layout();
+    const float w = layout.w, h = layout.h;
+    const float a = layout.a, b = layout.b;
+    const Vec2 origin = layout.origin;
 
-    // 1-2. Count the run and keep the balances.
+    // The run counted and the balances kept, in one write.
     {
         engine::UserDefault::Batch balances;
         Universal::GAMESPLAYED = Universal::addSaturated(Universal::getGamesPlayed(), 1);
@@ -82,29 +67,16 @@ bool GameOver::init() {
     }
     Universal::COIN_COUNT = Universal::getCoins();
 
-    // 3. The back key and a tap anywhere that no button takes.
-    auto keys = EventListenerKeyboard::create();
-    keys->onKeyReleased = [this](KeyCode code, Event*) {
-        // Under a full-screen ad the back key is the ad's.
-        if (code == KeyCode::Back && !VideoAdsManager::isFullScreenAdOnShow()) onBackKey();
-    };
-    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys.get(), this);
-    auto touch = EventListenerTouchOneByOne::create();
-    touch->onTouchBegan = [this](Touch*, Event*) {
-        startHelloWorldScene();
-        return true;
-    };
-    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touch.get(), this);
+    // The back key (under a full-screen ad it is the ad's) and a tap anywhere
+    // that no button takes.
+    screen::onBackKey(this, [this] {
+        if (!VideoAdsManager::isFullScreenAdOnShow()) onBackKey();
+    });
+    screen::onTapAnywhere(this, [this] { startHelloWorldScene(); });
 
-    // 4. The elements.
-    if (auto background = Sprite::create(Universal::getResourceNameSuffixWithDevice("background", "png"))) {
-        background->setPosition(origin.x + w / 2, origin.y + h / 2);
-        addChild(background.get(), 0);
-    } else if (auto fill =
-                   LayerColor::create(Color4B(30, 30, 40, 255), Director::getInstance()->getWinSize().width,
-                                      Director::getInstance()->getWinSize().height)) {
-        addChild(fill.get(), 0);  // the picture refused (too large) or missing: a plain fill
-    }
+    // The elements: the background, dimmed; the title, the score panel and
+    // the play hint; the buttons along the bottom.
+    screen::addBackground(this, layout);
     if (auto dimmer = LayerColor::create(Color4B(0, 0, 0, 128), w, h)) addChild(dimmer.get(), 0);
 
     _title = Sprite::create("gameover.png");
@@ -132,31 +104,12 @@ bool GameOver::init() {
         _playHint->runAction(HelloWorldScene::blink(0.5f, 64).get());
     }
 
-    const Vec2 switchAt(w - 200 * a, 150 * b);
-    _soundOn = MenuItemImage::create(themed("volumeOn"), "", [this](Ref* s) { menuSoundCallback(s); });
-    _soundOff = MenuItemImage::create(themed("volumeOff"), "", [this](Ref* s) { menuSoundCallback(s); });
-    if (_soundOn && _soundOff) {
-        _soundOn->setPosition(switchAt);
-        _soundOff->setPosition(switchAt);
-        addChild(menuOf({_soundOn.get(), _soundOff.get()}).get(), 1);
-    }
+    _buttons.addSoundAndInfo(
+        this, layout, [this](Ref* s) { menuSoundCallback(s); }, [this](Ref* s) { menuInfoCallback(s); });
+    _buttons.addMarket(this, layout, [this](Ref* s) { menuShopCallback(s); });
 
-    _infoButton = MenuItemImage::create(themed("info"), "", [this](Ref* s) { menuInfoCallback(s); });
-    if (_infoButton) {
-        _infoButton->setPosition(200 * a, 150 * b);
-        _infoButton->setOpacity(0);
-        _infoButton->runAction(FadeIn::create(1.25f).get());
-        addChild(menuOf({_infoButton.get()}).get(), 1);
-    }
-
-    _marketButton =
-        MenuItemImage::create(themed("buttonmarket"), "", [this](Ref* s) { menuShopCallback(s); });
-    if (_marketButton) {
-        _marketButton->setPosition(w * 0.5f, 150 * b);
-        addChild(menuOf({_marketButton.get()}).get(), 1);
-    }
-
-    // 5. The key slots, before the score texts.
+    // The key slots, before the score texts; then the scores slide in and
+    // the coin balance.
     loadUnlockedKeys();
 
     _bestLabel = Label::createWithTTF(std::to_string(Universal::HIGH_SCORE), HelloWorldScene::kFont, 90);
@@ -172,21 +125,9 @@ bool GameOver::init() {
         slide(_scoreLabel.get(), Vec2(offRight, h / 1.48f), Vec2(w * 0.5f, h / 1.48f), 0.15f);
     }
 
-    _coinLabel =
-        Label::createWithTTF(std::to_string(Universal::COIN_COUNT), HelloWorldScene::kFont, 60,
-                             Size(win.width - 175, 100), TextHAlignment::Right, TextVAlignment::Center);
-    if (_coinLabel) {
-        whitetext::outline(_coinLabel.get());
-        _coinLabel->setPosition(win.width * 0.5f, win.height - 75);
-        addChild(_coinLabel.get(), 1);
-    }
-    if (auto coin = Sprite::create("menuCoin.png")) {
-        coin->setScale(1.5f);
-        coin->setPosition(win.width - 15 - 1.5f * coin->getContentSize().width / 2, win.height - 75);
-        addChild(coin.get());
-    }
+    _coinLabel = HelloWorldScene::addCoinBalance(this, layout, Universal::COIN_COUNT);
 
-    // 6-7. Report the run; the paced full-screen ad may follow.
+    // The run reported; the paced full-screen ad may follow.
     VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(
         "gaeGameOverScene", std::to_string(Universal::SCORE), std::to_string(Universal::HIGH_SCORE), 0);
     NativeInterface::showAllFullScreenAds();
@@ -195,15 +136,15 @@ bool GameOver::init() {
 
 void GameOver::onEnter() {
     Layer::onEnter();
-    HelloWorldScene::refreshSoundSwitch(_soundOn.get(), _soundOff.get());
+    HelloWorldScene::refreshSoundSwitch(_buttons.soundOn.get(), _buttons.soundOff.get());
     if (_coinLabel) _coinLabel->setString(std::to_string(Universal::getCoins()));
-    if (_marketButton) {
-        _marketButton->stopAllActions();
-        _marketButton->setOpacity(255);
+    if (MenuItem* market = _buttons.market.get()) {
+        market->stopAllActions();
+        market->setOpacity(255);
         if (PGBoard::isUnlockedKeysFulled()) {
             auto blink = HelloWorldScene::blink(0.5f, 64);
             blink->setTag(kMarketBlinkTag);
-            _marketButton->runAction(blink.get());
+            market->runAction(blink.get());
         }
     }
     loadUnlockedKeys();
@@ -220,7 +161,7 @@ void GameOver::startHelloWorldScene() {
 }
 
 void GameOver::menuSoundCallback(Ref*) {
-    HelloWorldScene::toggleSound("gaeGameOver", _soundOn.get(), _soundOff.get());
+    HelloWorldScene::toggleSound("gaeGameOver", _buttons.soundOn.get(), _buttons.soundOff.get());
 }
 
 void GameOver::menuInfoCallback(Ref*) {
@@ -228,19 +169,12 @@ void GameOver::menuInfoCallback(Ref*) {
     NativeInterface::playSound(6);
     Universal::SCORE = 0;
     Universal::BACKGROUND = HelloWorldScene::drawTheme();
-    if (auto info = InfoScene::createScene())
-        Director::getInstance()->pushScene(info.get());
-    else
-        log::warn(kTag, "the info screen could not be built");
+    HelloWorldScene::pushInfo(kTag);
 }
 
 void GameOver::menuShopCallback(Ref*) {
     sendEvent("gaeGameOver_Market");
-    HelloWorldScene::playMarketSound();
-    if (auto shop = BallShope::createScene())
-        Director::getInstance()->pushScene(shop.get());
-    else
-        log::warn(kTag, "the character shop could not be built");
+    HelloWorldScene::pushShop(kTag);
 }
 
 void GameOver::onBackKey() {

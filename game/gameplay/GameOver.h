@@ -8,6 +8,7 @@
 
 #include "engine/base/Ref.h"
 #include "engine/core/Scene.h"
+#include "game/gameplay/HelloWorldScene.h"
 
 namespace engine {
 class Label;
@@ -44,10 +45,10 @@ public:
     engine::Label* getBestScoreLabel() const { return _bestLabel.get(); }
     engine::Label* getCoinLabel() const { return _coinLabel.get(); }
     engine::Label* getPlayHint() const { return _playHint.get(); }
-    engine::MenuItem* getSoundOnButton() const { return _soundOn.get(); }
-    engine::MenuItem* getSoundOffButton() const { return _soundOff.get(); }
-    engine::MenuItem* getInfoButton() const { return _infoButton.get(); }
-    engine::MenuItem* getMarketButton() const { return _marketButton.get(); }
+    engine::MenuItem* getSoundOnButton() const { return _buttons.soundOn.get(); }
+    engine::MenuItem* getSoundOffButton() const { return _buttons.soundOff.get(); }
+    engine::MenuItem* getInfoButton() const { return _buttons.info.get(); }
+    engine::MenuItem* getMarketButton() const { return _buttons.market.get(); }
     engine::Sprite* getKeyPanel() const { return _keyPanel.get(); }
 
     // Action tag of the market button's blink.
@@ -56,5 +57,5 @@ public:
 private:
     engine::RefPtr<engine::Sprite> _title, _scorePanel, _keyPanel;
     engine::RefPtr<engine::Label> _scoreLabel, _bestLabel, _coinLabel, _playHint;
-    engine::RefPtr<engine::MenuItem> _soundOn, _soundOff, _infoButton, _marketButton;
+    RunScreenButtons _buttons;
 };

@@ -39,6 +39,13 @@ std::string themed(const char* prefix) {
     return Universal::getResourceNameSuffixWithoutDevice(prefix, "png");
 }
 
+// A menu of the screen's buttons: at the screen's origin (the buttons carry
+// their places), z 1.
+void addMenu(Node* screen, const RefPtr<Menu>& menu) {
+    menu->setPosition(0, 0);
+    screen->addChild(menu.get(), 1);
+}
+
 }  // namespace
 
 // ---- shared helpers -------------------------------------------------------------
@@ -114,6 +121,66 @@ void HelloWorldScene::playMarketSound() {
                                            0.0f, 1.0f);
 }
 
+void HelloWorldScene::pushShop(const char* tag) {
+    playMarketSound();
+    if (auto shop = BallShope::createScene())
+        Director::getInstance()->pushScene(shop.get());
+    else
+        log::warn(tag, "the character shop could not be built");
+}
+
+void HelloWorldScene::pushInfo(const char* tag) {
+    if (auto info = InfoScene::createScene())
+        Director::getInstance()->pushScene(info.get());
+    else
+        log::warn(tag, "the info screen could not be built");
+}
+
+RefPtr<Label> HelloWorldScene::addCoinBalance(Node* screen, const screen::Layout& layout, int coins) {
+    const Size win = layout.win;
+    auto label = Label::createWithTTF(std::to_string(coins), kFont, 60, Size(win.width - 175, 100),
+                                      TextHAlignment::Right, TextVAlignment::Center);
+    if (label) {
+        whitetext::outline(label.get());
+        label->setPosition(win.width * 0.5f, win.height - 75);
+        screen->addChild(label.get(), 1);
+    }
+    if (auto coin = Sprite::create("menuCoin.png")) {
+        coin->setScale(1.5f);
+        coin->setPosition(win.width - 15 - 1.5f * coin->getContentSize().width / 2, win.height - 75);
+        screen->addChild(coin.get());
+    }
+    return label;
+}
+
+void RunScreenButtons::addSoundAndInfo(Node* screen, const screen::Layout& layout,
+                                       std::function<void(Ref*)> onSound, std::function<void(Ref*)> onInfo) {
+    const Vec2 switchAt(layout.w - 200 * layout.a, 150 * layout.b);
+    soundOn = MenuItemImage::create(themed("volumeOn"), "", onSound);
+    soundOff = MenuItemImage::create(themed("volumeOff"), "", onSound);
+    if (soundOn && soundOff) {
+        soundOn->setPosition(switchAt);
+        soundOff->setPosition(switchAt);
+        addMenu(screen, Menu::create(soundOn, soundOff));
+    }
+    info = MenuItemImage::create(themed("info"), "", std::move(onInfo));
+    if (info) {
+        info->setPosition(200 * layout.a, 150 * layout.b);
+        info->setOpacity(0);
+        info->runAction(FadeIn::create(1.25f).get());
+        addMenu(screen, Menu::create(info));
+    }
+}
+
+void RunScreenButtons::addMarket(Node* screen, const screen::Layout& layout,
+                                 std::function<void(Ref*)> onMarket) {
+    market = MenuItemImage::create(themed("buttonmarket"), "", std::move(onMarket));
+    if (market) {
+        market->setPosition(layout.w * 0.5f, 150 * layout.b);
+        addMenu(screen, Menu::create(market));
+    }
+}
+
 // ---- the menu --------------------------------------------------------------------
 
 RefPtr<Scene> HelloWorldScene::createScene() { return sceneWithLayer<HelloWorldScene>(kSceneName); }
@@ -122,117 +189,62 @@ RefPtr<HelloWorldScene> HelloWorldScene::create() { return makeInit<HelloWorldSc
 
 bool HelloWorldScene::init() {
     if (!Layer::init()) return false;
-    auto* director = Director::getInstance();
-    const Size visible = director->getVisibleSize();
-    const Vec2 origin = director->getVisibleOrigin();
-    const Size win = director->getWinSize();
-    const float w = visible.width, h = visible.height;
-    const float a = w / 1656.0f, b = h / 2208.0f;
+    const screen::Layout layout = screen::layout();
 
-    // 1. The player's record and the character in use.
+    // The player's record and the character in use.
     Universal::GAMESPLAYED = Universal::getGamesPlayed();
     Universal::HIGH_SCORE = Universal::getHighScore();
     Universal::COIN_COUNT = Universal::getCoins();
     Universal::selectedPngNo = Universal::getSelectedBallCharacterId();
 
-    // 2. A tap anywhere that no button takes starts a run.
-    auto touch = EventListenerTouchOneByOne::create();
-    touch->onTouchBegan = [this](Touch*, Event*) {
-        startGameScene();
-        return true;
-    };
-    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touch.get(), this);
+    // A tap anywhere that no button takes starts a run.
+    screen::onTapAnywhere(this, [this] { startGameScene(); });
 
-    // 3. The theme of this launch; 4. the music (silent while switched off).
+    // The theme of this launch, then the music (silent while switched off).
     Universal::BACKGROUND = drawTheme();
     log::info(kTag, "theme %d", Universal::BACKGROUND);
     NativeInterface::playSound(0);
 
-    // 5. The elements, in drawing order.
-    if (auto background = Sprite::create(Universal::getResourceNameSuffixWithDevice("background", "png"))) {
-        background->setPosition(origin.x + w / 2, origin.y + h / 2);
-        addChild(background.get(), 0);
-    } else if (auto fill = LayerColor::create(Color4B(30, 30, 40, 255), director->getWinSize().width,
-                                              director->getWinSize().height)) {
-        addChild(fill.get(), 0);  // the picture refused (too large) or missing: a plain fill
-    }
-
-    const Vec2 switchAt(w - 200 * a, 150 * b);
-    _soundOn = MenuItemImage::create(themed("volumeOn"), "", [this](Ref* s) { menuSoundCallback(s); });
-    _soundOff = MenuItemImage::create(themed("volumeOff"), "", [this](Ref* s) { menuSoundCallback(s); });
-    if (_soundOn && _soundOff) {
-        _soundOn->setPosition(switchAt);
-        _soundOff->setPosition(switchAt);
-        auto menu = Menu::create(_soundOn, _soundOff);
-        menu->setPosition(0, 0);
-        addChild(menu.get(), 1);
-    }
-
-    _infoButton = MenuItemImage::create(themed("info"), "", [this](Ref* s) { menuInfoCallback(s); });
-    if (_infoButton) {
-        _infoButton->setPosition(200 * a, 150 * b);
-        _infoButton->setOpacity(0);
-        _infoButton->runAction(FadeIn::create(1.25f).get());
-        auto menu = Menu::create(_infoButton);
-        menu->setPosition(0, 0);
-        addChild(menu.get(), 1);
-    }
-
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%d", Universal::COIN_COUNT);
-    _coinLabel = Label::createWithTTF(digits, kFont, 60, Size(win.width - 175, 100), TextHAlignment::Right,
-                                      TextVAlignment::Center);
-    if (_coinLabel) {
-        whitetext::outline(_coinLabel.get());
-        _coinLabel->setPosition(win.width * 0.5f, win.height - 75);
-        addChild(_coinLabel.get(), 1);
-    }
-    if (auto coin = Sprite::create("menuCoin.png")) {
-        coin->setScale(1.5f);
-        coin->setPosition(win.width - 15 - 1.5f * coin->getContentSize().width / 2, win.height - 75);
-        addChild(coin.get());
-    }
+    // The elements, in drawing order.
+    screen::addBackground(this, layout);
+    _buttons.addSoundAndInfo(
+        this, layout, [this](Ref* s) { menuSoundCallback(s); }, [this](Ref* s) { menuInfoCallback(s); });
+    _coinLabel = addCoinBalance(this, layout, Universal::COIN_COUNT);
 
     char logoName[32];
     std::snprintf(logoName, sizeof logoName, "logo%d.png", Universal::BACKGROUND);
     _logo = Sprite::create(logoName);
     if (_logo) {
-        const float logoHeight = _logo->getContentSize().height;
+        // From above the top edge down to its place, centred across.
+        const float x = layout.centre().x, logoHeight = _logo->getContentSize().height;
         _logo->setScale(0.75f);
-        _logo->setPosition(origin.x + w / 2, h + logoHeight / 1.5f);
+        _logo->setPosition(x, layout.h + logoHeight / 1.5f);
         addChild(_logo.get(), 1);
-        _logo->runAction(MoveTo::create(0.25f, Vec2(origin.x + w / 2, h - logoHeight / 1.2f)).get());
+        _logo->runAction(MoveTo::create(0.25f, Vec2(x, layout.h - logoHeight / 1.2f)).get());
     }
 
     _playHint = Label::createWithTTF("Tap to play", kFont, 75);
     if (_playHint) {
         _playHint->setTextColor(Color4B(255, 255, 255, 255));
         whitetext::outline(_playHint.get());
-        _playHint->setPosition(w * 0.5f, h * 0.25f + 100);
+        _playHint->setPosition(layout.w * 0.5f, layout.h * 0.25f + 100);
         addChild(_playHint.get(), 0);
         _playHint->runAction(blink(0.5f, 64).get());
     }
 
-    _marketButton =
-        MenuItemImage::create(themed("buttonmarket"), "", [this](Ref* s) { menuShopCallback(s); });
-    if (_marketButton) {
-        _marketButton->setPosition(w * 0.5f, 150 * b);
-        auto menu = Menu::create(_marketButton);
-        menu->setPosition(0, 0);
-        addChild(menu.get(), 1);
-    }
+    _buttons.addMarket(this, layout, [this](Ref* s) { menuShopCallback(s); });
 
     placeCharacter();
     _shadow = Sprite::create("shadow.png");
     if (_shadow) {
-        _shadow->setPosition(w / 6, h / 2.07f + deviceOffset());
+        _shadow->setPosition(layout.w / 6, layout.h / 2.07f + deviceOffset());
         addChild(_shadow.get(), 1);
     }
     return true;
 }
 
 void HelloWorldScene::placeCharacter() {
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const screen::Layout layout = screen::layout();
     if (_ballSprite) {
         _ballSprite->removeFromParent();
         _ballSprite.reset();
@@ -243,13 +255,13 @@ void HelloWorldScene::placeCharacter() {
         log::warn(kTag, "no picture for character %d", Universal::selectedPngNo);
         return;
     }
-    _ballSprite->setPosition(visible.width / 6, visible.height / 1.95f + deviceOffset());
+    _ballSprite->setPosition(layout.w / 6, layout.h / 1.95f + deviceOffset());
     addChild(_ballSprite.get(), 2);
 }
 
 void HelloWorldScene::onEnter() {
     Layer::onEnter();
-    refreshSoundSwitch(_soundOn.get(), _soundOff.get());
+    refreshSoundSwitch(_buttons.soundOn.get(), _buttons.soundOff.get());
     placeCharacter();
     if (_coinLabel) _coinLabel->setString(std::to_string(Universal::getCoins()));
 }
@@ -263,23 +275,16 @@ void HelloWorldScene::startGameScene() {
 void HelloWorldScene::menuPlayCallback(Ref*) { startGameScene(); }
 
 void HelloWorldScene::menuSoundCallback(Ref*) {
-    toggleSound("gaeHelloWorld", _soundOn.get(), _soundOff.get());
+    toggleSound("gaeHelloWorld", _buttons.soundOn.get(), _buttons.soundOff.get());
 }
 
 void HelloWorldScene::menuInfoCallback(Ref*) {
     NativeInterface::playSound(6);
-    if (auto info = InfoScene::createScene())
-        Director::getInstance()->pushScene(info.get());
-    else
-        log::warn(kTag, "the info screen could not be built");
+    pushInfo(kTag);
     sendEvent("gaeHelloWorld_Info");
 }
 
 void HelloWorldScene::menuShopCallback(Ref*) {
     sendEvent("gaeHelloWorld_Market");
-    playMarketSound();
-    if (auto shop = BallShope::createScene())
-        Director::getInstance()->pushScene(shop.get());
-    else
-        log::warn(kTag, "the character shop could not be built");
+    pushShop(kTag);
 }

@@ -6,13 +6,16 @@
 // and open the character shop.
 //
 // The helpers at the end are shared by the screens around a run (menu, info,
-// game over): the theme draw, the blink, the sound switch and the one way a
+// game over): the theme draw, the blink, the sound switch, the buttons and
+// the coin balance of the menu and the game-over screen, and the one way a
 // new run is shown.
 
+#include <functional>
 #include <string>
 
 #include "engine/base/Ref.h"
 #include "engine/core/Scene.h"
+#include "game/shell/ScreenLayout.h"
 
 namespace engine {
 class Action;
@@ -20,6 +23,21 @@ class Label;
 class MenuItem;
 class Sprite;
 }  // namespace engine
+
+// The buttons along the bottom of the menu and the game-over screen, each in
+// a menu of its own at z 1 (the themed pictures, no pressed picture).
+struct RunScreenButtons {
+    engine::RefPtr<engine::MenuItem> soundOn, soundOff, info, market;
+
+    // The sound switch at the lower right (its two buttons in one place: the
+    // entry refresh shows the right one), then the info button at the lower
+    // left, fading in over 1.25 s.
+    void addSoundAndInfo(engine::Node* screen, const screen::Layout& layout,
+                         std::function<void(engine::Ref*)> onSound, std::function<void(engine::Ref*)> onInfo);
+    // The market button at the bottom centre.
+    void addMarket(engine::Node* screen, const screen::Layout& layout,
+                   std::function<void(engine::Ref*)> onMarket);
+};
 
 class HelloWorldScene : public engine::Layer {
 public:
@@ -41,10 +59,10 @@ public:
     void menuShopCallback(engine::Ref* sender);
 
     // ---- read access (tests, the attract mode) -----------------------------
-    engine::MenuItem* getSoundOnButton() const { return _soundOn.get(); }
-    engine::MenuItem* getSoundOffButton() const { return _soundOff.get(); }
-    engine::MenuItem* getInfoButton() const { return _infoButton.get(); }
-    engine::MenuItem* getMarketButton() const { return _marketButton.get(); }
+    engine::MenuItem* getSoundOnButton() const { return _buttons.soundOn.get(); }
+    engine::MenuItem* getSoundOffButton() const { return _buttons.soundOff.get(); }
+    engine::MenuItem* getInfoButton() const { return _buttons.info.get(); }
+    engine::MenuItem* getMarketButton() const { return _buttons.market.get(); }
     engine::Sprite* getBallSprite() const { return _ballSprite.get(); }
     engine::Label* getCoinLabel() const { return _coinLabel.get(); }
     engine::Label* getPlayHint() const { return _playHint.get(); }
@@ -74,6 +92,15 @@ public:
     static void refreshSoundSwitch(engine::MenuItem* on, engine::MenuItem* off);
     // The market button's own sound: played directly, not muted by the switch.
     static void playMarketSound();
+    // The market button's sound, then the character shop over the running
+    // screen; a log line tagged `tag` (the caller's) when it cannot be built.
+    static void pushShop(const char* tag);
+    // The info screen over the running screen, or a log line tagged `tag`.
+    static void pushInfo(const char* tag);
+    // The coin balance at the top right of the window: `coins`, right-aligned
+    // in white (z 1), left of a coin (z 0). Answers the count's label.
+    static engine::RefPtr<engine::Label> addCoinBalance(engine::Node* screen, const screen::Layout& layout,
+                                                        int coins);
     // The screen layer of a scene (its first child) as T, or null.
     template <class T>
     static T* layerOf(engine::Scene* scene) {
@@ -84,7 +111,7 @@ public:
 private:
     void placeCharacter();
 
-    engine::RefPtr<engine::MenuItem> _soundOn, _soundOff, _infoButton, _marketButton;
+    RunScreenButtons _buttons;
     engine::RefPtr<engine::Sprite> _ballSprite, _shadow, _logo;
     engine::RefPtr<engine::Label> _coinLabel, _playHint;
 };

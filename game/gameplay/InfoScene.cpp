@@ -2,12 +2,12 @@
 
 #include "engine/action/Actions.h"
 #include "engine/core/Director.h"
-#include "engine/core/EventDispatcher.h"
 #include "engine/ui/Sprite.h"
 #include "game/ads/NativeInterface.h"
 #include "game/ads/VideoAdsManager.h"
 #include "game/gameplay/HelloWorldScene.h"
 #include "game/shell/SceneFactory.h"
+#include "game/shell/ScreenLayout.h"
 
 using namespace engine;
 
@@ -17,33 +17,23 @@ RefPtr<InfoScene> InfoScene::create() { return makeInit<InfoScene>(); }
 
 bool InfoScene::init() {
     if (!Layer::init()) return false;
-    auto* director = Director::getInstance();
-    const Size visible = director->getVisibleSize();
-    const Vec2 origin = director->getVisibleOrigin();
+    const screen::Layout layout = screen::layout();
 
-    auto touch = EventListenerTouchOneByOne::create();
-    touch->onTouchBegan = [this](Touch*, Event*) {
-        startGameScene();
-        return true;
-    };
-    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touch.get(), this);
-    // The back key goes back to the screen that showed this one.
-    auto keys = EventListenerKeyboard::create();
-    keys->onKeyReleased = [](KeyCode code, Event*) {
-        // Under a full-screen ad the back key is the ad's.
-        if (code == KeyCode::Back && !VideoAdsManager::isFullScreenAdOnShow())
-            Director::getInstance()->popScene();
-    };
-    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys.get(), this);
+    screen::onTapAnywhere(this, [this] { startGameScene(); });
+    // The back key goes back to the screen that showed this one (under a
+    // full-screen ad it is the ad's).
+    screen::onBackKey(this, [] {
+        if (!VideoAdsManager::isFullScreenAdOnShow()) Director::getInstance()->popScene();
+    });
 
     _about = Sprite::create("about.png");
     if (_about) {
-        _about->setPosition(origin.x + visible.width / 2, origin.y + visible.height / 2);
+        _about->setPosition(layout.centre());
         addChild(_about.get(), 0);
     }
     _tap = Sprite::create("tap.png");
     if (_tap) {
-        _tap->setPosition(visible.width * 0.5f, visible.height / 5.5f);
+        _tap->setPosition(layout.w * 0.5f, layout.h / 5.5f);
         _tap->setScale(0.8f);
         addChild(_tap.get());
         _tap->runAction(HelloWorldScene::blink(1.0f, 0).get());

@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "engine/base/Log.h"
+#include "engine/platform/OpenURL.h"
 
 namespace {
 
@@ -38,6 +40,19 @@ std::string fromEnvironment(const char* name, const std::string& fallback) {
     return value;
 }
 
+// "http://127.0.0.1", then "/" or a port of one to five digits and "/": a
+// local statistics or promotion server during development.
+bool isLoopbackHttp(const std::string& url) {
+    static const std::string kLoopback = "http://127.0.0.1";
+    if (url.compare(0, kLoopback.size(), kLoopback) != 0 || url.size() <= kLoopback.size()) return false;
+    size_t i = kLoopback.size();
+    if (url[i] == '/') return true;
+    if (url[i] != ':') return false;
+    size_t digits = 0;
+    for (++i; i < url.size() && url[i] >= '0' && url[i] <= '9'; ++i) ++digits;
+    return digits > 0 && digits <= 5 && i < url.size() && url[i] == '/';
+}
+
 }  // namespace
 
 Config* Config::sharedManager() {
@@ -66,36 +81,23 @@ Config::Config() {
 }
 
 bool Config::isAcceptableBaseUrl(const std::string& url) {
-    // https everywhere; plain http only to this machine (a local statistics
-    // or promotion server during development), with an optional port.
+    // A web address as the engine reads it (a scheme, a host, no space or
+    // control character), and then a server base's own rules.
+    const std::optional<engine::WebAddress> address = engine::readWebAddress(url);
+    if (!address) return false;
+    // https everywhere, written in lower case; plain http only to this
+    // machine.
     static const std::string kScheme = "https://";
-    static const std::string kLoopback = "http://127.0.0.1";
-    size_t hostStart;
-    if (url.compare(0, kScheme.size(), kScheme) == 0) {
-        hostStart = kScheme.size();
-    } else if (url.compare(0, kLoopback.size(), kLoopback) == 0 && url.size() > kLoopback.size() &&
-               (url[kLoopback.size()] == '/' || url[kLoopback.size()] == ':')) {
-        size_t i = kLoopback.size();
-        if (url[i] == ':') {
-            size_t digits = 0;
-            for (++i; i < url.size() && url[i] >= '0' && url[i] <= '9'; ++i) ++digits;
-            if (digits == 0 || digits > 5 || i >= url.size() || url[i] != '/') return false;
-        }
-        hostStart = 7;  // after "http://"
-    } else {
-        return false;
-    }
-    if (url.size() <= hostStart + 1) return false;
+    if (url.compare(0, kScheme.size(), kScheme) != 0 && !isLoopbackHttp(url)) return false;
+    if (url.size() <= address->hostStart + 1) return false;
     if (url.back() != '/') return false;
-    if (url[hostStart] == '/') return false;  // no host
-    for (unsigned char c : url) {
-        if (c <= 0x20 || c == 0x7f || c == '\\' || c == '?' || c == '#' || c == '@') return false;
+    for (char c : url) {
+        if (c == '\\' || c == '?' || c == '#' || c == '@') return false;
     }
     // The host and port as the HTTP library parses them: a name of letters,
     // digits, dots and hyphens (no empty label), or an IPv6 address in
     // brackets; a port from 1 to 65535.
-    const size_t authorityEnd = url.find('/', hostStart);
-    const std::string authority = url.substr(hostStart, authorityEnd - hostStart);
+    const std::string& authority = address->authority;
     std::string host = authority, port;
     if (!authority.empty() && authority[0] == '[') {
         const size_t close = authority.find(']');

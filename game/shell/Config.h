@@ -29,9 +29,11 @@ public:
     std::string promoBaseUrl;
     std::string ownStoreId;
 
-    // An address acceptable as a server base: "https://" and a host (or
-    // "http://127.0.0.1" with an optional port), no spaces or control
-    // characters, ending in "/".
+    // An address acceptable as a server base: a web address as the engine
+    // reads it (engine::readWebAddress: a host, no spaces or control
+    // characters) that starts "https://" in lower case (or is
+    // "http://127.0.0.1" with an optional port), has a host and port the
+    // HTTP library takes, and ends in "/".
     static bool isAcceptableBaseUrl(const std::string& url);
 
 private:

@@ -38,12 +38,12 @@ bool AlertView::init(const std::string& title, const std::string& message, Alert
     setAnchorPoint(Vec2(0.5f, 0.5f));
     setPosition(W / 2, H / 2);
 
-    // 2. The dimmed screen.
+    // The dimmed screen.
     if (auto dim = LayerColor::create(Color4B(0, 0, 0, 127), win.width, win.height)) {
         dim->setPosition(-safe.origin.x, -safe.origin.y);
         addChild(dim.get());
     }
-    // 3. The window.
+    // The window; without its picture there is no alert.
     _window = Sprite::create(std::string(res::kStoreImagesFolder) + "bg-sub-window-back.png");
     if (!_window) {
         log::warn(kTag, "no window picture; the alert cannot be shown");
@@ -54,7 +54,7 @@ bool AlertView::init(const std::string& title, const std::string& message, Alert
     addChild(_window.get());
     const float winW = _window->getContentSize().width * s, winH = _window->getContentSize().height * s;
 
-    // 4. Title and 5. message.
+    // The title at the window's top, the message in its middle.
     if (auto label = StorePanel::createLabel(title, 30 * s)) {
         label->setDimensions(winW, 40 * s);
         label->setPosition(_window->getPositionX(), H / 2 + winH / 2 - 40 * s);
@@ -72,12 +72,12 @@ bool AlertView::init(const std::string& title, const std::string& message, Alert
         label->setAlignment(TextHAlignment::Center, TextVAlignment::Center);
         addChild(label.get(), 1);
     }
-    // 6. The buttons, added later; with one button it sits at the menu's position.
+    // The buttons, added later; with one button it sits at the menu's position.
     _buttonsMenu = Menu::create();
     _buttonsMenu->setPosition(W / 2, H / 2 - 140 * s);
     addChild(_buttonsMenu.get());
 
-    // 7.
+    // The cross, and the touches: a release outside the window closes it.
     loadCrossButton();
     setTouchEnable();
     return true;
@@ -117,18 +117,17 @@ void AlertView::buttonCallBack(Ref* sender) {
 void AlertView::crossCallBack(Ref*) {
     if (_closed) return;
     _closed = true;
-    AudioEngine::getInstance()->playEffect(std::string(res::kSoundFolder) + StorePanel::kCrossSound);
+    StorePanel::playEffect(StorePanel::kCrossSound);
     removeFromParent();
 }
 
 void AlertView::loadCrossButton() {
     if (!_window) return;
-    auto button = StorePanel::createButton(std::string(res::kButtonImagesFolder) + "btn-cross-normal.png");
-    if (!button) return;
     const float s = scale();
-    button->setScale(s);
-    button->setTag(0);
-    button->setCallback([this](Ref* sender) { crossCallBack(sender); });
+    auto button =
+        StorePanel::createCrossButton(std::string(res::kButtonImagesFolder) + "btn-cross-normal.png", s,
+                                      [this](Ref* sender) { crossCallBack(sender); });
+    if (!button) return;
     _crossButton = button;
     auto menu = Menu::create(button);
     const float W = _size.width, H = _size.height;

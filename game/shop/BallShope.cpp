@@ -30,10 +30,6 @@ void sendEvent(const std::string& name) {
     VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(name, "0", "0", 1);
 }
 
-void playEffect(const char* name) {
-    AudioEngine::getInstance()->playEffect(std::string(res::kSoundFolder) + name);
-}
-
 // A stored price that cannot be one (zero or below) reads as the base price,
 // so a purchase never adds coins.
 int sanePrice(int stored, int base) { return stored > 0 ? stored : base; }
@@ -45,33 +41,31 @@ RefPtr<Scene> BallShope::createScene() { return sceneWithLayer<BallShope>("BallS
 RefPtr<BallShope> BallShope::create() { return makeInit<BallShope>(); }
 
 bool BallShope::init() {
-    // 1.
+    // A full-window panel that swallows every touch, on the first page.
     if (!initWithTouch()) return false;
     currentPage = 0;
     shuffleCount = 0;
-    // 2. The picture, darkened by the dim layer.
+    // The background picture, darkened by the dim layer.
     loadBackground(shopPicture("bg-shop.png"));
     loadBackgroundColor();
     if (dimLayer) {
         dimLayer->setOpacity(76);
         dimLayer->setLocalZOrder(0);
     }
-    // 3. - 4.
+    // The title, and the back arrow in the cross's place.
     loadTitleLabel();
     loadCrossButton(shopPicture("back-btn.png"));
     if (crossMenu) crossMenu->setPosition(crossMenu->getPosition() + Vec2(10 * scale(), -10 * scale()));
-    // 5. - 6.
+    // The first character always owned; the pages of characters, the unlock
+    // and board buttons, the stage with the coin balance, and the unlock
+    // button's pulse when a purchase is in reach.
     checKfirstProduct();
     loadScrollView();
     loadPurchaseButton();
     loadBallLabel();
     checkPurchaseButtonHighlight();
-    // 7.
-    _keys = EventListenerKeyboard::create();
-    _keys->onKeyReleased = [this](KeyCode key, Event*) {
-        if (key == KeyCode::Back) onBackKey();
-    };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(_keys.get(), this);
+    // The back key and the cross go back to the screen that pushed the shop.
+    showAsOwnScreen([this] { onBackKey(); });
     return true;
 }
 
@@ -497,20 +491,11 @@ void BallShope::onBackKey() {
     removeFromParent();
 }
 
-void BallShope::removeFromParentAndCleanup(bool cleanup) {
-    if (isRemoving()) return;
-    RefPtr<BallShope> keep(this);
-    Scene* scene = getScene();
+void BallShope::beforeRemoval() {
     if (_scrollView) _scrollView->setDelegate(nullptr);
-    if (_keys) {
-        Director::getInstance()->getEventDispatcher()->removeEventListener(_keys.get());
-        _keys.reset();
-    }
-    // The screen goes first, so the stack reports it with the shop still in
-    // it; the popped scene lives to the end of the frame.
-    auto* director = Director::getInstance();
-    if (scene && director->getRunningScene() == scene && director->getSceneCount() > 1) director->popScene();
-    StorePanel::removeFromParentAndCleanup(cleanup);
+}
+
+void BallShope::afterRemoval() {
     characterButtons.clear();
     unlockCandidates.clear();
 }

@@ -20,7 +20,6 @@
 #include "game/shop/StorePanel.h"
 
 namespace engine {
-class EventListenerKeyboard;
 class Scene;
 }  // namespace engine
 
@@ -52,8 +51,6 @@ public:
     bool init() override;
     // Each time the shop comes on screen: coins, the board button's pulse.
     void onEnter() override;
-    // The panel kit's removal, then the shop's screen is popped.
-    void removeFromParentAndCleanup(bool cleanup) override;
 
     int getPurchasePrice() const;
     // The price of a cell's own page (ordinary or legendary).
@@ -107,6 +104,12 @@ public:
     // Action tags of the pulses.
     static constexpr int kUnlockPulseTag = 11, kWatchPulseTag = 12;
 
+protected:
+    // The removal (the panel kit's pops the shop's screen): the scrolling
+    // view's delegate goes first, the cells are let go last.
+    void beforeRemoval() override;
+    void afterRemoval() override;
+
 private:
     void loadTitleLabel();
     void checKfirstProduct();
@@ -134,5 +137,4 @@ private:
     float stageLift = 0;
     // The pages' top edge in the shop's coordinates.
     float pagesTop() const;
-    engine::RefPtr<engine::EventListenerKeyboard> _keys;
 };

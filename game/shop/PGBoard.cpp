@@ -33,10 +33,6 @@ void sendEvent(const char* name) {
     VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(name, "0", "0", 1);
 }
 
-void playEffect(const char* name) {
-    AudioEngine::getInstance()->playEffect(std::string(res::kSoundFolder) + name);
-}
-
 // Coins plus a prize, kept within the integer range.
 int addCoins(int held, int coins) {
     const long long sum = static_cast<long long>(held) + coins;
@@ -72,7 +68,7 @@ RefPtr<Scene> PGBoard::createScene() { return sceneWithLayer<PGBoard>("PGBoard")
 RefPtr<PGBoard> PGBoard::create() { return makeInit<PGBoard>(); }
 
 bool PGBoard::init() {
-    // 1.
+    // A full-window panel that swallows every touch: the background and the cross.
     if (!initWithTouch()) return false;
     const float s = scale();
     const float W = panelSize.width, H = panelSize.height;
@@ -80,7 +76,7 @@ bool PGBoard::init() {
     loadCrossButton(puzzle("puzzle-game-cross-btn.png"));
     if (crossMenu) crossMenu->setPosition(crossMenu->getPosition() + Vec2(10 * s, -10 * s));
 
-    // 2. The banner with its texts: the title on the plate at the banner's
+    // The banner with its texts: the title on the plate at the banner's
     // top, the total beside the coin, lower right of it.
     if (auto banner = Sprite::create(puzzle("puzzle-game-banner.png"))) {
         banner->setScale(s);
@@ -111,13 +107,14 @@ bool PGBoard::init() {
             bannerTotal = total.get();
         }
     }
-    // 3.
+    // The frame behind the boxes.
     if (auto market = Sprite::create(puzzle("puzzle-game-market-bg.png"))) {
         market->setScale(s);
         market->setPosition(W / 2, H / 2);
         addChild(market.get());
     }
-    // 4. - 5.
+    // The keys held, this opening's prize order, the boxes, the video
+    // button, the key bar and the coin balance.
     keysHeld = std::clamp(getUnlockedKeysAmount(), 0, kMaxUnlockedKeys);
     inputEnabled = true;
     loadAllData();
@@ -125,13 +122,11 @@ bool PGBoard::init() {
     loadWatchAdsBtn();
     loadUnlockedKeys();
     loadScoreBar();
-    // 6.
-    _keys = EventListenerKeyboard::create();
-    _keys->onKeyReleased = [this](KeyCode key, Event*) {
-        // Under the video the back key is the ad's: the board stays for its reward.
-        if (key == KeyCode::Back && !VideoAdsManager::isFullScreenAdOnShow()) onBackKey();
-    };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(_keys.get(), this);
+    // The back key and the cross go back to the shop. Under the video the
+    // back key is the ad's: the board stays for its reward.
+    showAsOwnScreen([this] {
+        if (!VideoAdsManager::isFullScreenAdOnShow()) onBackKey();
+    });
     sendEvent("gaeBestReward_Open");
     return true;
 }
@@ -317,35 +312,35 @@ void PGBoard::itemsCallback(Ref* sender) {
     if (!item) return;
     const int i = item->getTag();
     if (i < 0 || i >= 9) return;
-    // 1.
+    // An open box, or a box still opening, takes no tap.
     if (boxes[i].state == 1 || !inputEnabled) return;
-    // 2. - 3.
+    // The tap's sound; with no key the tap offers the video instead.
     playEffect("tap-reward.mp3");
     if (keysHeld < 1) {
         watchAds();
         return;
     }
-    // 4.
+    // The next prize of the drawn order goes into this box.
     inputEnabled = false;
     const int k = currentCollectableItemsIndex();
     rewardItems[k].collected = true;
     boxes[i] = Box{rewardItems[k].kind, rewardItems[k].coins, 1};
-    // 5. - 7. The prize and the key it costs are stored together: a kill
-    // between them would pay the same key again.
+    // The prize and the key it costs are stored together: a kill between
+    // them would pay the same key again.
     engine::UserDefault::Batch opening;
     Universal::COIN_COUNT = addCoins(Universal::getCoins(), rewardItems[k].coins);
     Universal::setCoins();
-    // 6.
+    // The tap reported (the best prize also on its own).
     sendEvent("gaeBestReward_ItemClicked");
     if (rewardItems[k].kind == 3 && rewardItems[k].coins == kBestCoins)
         sendEvent("gaeBestReward_BestItemClicked");
-    // 7.
+    // The key flies to the box and leaves the bar.
     unlockedKeyPressed(keysHeld - 1, i);
     keysHeld -= 1;
     setUnlockedKeysAmount(keysHeld);
     opening.commit();
     loadUnlockedKeys();
-    // 8.
+    // The box opens, then its coins fly to the balance.
     runAction(Sequence::create(DelayTime::create(0.85f), CallFunc::create([this, i] { openBox(i); }),
                                DelayTime::create(0.5f), CallFunc::create([this, i] { finishBox(i); }))
                   .get());
@@ -483,20 +478,9 @@ void PGBoard::onBackKey() {
     removeFromParent();
 }
 
-void PGBoard::removeFromParentAndCleanup(bool cleanup) {
-    if (isRemoving()) return;
-    RefPtr<PGBoard> keep(this);
-    Scene* scene = getScene();
-    if (_keys) {
-        Director::getInstance()->getEventDispatcher()->removeEventListener(_keys.get());
-        _keys.reset();
-    }
-    // The screen goes first, so the stack reports it with the board still in
-    // it; the popped scene lives to the end of the frame.
+void PGBoard::beforeRemoval() {
     // A video still out finds no one to reward.
     if (VideoAdsManager* ads = VideoAdsManager::existingManager()) ads->forgetDelegate(this);
-    auto* director = Director::getInstance();
-    if (scene && director->getRunningScene() == scene && director->getSceneCount() > 1) director->popScene();
-    StorePanel::removeFromParentAndCleanup(cleanup);
-    NativeInterface::playSound(6);
 }
+
+void PGBoard::afterRemoval() { NativeInterface::playSound(6); }

@@ -18,7 +18,6 @@
 #include "game/shop/StorePanel.h"
 
 namespace engine {
-class EventListenerKeyboard;
 class Scene;
 }  // namespace engine
 
@@ -66,8 +65,6 @@ public:
     static engine::RefPtr<engine::Scene> createScene();
     static engine::RefPtr<PGBoard> create();
     bool init() override;
-    // The panel kit's removal, the click sound, then the board's screen is popped.
-    void removeFromParentAndCleanup(bool cleanup) override;
 
     engine::Vec2 getItemPosition(int i) const;
     engine::Vec2 getKeysPosition(int k) const;
@@ -106,6 +103,12 @@ public:
     engine::Sprite* getBannerCoin() const { return bannerCoin; }
     engine::Label* getBannerTotal() const { return bannerTotal; }
 
+protected:
+    // The removal (the panel kit's pops the board's screen): the video
+    // forgets the board first; the click sound comes last.
+    void beforeRemoval() override;
+    void afterRemoval() override;
+
 private:
     void openBox(int i);
     void finishBox(int i);
@@ -124,5 +127,4 @@ private:
     engine::Sprite* bannerCoin = nullptr;
     engine::Label* bannerTotal = nullptr;
     std::array<engine::RefPtr<engine::MenuItem>, 9> _items{};
-    engine::RefPtr<engine::EventListenerKeyboard> _keys;
 };

@@ -13,6 +13,7 @@
 #include "engine/render/GLProgram.h"
 #include "game/shell/GameApplication.h"
 #include "game/shell/ResourcePaths.h"
+#include "game/shell/ScreenLayout.h"
 #include "game/shell/VEXOApplicationWrapper.h"
 
 using namespace engine;
@@ -158,15 +159,12 @@ void StorePanel::loadCrossButton(const std::string& name) {
         crossMenu.reset();
         _crossButton.reset();
     }
-    auto button = createButton(name, name);
+    const float s = scale();
+    auto button = createCrossButton(name, s, [this](Ref* sender) { crossCallBack(sender); });
     if (!button) {
         log::warn(kTag, "no cross picture %s", name.c_str());
         return;
     }
-    const float s = scale();
-    button->setScale(s);
-    button->setTag(0);
-    button->setCallback([this](Ref* sender) { crossCallBack(sender); });
     _crossButton = button;
     crossMenu = Menu::create(button);
     const float bw = button->getContentSize().width * s, bh = button->getContentSize().height * s;
@@ -186,20 +184,41 @@ void StorePanel::loadCrossButton() {
 }
 
 void StorePanel::crossCallBack(Ref*) {
-    AudioEngine::getInstance()->playEffect(std::string(res::kSoundFolder) + kCrossSound);
+    playEffect(kCrossSound);
     removeFromParent();
+}
+
+void StorePanel::showAsOwnScreen(std::function<void()> onBackKey) {
+    _ownScreen = true;
+    auto* dispatcher = Director::getInstance()->getEventDispatcher();
+    if (_backKey) dispatcher->removeEventListener(_backKey.get());
+    _backKey = screen::onBackKey(this, std::move(onBackKey));
 }
 
 void StorePanel::removeFromParentAndCleanup(bool cleanup) {
     if (_removing) return;
     _removing = true;
     RefPtr<StorePanel> keep(this);  // alive until this call returns
+    beforeRemoval();
+    if (_ownScreen) {
+        Scene* scene = getScene();
+        if (_backKey) {
+            Director::getInstance()->getEventDispatcher()->removeEventListener(_backKey.get());
+            _backKey.reset();
+        }
+        // The screen goes first, so the stack reports it with the panel still
+        // in it; the popped scene lives to the end of the frame.
+        auto* director = Director::getInstance();
+        if (scene && director->getRunningScene() == scene && director->getSceneCount() > 1)
+            director->popScene();
+    }
     if (_touchListener) {
         Director::getInstance()->getEventDispatcher()->removeEventListener(_touchListener.get());
         _touchListener.reset();
     }
     removeAllChildrenWithCleanup(true);
     Node::removeFromParentAndCleanup(cleanup);
+    afterRemoval();
 }
 
 // ---- factories ----------------------------------------------------------------------
@@ -209,6 +228,16 @@ RefPtr<MenuItemImage> StorePanel::createButton(const std::string& normal, const 
 }
 
 RefPtr<MenuItemImage> StorePanel::createButton(const std::string& name) { return createButton(name, name); }
+
+RefPtr<MenuItemImage> StorePanel::createCrossButton(const std::string& name, float scale,
+                                                    std::function<void(Ref*)> onTap) {
+    auto button = createButton(name, name);
+    if (!button) return nullptr;
+    button->setScale(scale);
+    button->setTag(0);
+    button->setCallback(std::move(onTap));
+    return button;
+}
 
 RefPtr<Label> StorePanel::createLabel(const std::string& text, const std::string& fontFile, float size) {
     auto label = Label::createWithTTF(text, fontFile, size, Size(0, 0), TextHAlignment::Center,
@@ -228,6 +257,10 @@ RefPtr<Label> StorePanel::createLabel(const std::string& text, float size) {
 
 void StorePanel::addLabelShadow(Label* label) {
     if (label) label->enableShadow(Color4B(0, 0, 0, 255), Size(0.5f, -1), 1);
+}
+
+void StorePanel::playEffect(const std::string& name) {
+    AudioEngine::getInstance()->playEffect(std::string(res::kSoundFolder) + name);
 }
 
 double StorePanel::systemVersion() {

@@ -14,6 +14,7 @@
 // Sizes are multiplied by GameApplication's deviceScale ("scale" below);
 // W and H are the panel's width and height.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,9 +69,17 @@ public:
     // The cross's sound, then the panel's (virtual) removal.
     virtual void crossCallBack(engine::Ref* sender);
 
-    // Removes all children (with clean-up), then the panel itself. Derived
-    // panels add their own steps (popping their screen); a second call while
-    // the first one runs does nothing.
+    // A panel that is the one content of a screen pushed for it (the shop,
+    // the board): the back key, on release, calls `onBackKey`, and the
+    // panel's removal pops that screen.
+    void showAsOwnScreen(std::function<void()> onBackKey);
+
+    // Removes all children (with clean-up), then the panel itself. A panel
+    // shown as its own screen first drops its back key and pops the screen,
+    // while it is the running one above another (the stack reports it with
+    // the panel still in it; the popped scene lives to the end of the frame).
+    // Derived panels add their own steps before and after (the two hooks
+    // below); a second call while the first one runs does nothing.
     void removeFromParentAndCleanup(bool cleanup) override;
 
     // ---- factories -----------------------------------------------------------
@@ -78,6 +87,10 @@ public:
     static engine::RefPtr<engine::MenuItemImage> createButton(const std::string& normal,
                                                               const std::string& selected);
     static engine::RefPtr<engine::MenuItemImage> createButton(const std::string& name);
+    // A close cross: the picture `name` at `scale`, tag 0, calling `onTap`;
+    // the caller puts it in a menu and places it. Null without the picture.
+    static engine::RefPtr<engine::MenuItemImage> createCrossButton(const std::string& name, float scale,
+                                                                   std::function<void(engine::Ref*)> onTap);
     // A black label centred both ways in the font file at `size`.
     static engine::RefPtr<engine::Label> createLabel(const std::string& text, const std::string& fontFile,
                                                      float size);
@@ -87,6 +100,8 @@ public:
     static engine::RefPtr<engine::Label> createLabel(const std::string& text, float size);
     // A black shadow, offset (0.5, -1), blur 1.
     static void addLabelShadow(engine::Label* label);
+    // The sound Sound/<name>, played as an effect.
+    static void playEffect(const std::string& name);
 
     // Draws the picture with the fragment shader Images/Shaders/<name>.fsh
     // and the standard vertex shader; nothing on a device whose system
@@ -121,6 +136,10 @@ public:
 protected:
     // True once the removal has started (derived removals check it).
     bool isRemoving() const { return _removing; }
+    // A derived panel's steps of the removal: before anything is taken
+    // away, and once the panel is out of its parent. Default: nothing.
+    virtual void beforeRemoval() {}
+    virtual void afterRemoval() {}
 
     GameApplication* application = nullptr;
     engine::RefPtr<engine::Sprite> _background, _topBar, _bottomBar;
@@ -133,6 +152,8 @@ protected:
 
 private:
     bool _removing = false;
+    bool _ownScreen = false;
+    engine::RefPtr<engine::EventListenerKeyboard> _backKey;
 };
 
 // The coin fly of a collected reward: min(amount, 10) coins leave `start`

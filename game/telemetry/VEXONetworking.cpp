@@ -17,7 +17,7 @@ engine::RefPtr<VEXONetworking> gInstance;
 
 constexpr const char* kTag = "stats";
 
-// The first flag equal to 1 picks the time key and the source key.
+// The time key and the source key of a report, picked by its first flag equal to 1.
 struct Keys {
     const char* time;
     const char* source;
@@ -85,61 +85,75 @@ VEXONetworking::Inputs VEXONetworking::currentInputs() const {
     return in;
 }
 
-std::string VEXONetworking::rewardedAdQuery(int adRequestCount, const int flags[7], const std::string& source,
-                                            const Inputs& in) {
-    static const Keys kKeys[7] = {
-        {"request_sent_timestamp", "adrequest_source"},
-        {"adload_complete_timestamp", "0"},
-        {"adload_complete_timestamp", "0"},  // a failed load uses the key of a completed one
-        {"ad_show_timestamp", "adshow_source"},
-        {"ad_cross_timestamp", "0"},
-        {"ad_click_timestamp", "0"},
-        {"adshow_complete_timestamp", "0"},
-    };
-    Keys keys{"request_sent_timestamp", "0"};
-    for (int i = 0; i < 7; ++i) {
+namespace {
+
+// What tells one kind of report from the other: its flags in the order the
+// server reads them, the time and source keys named by the first flag equal
+// to 1 (of the first `keyCount` flags; with none, the first flag's time key
+// and the source key "0"), what stands between "country=0&" and the source,
+// and whether the ad code ends the query.
+struct ReportShape {
+    const char* const* flagNames;
+    int flagCount;
+    const Keys* keys;
+    int keyCount;
+    const char* afterCountry;
+    bool withAdCode;
+};
+
+constexpr const char* kRewardedFlags[7] = {"request_sent", "adload_complete", "adload_failed",  "ad_show",
+                                           "ad_cross",     "ad_click",        "adshow_complete"};
+constexpr Keys kRewardedKeys[7] = {
+    {"request_sent_timestamp", "adrequest_source"},
+    {"adload_complete_timestamp", "0"},
+    {"adload_complete_timestamp", "0"},  // a failed load uses the key of a completed one
+    {"ad_show_timestamp", "adshow_source"},
+    {"ad_cross_timestamp", "0"},
+    {"ad_click_timestamp", "0"},
+    {"adshow_complete_timestamp", "0"},
+};
+constexpr ReportShape kRewarded{kRewardedFlags, 7, kRewardedKeys, 7, "", true};
+
+constexpr const char* kCrossPromoFlags[6] = {"ad_start",        "ad_closed",  "adshow_complete",
+                                             "install_clicked", "store_open", "game_open"};
+constexpr Keys kCrossPromoKeys[4] = {
+    {"ad_start_timestamp", "ad_start_source"},
+    {"ad_closed_timestamp", "0"},
+    {"adshow_complete_timestamp", "adshow_complete_source"},
+    {"install_clicked_timestamp", "0"},
+};
+constexpr ReportShape kCrossPromo{kCrossPromoFlags, 6, kCrossPromoKeys, 4, "language=0&", false};
+
+std::string reportQuery(const ReportShape& shape, int showCount, const int flags[], const std::string& source,
+                        const VEXONetworking::Inputs& in) {
+    Keys keys{shape.keys[0].time, "0"};
+    for (int i = 0; i < shape.keyCount; ++i) {
         if (flags[i] == 1) {
-            keys = kKeys[i];
+            keys = shape.keys[i];
             break;
         }
     }
-    static const char* kNames[7] = {"request_sent", "adload_complete", "adload_failed",  "ad_show",
-                                    "ad_cross",     "ad_click",        "adshow_complete"};
     std::ostringstream q;
-    q << "total_session=" << in.sessionsPlayed << "&total_ad_show=" << adRequestCount;
-    for (int i = 0; i < 7; ++i) q << "&" << kNames[i] << "=" << flags[i];
-    const std::string version = encodeValue(formatVersion(in.appVersion));
-    q << "&country=0&" << keys.source << "=" << encodeValue(source) << "&os_version=" << version
-      << "&appversion=" << version << "&user_bucks=0&user_coins=0&user_foods=0&user_level=0&" << keys.time
-      << "=" << in.sessionAge << "&c1=" << in.currentAdCode;
+    q << "total_session=" << in.sessionsPlayed << "&total_ad_show=" << showCount;
+    for (int i = 0; i < shape.flagCount; ++i) q << "&" << shape.flagNames[i] << "=" << flags[i];
+    const std::string version = VEXONetworking::encodeValue(VEXONetworking::formatVersion(in.appVersion));
+    q << "&country=0&" << shape.afterCountry << keys.source << "=" << VEXONetworking::encodeValue(source)
+      << "&os_version=" << version << "&appversion=" << version
+      << "&user_bucks=0&user_coins=0&user_foods=0&user_level=0&" << keys.time << "=" << in.sessionAge;
+    if (shape.withAdCode) q << "&c1=" << in.currentAdCode;
     return q.str();
+}
+
+}  // namespace
+
+std::string VEXONetworking::rewardedAdQuery(int adRequestCount, const int flags[7], const std::string& source,
+                                            const Inputs& in) {
+    return reportQuery(kRewarded, adRequestCount, flags, source, in);
 }
 
 std::string VEXONetworking::crossPromoQuery(int crossPromoShowCount, const int flags[6],
                                             const std::string& source, const Inputs& in) {
-    static const Keys kKeys[4] = {
-        {"ad_start_timestamp", "ad_start_source"},
-        {"ad_closed_timestamp", "0"},
-        {"adshow_complete_timestamp", "adshow_complete_source"},
-        {"install_clicked_timestamp", "0"},
-    };
-    Keys keys{"ad_start_timestamp", "0"};
-    for (int i = 0; i < 4; ++i) {
-        if (flags[i] == 1) {
-            keys = kKeys[i];
-            break;
-        }
-    }
-    static const char* kNames[6] = {"ad_start",        "ad_closed",  "adshow_complete",
-                                    "install_clicked", "store_open", "game_open"};
-    std::ostringstream q;
-    q << "total_session=" << in.sessionsPlayed << "&total_ad_show=" << crossPromoShowCount;
-    for (int i = 0; i < 6; ++i) q << "&" << kNames[i] << "=" << flags[i];
-    const std::string version = encodeValue(formatVersion(in.appVersion));
-    q << "&country=0&language=0&" << keys.source << "=" << encodeValue(source) << "&os_version=" << version
-      << "&appversion=" << version << "&user_bucks=0&user_coins=0&user_foods=0&user_level=0&" << keys.time
-      << "=" << in.sessionAge;
-    return q.str();
+    return reportQuery(kCrossPromo, crossPromoShowCount, flags, source, in);
 }
 
 std::string VEXONetworking::reportAddress(const std::string& base, const std::string& report,

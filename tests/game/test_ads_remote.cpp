@@ -200,7 +200,9 @@ TEST_F(RemoteConfigTest, ServerAddressesFromTheEnvironmentOnlyWhenSafe) {
           // What the HTTP library would refuse: a bad host, a port out of range, an empty host, an
           // unclosed IPv6 bracket.
           "https://!/", "https://a.b:99999/", "http://127.0.0.1:99999/", "https://:443/", "https://[::1/",
-          "https://a..b/", "https://a:0/", "https://[]/"}) {
+          "https://a..b/", "https://a:0/", "https://[]/",
+          // A scheme in capitals opens in the browser but is no server base.
+          "HTTPS://stats.example.org/", "HTTP://127.0.0.1/"}) {
         EXPECT_FALSE(Config::isAcceptableBaseUrl(bad)) << bad;
     }
     // Plain http only to a server on this machine.

@@ -1,6 +1,7 @@
 // The panel kit, the alert and the scrollable button, driven by touches in
 // `none` mode: modal swallowing, the small window's outside tap, the cross,
-// the grey look by system version, the coin fly's count and lifetime, the
+// the back key and the screen of a panel shown as its own screen, the grey
+// look by system version, the coin fly's count and lifetime, the
 // alert's delegate calls, and a press that turns into a scroll.
 
 #include <gtest/gtest.h>
@@ -132,6 +133,61 @@ TEST_F(PanelTest, TheCrossSitsTopLeftPlaysItsSoundAndRunsTheDerivedRemoval) {
     EXPECT_EQ(CountingPanel::removals, 1);
     EXPECT_EQ(panel->getParent(), nullptr);
     EXPECT_TRUE(panel->getChildren().empty());
+}
+
+TEST_F(PanelTest, APanelShownAsItsOwnScreenTakesTheBackKeyAndPopsThatScreenOnlyWhileItRuns) {
+    Scene* root = runEmptyScene();
+    enum class Where { OverAnother, Alone, Covered };
+    struct Case {
+        const char* name;
+        bool ownScreen;
+        Where where;
+        int backKeys;  // back-key calls seen
+        size_t depth;  // screens left after the removal
+    } cases[] = {
+        {"its own screen over another", true, Where::OverAnother, 1, 1},
+        {"its own screen, the only one", true, Where::Alone, 1, 1},
+        {"its own screen under a newer one", true, Where::Covered, 0, 3},
+        {"a panel over a screen (the revive offer)", false, Where::OverAnother, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto panel = StorePanel::create();
+        ASSERT_TRUE(panel->initWithTouch());
+        int backKeys = 0;
+        StorePanel* p = panel.get();
+        if (c.ownScreen)
+            panel->showAsOwnScreen([&backKeys, p] {
+                ++backKeys;
+                p->removeFromParent();
+            });
+        if (c.where == Where::Alone) {
+            root->addChild(panel.get());
+        } else {
+            auto own = Scene::create();
+            own->addChild(panel.get());
+            director->pushScene(own.get());
+            if (c.where == Where::Covered) director->pushScene(Scene::create().get());
+        }
+        frames(1);
+        Scene* running = director->getRunningScene();
+        for (int press = 0; press < 2; ++press) {  // the second finds the listener gone
+            input()->dispatchKey(KeyCode::Back, true);
+            input()->dispatchKey(KeyCode::Back, false);
+            frames(1);
+        }
+        EXPECT_EQ(backKeys, c.backKeys);
+        panel->removeFromParent();
+        frames(1);
+        EXPECT_EQ(panel->getParent(), nullptr);
+        EXPECT_EQ(director->getSceneCount(), c.depth);
+        if (c.depth > 1) {
+            EXPECT_EQ(director->getRunningScene(), running);
+        }
+        EXPECT_EQ(director->getSceneStack().front().get(), root);
+        director->popToRootScene();
+        frames(1);
+    }
 }
 
 TEST_F(PanelTest, TheGreyLookDependsOnTheSystemVersion) {
