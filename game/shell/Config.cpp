@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "engine/base/Log.h"
-#include "engine/platform/OpenURL.h"
+#include "engine/network/OpenURL.h"
 
 namespace {
 
