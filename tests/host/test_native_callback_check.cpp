@@ -19,12 +19,14 @@ class NativeCallbackCheck : public ::testing::Test {
 protected:
     void SetUp() override {
         host::Bridge::reset();
-        engine::log::setSink([this](engine::LogLevel level, const std::string& tag, const std::string& message) {
-            if (level >= engine::LogLevel::Warn) lines.push_back(tag + ": " + message);
-        });
+        engine::log::setSink(
+            [this](engine::LogLevel level, const std::string& tag, const std::string& message) {
+                if (level >= engine::LogLevel::Warn) lines.push_back(tag + ": " + message);
+            });
         // A counting handler on every row of the table.
         for (const host::contract::NativeCallback& n : host::contract::nativeCallbacks()) {
-            host::Bridge::instance().setNativeHandler(n.cls, n.method, [this](const std::vector<Arg>&) { ++ran; });
+            host::Bridge::instance().setNativeHandler(n.cls, n.method,
+                                                      [this](const std::vector<Arg>&) { ++ran; });
         }
     }
     void TearDown() override {
@@ -55,21 +57,39 @@ TEST_F(NativeCallbackCheck, ArgumentsOfTheRowsKindsAreDispatchedOthersRefusedWit
         {fb, "onRewardedVideoCompleted", {1.0, std::string("coins")}, nullptr},
         // Too few, too many, and each kind where another is due.
         {fm, "onRemoteFetchComplete", {}, "FirebaseManager.onRemoteFetchComplete (Z)V called with ()"},
-        {fm, "onRemoteFetchComplete", {true, true},
+        {fm,
+         "onRemoteFetchComplete",
+         {true, true},
          "FirebaseManager.onRemoteFetchComplete (Z)V called with (bool, bool)"},
-        {fm, "onRemoteFetchComplete", {int32_t(1)}, "FirebaseManager.onRemoteFetchComplete (Z)V called with (int)"},
-        {fb, "onInterstitialDismissed", {std::string("x")},
+        {fm,
+         "onRemoteFetchComplete",
+         {int32_t(1)},
+         "FirebaseManager.onRemoteFetchComplete (Z)V called with (int)"},
+        {fb,
+         "onInterstitialDismissed",
+         {std::string("x")},
          "FBAudienceNetworkManager.onInterstitialDismissed ()V called with (text)"},
-        {fm, "onFireAdMobRewarded", {std::string("coins"), std::string(), int32_t(1)},
-         "FirebaseManager.onFireAdMobRewarded (Ljava/lang/String;Ljava/lang/String;D)V called with (text, text, "
+        {fm,
+         "onFireAdMobRewarded",
+         {std::string("coins"), std::string(), int32_t(1)},
+         "FirebaseManager.onFireAdMobRewarded (Ljava/lang/String;Ljava/lang/String;D)V called with (text, "
+         "text, "
          "int)"},
-        {aa, "onNotificationReceived", {int64_t(3), std::string("hi")},
+        {aa,
+         "onNotificationReceived",
+         {int64_t(3), std::string("hi")},
          "AppActivity.onNotificationReceived (ILjava/lang/String;)V called with (long, text)"},
-        {fb, "onRewardedVideoCompleted", {std::string("coins"), 1.0},
-         "FBAudienceNetworkManager.onRewardedVideoCompleted (DLjava/lang/String;)V called with (text, double)"},
+        {fb,
+         "onRewardedVideoCompleted",
+         {std::string("coins"), 1.0},
+         "FBAudienceNetworkManager.onRewardedVideoCompleted (DLjava/lang/String;)V called with (text, "
+         "double)"},
         // Not in the table: an unknown method, and a method under another class.
         {aa, "onResume", {}, "AppActivity.onResume is not a native callback"},
-        {fm, "onRewardedAdLoaded", {std::string("u")}, "FirebaseManager.onRewardedAdLoaded is not a native callback"},
+        {fm,
+         "onRewardedAdLoaded",
+         {std::string("u")},
+         "FirebaseManager.onRewardedAdLoaded is not a native callback"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cls + "." + c.method);
@@ -86,7 +106,9 @@ TEST_F(NativeCallbackCheck, ArgumentsOfTheRowsKindsAreDispatchedOthersRefusedWit
         EXPECT_FALSE(dispatched);
         EXPECT_EQ(ran, 0);
         const std::string why = "com/vexo/trihop/" + std::string(c.refusal);
-        EXPECT_EQ(lines, (std::vector<std::string>{"bridge: native callback outside the host contract refused: " + why}));
+        EXPECT_EQ(
+            lines,
+            (std::vector<std::string>{"bridge: native callback outside the host contract refused: " + why}));
         EXPECT_EQ(host::contract::checkNativeCallback(c.cls, c.method, c.args), why);
     }
 }
@@ -96,7 +118,8 @@ TEST_F(NativeCallbackCheck, TheObserverStillSeesARefusedCallback) {
     std::vector<std::string> seen;
     host::Bridge::instance().setNativeObserver(
         [&](const std::string& method, const std::vector<Arg>&) { seen.push_back(method); });
-    EXPECT_FALSE(host::Bridge::instance().dispatchNative(host::kFirebaseManager, "onRemoteFetchComplete", {}));
+    EXPECT_FALSE(
+        host::Bridge::instance().dispatchNative(host::kFirebaseManager, "onRemoteFetchComplete", {}));
     EXPECT_EQ(seen, (std::vector<std::string>{"onRemoteFetchComplete"}));
     EXPECT_EQ(ran, 0);
 }
