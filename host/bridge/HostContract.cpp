@@ -81,41 +81,26 @@ std::string checkNativeCallback(const std::string& cls, const std::string& metho
     return checkArgs(cls, method, row->signature, args);
 }
 
-const char* kindName(Kind kind) {
-    switch (kind) {
-        case Kind::Text:
-            return "text";
-        case Kind::Int:
-            return "int";
-        case Kind::Long:
-            return "long";
-        case Kind::Bool:
-            return "bool";
-        case Kind::Double:
-            return "double";
-        case Kind::Void:
-            break;
-    }
-    return "void";
-}
+namespace {
+// Each kind's two names, in the order of Kind: in messages, and as a Java type.
+struct KindNames {
+    const char* name;
+    const char* java;
+};
+constexpr KindNames kKindNames[] = {
+    {"void", "void"}, {"text", "String"},  {"int", "int"},
+    {"long", "long"}, {"bool", "boolean"}, {"double", "double"},
+};
+static_assert(std::size(kKindNames) == static_cast<size_t>(Kind::Double) + 1);
 
-const char* javaTypeName(Kind kind) {
-    switch (kind) {
-        case Kind::Text:
-            return "String";
-        case Kind::Int:
-            return "int";
-        case Kind::Long:
-            return "long";
-        case Kind::Bool:
-            return "boolean";
-        case Kind::Double:
-            return "double";
-        case Kind::Void:
-            break;
-    }
-    return "void";
+const KindNames& namesOf(Kind kind) {
+    const auto i = static_cast<size_t>(kind);
+    return kKindNames[i < std::size(kKindNames) ? i : 0];
 }
+}  // namespace
+
+const char* kindName(Kind kind) { return namesOf(kind).name; }
+const char* javaTypeName(Kind kind) { return namesOf(kind).java; }
 
 std::string_view simpleClassName(std::string_view cls) {
     const size_t slash = cls.rfind('/');

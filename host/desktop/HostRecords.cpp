@@ -18,7 +18,9 @@ Json argJson(const Arg& a) {
     return std::visit([](const auto& v) { return Json(v); }, a);
 }
 
-consteval const HostCall* call(const char* cls, std::string_view method) { return &contract::hostCall(cls, method); }
+consteval const HostCall* call(const char* cls, std::string_view method) {
+    return &contract::hostCall(cls, method);
+}
 
 // The analytics calls, each with its service's name in the line.
 struct Service {

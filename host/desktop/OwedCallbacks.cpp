@@ -63,7 +63,8 @@ void OwedCallbacks::hostThread() {
         _batch.clear();
         _batchReady = false;
         lock.unlock();
-        for (const Event& e : batch) Bridge::instance().dispatchNative(e.callback->cls, e.callback->method, e.args);
+        for (const Event& e : batch)
+            Bridge::instance().dispatchNative(e.callback->cls, e.callback->method, e.args);
         lock.lock();
         _batchDone = true;
         _cv.notify_all();

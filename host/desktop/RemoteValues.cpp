@@ -19,10 +19,11 @@ bool RemoteValues::answer(const contract::HostCall& row, const std::vector<Arg>&
 }
 
 void RemoteValues::fetch(double delay, bool ok) {
-    _owed.schedule(delay, &contract::nativeCallback(kFirebaseManager, "onRemoteFetchComplete"), {ok}, [this, ok] {
-        if (ok)
-            for (const auto& [k, v] : _s.fetchedRemote) _values[k] = v;
-    });
+    _owed.schedule(delay, &contract::nativeCallback(kFirebaseManager, "onRemoteFetchComplete"), {ok},
+                   [this, ok] {
+                       if (ok)
+                           for (const auto& [k, v] : _s.fetchedRemote) _values[k] = v;
+                   });
 }
 
 }  // namespace host::desktop
