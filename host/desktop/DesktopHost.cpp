@@ -1,5 +1,8 @@
 #include "host/desktop/DesktopHost.h"
 
+#include <map>
+#include <optional>
+
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "host/bridge/HostContract.h"
@@ -43,26 +46,27 @@ void DesktopHost::closeShowing() {
 
 // ---- scenario steps -----------------------------------------------------------------
 
-bool DesktopHost::command(const std::vector<std::string>& w, std::string* error) {
-    auto fail = [&](const std::string& why) {
-        *error = why;
+namespace {
+
+// "admob", "facebook" or "all".
+bool readNetworks(const std::string& which, std::vector<Network>* out) {
+    if (which == "admob")
+        *out = {Network::AdMob};
+    else if (which == "facebook")
+        *out = {Network::Facebook};
+    else if (which == "all")
+        *out = {Network::AdMob, Network::Facebook};
+    else
         return false;
-    };
-    auto networks = [&](const std::string& which, std::vector<Network>* out) {
-        if (which == "admob")
-            *out = {Network::AdMob};
-        else if (which == "facebook")
-            *out = {Network::Facebook};
-        else if (which == "all")
-            *out = {Network::AdMob, Network::Facebook};
-        else
-            return false;
-        return true;
-    };
-    if (w.empty()) return fail("a host step needs a command");
+    return true;
+}
+
+}  // namespace
+
+std::optional<bool> DesktopHost::adStep(const std::vector<std::string>& w, std::string* error) {
     const std::string& c = w[0];
     std::vector<Network> nets;
-    if (c == "fill" && w.size() == 3 && networks(w[1], &nets) && (w[2] == "on" || w[2] == "off")) {
+    if (c == "fill" && w.size() == 3 && readNetworks(w[1], &nets) && (w[2] == "on" || w[2] == "off")) {
         for (Network n : nets) _ads.settings(n).fill = w[2] == "on";
         return true;
     }
@@ -70,12 +74,15 @@ bool DesktopHost::command(const std::vector<std::string>& w, std::string* error)
         _ads.setUnitFills(w[1], w[2] == "fill");
         return true;
     }
-    if (c == "fail-next" && w.size() == 2 && networks(w[1], &nets)) {
+    if (c == "fail-next" && w.size() == 2 && readNetworks(w[1], &nets)) {
         for (Network n : nets) _ads.failNextLoad(n);
         return true;
     }
     if ((c == "watch" || c == "close") && w.size() == 1) {
-        if (!_ads.showing()) return fail(c + ": no ad is on show");
+        if (!_ads.showing()) {
+            *error = c + ": no ad is on show";
+            return false;
+        }
         if (c == "watch") {
             _ads.runToEnd();
             frame(_owed.now());  // the reward, when it is a video
@@ -84,13 +91,20 @@ bool DesktopHost::command(const std::vector<std::string>& w, std::string* error)
         frame(_owed.now());
         return true;
     }
+    return std::nullopt;
+}
+
+std::optional<bool> DesktopHost::phoneStep(const std::vector<std::string>& w, std::string* error) {
+    const std::string& c = w[0];
     if (c == "fetch" && w.size() >= 2 && (w[1] == "ok" || w[1] == "fail")) {
         const bool ok = w[1] == "ok";
         std::map<std::string, std::string> values;
         for (size_t i = 2; i < w.size(); ++i) {
             const size_t eq = w[i].find('=');
-            if (!ok || eq == std::string::npos || eq == 0)
-                return fail("fetch: expected `ok KEY=VALUE...` or `fail`");
+            if (!ok || eq == std::string::npos || eq == 0) {
+                *error = "fetch: expected `ok KEY=VALUE...` or `fail`";
+                return false;
+            }
             values[w[i].substr(0, eq)] = w[i].substr(eq + 1);
         }
         if (!values.empty()) _s.fetchedRemote = values;
@@ -109,8 +123,19 @@ bool DesktopHost::command(const std::vector<std::string>& w, std::string* error)
             _s.installedApps.erase(w[1]);
         return true;
     }
-    return fail("unknown or malformed host step `" + c +
-                "` (fill, unit, fail-next, watch, close, fetch, offline, online, install, remove)");
+    return std::nullopt;
+}
+
+bool DesktopHost::command(const std::vector<std::string>& w, std::string* error) {
+    if (w.empty()) {
+        *error = "a host step needs a command";
+        return false;
+    }
+    if (std::optional<bool> done = adStep(w, error)) return *done;
+    if (std::optional<bool> done = phoneStep(w, error)) return *done;
+    *error = "unknown or malformed host step `" + w[0] +
+             "` (fill, unit, fail-next, watch, close, fetch, offline, online, install, remove)";
+    return false;
 }
 
 }  // namespace host::desktop

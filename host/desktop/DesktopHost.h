@@ -22,6 +22,7 @@
 // Threads: call(), frame(), command() and the overlay run on the main
 // thread; the host thread only dispatches the batch it is handed.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,12 @@ public:
     const std::vector<std::string>& requests() const { return _records.requests(); }
 
 private:
+    // A step of the ad networks (fill, unit, fail-next, watch, close), or of
+    // the rest of the phone (fetch, offline, online, install, remove): done
+    // or failed (with why), or nullopt when it is not one of theirs.
+    std::optional<bool> adStep(const std::vector<std::string>& words, std::string* error);
+    std::optional<bool> phoneStep(const std::vector<std::string>& words, std::string* error);
+
     Settings _s;
     // Declared first, so it outlives the rooms that owe it callbacks and its
     // thread is stopped last.

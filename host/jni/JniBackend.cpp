@@ -27,6 +27,58 @@ struct LocalFrame {
     }
 };
 
+// The arguments as JNI values, by the signature's kinds (already checked to
+// fit); false when a text cannot be made.
+bool toValues(JNIEnv* env, const contract::Signature& signature, const std::vector<Arg>& args,
+              std::vector<jvalue>* values) {
+    values->assign(args.size(), jvalue{});
+    for (size_t i = 0; i < args.size(); ++i) {
+        jvalue& v = (*values)[i];
+        switch (signature.args[i]) {
+            case Kind::Text:
+                v.l = JniHelper::newString(env, std::get<std::string>(args[i]));
+                if (!v.l) return false;
+                break;
+            case Kind::Bool:
+                v.z = std::get<bool>(args[i]) ? JNI_TRUE : JNI_FALSE;
+                break;
+            case Kind::Int:
+                v.i = static_cast<jint>(std::get<int32_t>(args[i]));
+                break;
+            case Kind::Long:
+                v.j = static_cast<jlong>(std::get<int64_t>(args[i]));
+                break;
+            case Kind::Double:
+                v.d = std::get<double>(args[i]);
+                break;
+            case Kind::Void:
+                break;
+        }
+    }
+    return true;
+}
+
+// Calls the static method for the signature's kind of answer.
+Answer callStatic(JNIEnv* env, jclass c, jmethodID m, Kind answerKind, const std::vector<jvalue>& values) {
+    Answer answer;
+    answer.found = true;
+    switch (answerKind) {
+        case Kind::Bool:
+            answer.value = env->CallStaticBooleanMethodA(c, m, values.data()) == JNI_TRUE;
+            break;
+        case Kind::Text: {
+            auto s = static_cast<jstring>(env->CallStaticObjectMethodA(c, m, values.data()));
+            // A null answer is the empty text.
+            if (!env->ExceptionCheck()) answer.value = JniHelper::toUtf8(env, s);
+            break;
+        }
+        default:  // void: the contract's parser admits no other answer
+            env->CallStaticVoidMethodA(c, m, values.data());
+            break;
+    }
+    return answer;
+}
+
 }  // namespace
 
 Answer JniBackend::call(const std::string& cls, const std::string& method, const std::string& sig,
@@ -56,49 +108,10 @@ Answer JniBackend::call(const std::string& cls, const std::string& method, const
         return {};
     }
 
-    std::vector<jvalue> values(args.size());
-    for (size_t i = 0; i < args.size(); ++i) {
-        switch (signature.args[i]) {
-            case Kind::Text:
-                values[i].l = JniHelper::newString(env, std::get<std::string>(args[i]));
-                if (!values[i].l) return {};
-                break;
-            case Kind::Bool:
-                values[i].z = std::get<bool>(args[i]) ? JNI_TRUE : JNI_FALSE;
-                break;
-            case Kind::Int:
-                values[i].i = static_cast<jint>(std::get<int32_t>(args[i]));
-                break;
-            case Kind::Long:
-                values[i].j = static_cast<jlong>(std::get<int64_t>(args[i]));
-                break;
-            case Kind::Double:
-                values[i].d = std::get<double>(args[i]);
-                break;
-            case Kind::Void:
-                break;
-        }
-    }
-
-    Answer answer;
-    answer.found = true;
+    std::vector<jvalue> values;
+    if (!toValues(env, signature, args, &values)) return {};
+    const Answer answer = callStatic(env, c, m, signature.answer, values);
     const std::string what = "host method " + simpleName(cls) + "." + method;
-    switch (signature.answer) {
-        case Kind::Bool: {
-            jboolean b = env->CallStaticBooleanMethodA(c, m, values.data());
-            answer.value = b == JNI_TRUE;
-            break;
-        }
-        case Kind::Text: {
-            auto s = static_cast<jstring>(env->CallStaticObjectMethodA(c, m, values.data()));
-            // A null answer is the empty text.
-            if (!env->ExceptionCheck()) answer.value = JniHelper::toUtf8(env, s);
-            break;
-        }
-        default:  // void: the contract's parser admits no other answer
-            env->CallStaticVoidMethodA(c, m, values.data());
-            break;
-    }
     if (JniHelper::clearException(env, what)) return {};  // the default answer
     return answer;
 }
