@@ -73,6 +73,36 @@ bool readStrings(const ConfigJson& obj, std::map<std::string, std::string>* out,
     return true;
 }
 
+// The "remote" object: cached and fetched values, and how a fetch goes.
+bool readRemote(const ConfigJson& r, Settings* s, std::string* error) {
+    if (!onlyKeys(r, {"cached", "fetched", "fetchLatency", "fetchSucceeds", "fetchOnInit"}, error, "remote"))
+        return false;
+    if (r.contains("cached") && !readStrings(r["cached"], &s->cachedRemote, error, "remote.cached"))
+        return false;
+    if (r.contains("fetched") && !readStrings(r["fetched"], &s->fetchedRemote, error, "remote.fetched"))
+        return false;
+    if (!read(r, "fetchLatency", &s->fetchLatency, error, "remote.") ||
+        !read(r, "fetchSucceeds", &s->fetchSucceeds, error, "remote.") ||
+        !read(r, "fetchOnInit", &s->fetchOnInit, error, "remote."))
+        return false;
+    if (s->fetchLatency < 0 || s->fetchLatency > 3600) {
+        *error = "remote.fetchLatency: out of range (0 to 3600 seconds)";
+        return false;
+    }
+    return true;
+}
+
+// The "device" object: the device strings and the app's version.
+bool readDevice(const ConfigJson& d, Settings* s, std::string* error) {
+    if (!onlyKeys(d, {"packageName", "osVersion", "name", "uuid", "appVersion"}, error, "device"))
+        return false;
+    return read(d, "packageName", &s->packageName, error, "device.") &&
+           read(d, "osVersion", &s->osVersion, error, "device.") &&
+           read(d, "name", &s->deviceName, error, "device.") &&
+           read(d, "uuid", &s->deviceUuid, error, "device.") &&
+           read(d, "appVersion", &s->appVersion, error, "device.");
+}
+
 }  // namespace
 
 bool parseSettings(const std::string& text, Settings* out, std::string* error) {
@@ -101,35 +131,8 @@ bool parseSettings(const std::string& text, Settings* out, std::string* error) {
         return false;
     }
     s.installedApps.insert(apps.begin(), apps.end());
-    if (j.contains("remote")) {
-        const ConfigJson& r = j["remote"];
-        if (!onlyKeys(r, {"cached", "fetched", "fetchLatency", "fetchSucceeds", "fetchOnInit"}, error,
-                      "remote"))
-            return false;
-        if (r.contains("cached") && !readStrings(r["cached"], &s.cachedRemote, error, "remote.cached"))
-            return false;
-        if (r.contains("fetched") && !readStrings(r["fetched"], &s.fetchedRemote, error, "remote.fetched"))
-            return false;
-        if (!read(r, "fetchLatency", &s.fetchLatency, error, "remote.") ||
-            !read(r, "fetchSucceeds", &s.fetchSucceeds, error, "remote.") ||
-            !read(r, "fetchOnInit", &s.fetchOnInit, error, "remote."))
-            return false;
-        if (s.fetchLatency < 0 || s.fetchLatency > 3600) {
-            *error = "remote.fetchLatency: out of range (0 to 3600 seconds)";
-            return false;
-        }
-    }
-    if (j.contains("device")) {
-        const ConfigJson& d = j["device"];
-        if (!onlyKeys(d, {"packageName", "osVersion", "name", "uuid", "appVersion"}, error, "device"))
-            return false;
-        if (!read(d, "packageName", &s.packageName, error, "device.") ||
-            !read(d, "osVersion", &s.osVersion, error, "device.") ||
-            !read(d, "name", &s.deviceName, error, "device.") ||
-            !read(d, "uuid", &s.deviceUuid, error, "device.") ||
-            !read(d, "appVersion", &s.appVersion, error, "device."))
-            return false;
-    }
+    if (j.contains("remote") && !readRemote(j["remote"], &s, error)) return false;
+    if (j.contains("device") && !readDevice(j["device"], &s, error)) return false;
     *out = std::move(s);
     return true;
 }
