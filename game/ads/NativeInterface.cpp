@@ -13,6 +13,7 @@
 #include "game/shell/Universal.h"
 #include "game/shell/VEXOFirebase.h"
 #include "host/bridge/HostBridge.h"
+#include "host/bridge/HostContract.h"
 
 void NativeInterface::showAllFullScreenAds() {
     if (!VEXOFirebase::isAdviewTimeDelayExpired()) return;
@@ -46,7 +47,8 @@ void NativeInterface::OpenShareActivityWithScore(float score) {
     // number) passes 0 rather than an undefined conversion.
     int64_t value = 0;
     if (std::isfinite(score) && std::fabs(score) < 9.2e18f) value = static_cast<int64_t>(score);
-    host::Bridge::instance().callVoid(host::kAppActivity, "OpenShareActivityWithScore", "(J)V", {value});
+    host::Bridge::instance().callVoid(
+        host::contract::facadeRow("NativeInterface::OpenShareActivityWithScore"), {value});
 }
 
 const char* NativeInterface::soundFile(int id) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -28,94 +29,102 @@ using host::argInt;
 using host::argText;
 using Args = std::vector<Arg>;
 
+using host::contract::NativeCallback;
+
 struct Row {
-    const char* cls;
-    const char* method;
+    const NativeCallback* callback;  // its row of the contract table
     void (*run)(const Args&);
 };
+
+// The contract's rows, looked up while compiling (a name outside the table does not build).
+consteval const NativeCallback* fban(std::string_view method) {
+    return &host::contract::nativeCallback(host::kFBAudienceNetworkManager, method);
+}
+consteval const NativeCallback* firebase(std::string_view method) {
+    return &host::contract::nativeCallback(host::kFirebaseManager, method);
+}
+consteval const NativeCallback* activity(std::string_view method) {
+    return &host::contract::nativeCallback(host::kAppActivity, method);
+}
 
 // One handler for every native method of the host contract
 // (host/bridge/HostContract.h), including the ones without effect (the host
 // calls them). Where a handler runs is the contract's thread rule.
 const Row kRows[] = {
     // ---- FBAudienceNetworkManager ----
-    {host::kFBAudienceNetworkManager, "onRewardedAdLoaded",
+    {fban("onRewardedAdLoaded"),
      [](const Args& a) { FBANManager::sharedManager()->onRewardedAdLoaded(argText(a, 0)); }},
-    {host::kFBAudienceNetworkManager, "onRewardedError",
+    {fban("onRewardedError"),
      [](const Args& a) { FBANManager::sharedManager()->onRewardedError(argText(a, 0), argText(a, 1)); }},
-    {host::kFBAudienceNetworkManager, "onRewardedVideoCompleted",
+    {fban("onRewardedVideoCompleted"),
      [](const Args& a) {
          FBANManager::sharedManager()->onRewardedVideoCompleted(argDouble(a, 0), argText(a, 1));
      }},
-    {host::kFBAudienceNetworkManager, "onRewardedVideoClosed",
+    {fban("onRewardedVideoClosed"),
      [](const Args& a) { FBANManager::sharedManager()->onRewardedVideoClosed(argText(a, 0)); }},
     // Without effect; they do not even create the manager, so a host thread
     // never races the main one over it.
-    {host::kFBAudienceNetworkManager, "onRewardedAdClicked", [](const Args&) {}},
-    {host::kFBAudienceNetworkManager, "onRewardedLoggingImpression", [](const Args&) {}},
-    {host::kFBAudienceNetworkManager, "onInterstitialDismissed",
+    {fban("onRewardedAdClicked"), [](const Args&) {}},
+    {fban("onRewardedLoggingImpression"), [](const Args&) {}},
+    {fban("onInterstitialDismissed"),
      [](const Args&) { FBANManager::sharedManager()->onInterstitialDismissed(); }},
-    {host::kFBAudienceNetworkManager, "onInterstitialDisplayed", [](const Args&) {}},
-    {host::kFBAudienceNetworkManager, "onError", [](const Args&) {}},
-    {host::kFBAudienceNetworkManager, "onAdLoaded", [](const Args&) {}},
-    {host::kFBAudienceNetworkManager, "onAdClicked", [](const Args&) {}},
-    {host::kFBAudienceNetworkManager, "onLoggingImpression", [](const Args&) {}},
-    {host::kFBAudienceNetworkManager, "onInterstitialDismissed2",
+    {fban("onInterstitialDisplayed"), [](const Args&) {}},
+    {fban("onError"), [](const Args&) {}},
+    {fban("onAdLoaded"), [](const Args&) {}},
+    {fban("onAdClicked"), [](const Args&) {}},
+    {fban("onLoggingImpression"), [](const Args&) {}},
+    {fban("onInterstitialDismissed2"),
      [](const Args&) { FBANManager::sharedManager()->onInterstitialDismissed2(); }},
-    {host::kFBAudienceNetworkManager, "onError2", [](const Args&) {}},
-    {host::kFBAudienceNetworkManager, "onAdLoaded2", [](const Args&) {}},
+    {fban("onError2"), [](const Args&) {}},
+    {fban("onAdLoaded2"), [](const Args&) {}},
     // ---- FirebaseManager ----
-    {host::kFirebaseManager, "onRemoteFetchComplete",
+    {firebase("onRemoteFetchComplete"),
      [](const Args& a) { VEXOFirebaseManager::sharedManager()->onRemoteFetchCompleted(argBool(a, 0)); }},
-    {host::kFirebaseManager, "onFireAdMobRewarded",
+    {firebase("onFireAdMobRewarded"),
      [](const Args& a) {
          VEXOFirebaseManager::sharedManager()->onFireAdMobRewarded(argText(a, 0), argText(a, 1),
                                                                    argDouble(a, 2));
      }},
-    {host::kFirebaseManager, "onFireAdmobRewardedVideoAdLoaded",
+    {firebase("onFireAdmobRewardedVideoAdLoaded"),
      [](const Args& a) {
          VEXOFirebaseManager::sharedManager()->onFireAdmobRewardedVideoAdLoaded(argText(a, 0));
      }},
-    {host::kFirebaseManager, "onFireAdmobRewardedVideoAdFailedToLoad",
+    {firebase("onFireAdmobRewardedVideoAdFailedToLoad"),
      [](const Args& a) {
          VEXOFirebaseManager::sharedManager()->onFireAdmobRewardedVideoAdFailedToLoad(argText(a, 0));
      }},
-    {host::kFirebaseManager, "onFireAdmobRewardedVideoAdClosed",
+    {firebase("onFireAdmobRewardedVideoAdClosed"),
      [](const Args& a) {
          VEXOFirebaseManager::sharedManager()->onFireAdmobRewardedVideoAdClosed(argText(a, 0));
      }},
-    {host::kFirebaseManager, "onFireAdmobRewardedVideoAdOpened", [](const Args&) {}},
-    {host::kFirebaseManager, "onFireAdmobRewardedVideoStarted", [](const Args&) {}},
-    {host::kFirebaseManager, "onFireAdmobRewardedVideoCompleted", [](const Args&) {}},
-    {host::kFirebaseManager, "onFireAdmobRewardedVideoAdLeftApplication", [](const Args&) {}},
-    {host::kFirebaseManager, "onFireAdmobInterstitial2AdClosed",
+    {firebase("onFireAdmobRewardedVideoAdOpened"), [](const Args&) {}},
+    {firebase("onFireAdmobRewardedVideoStarted"), [](const Args&) {}},
+    {firebase("onFireAdmobRewardedVideoCompleted"), [](const Args&) {}},
+    {firebase("onFireAdmobRewardedVideoAdLeftApplication"), [](const Args&) {}},
+    {firebase("onFireAdmobInterstitial2AdClosed"),
      [](const Args& a) {
          VEXOFirebaseManager::sharedManager()->onFireAdmobInterstitial2AdClosed(argText(a, 0));
      }},
-    {host::kFirebaseManager, "onFireAdmobInterstitial2AdLoaded", [](const Args&) {}},
-    {host::kFirebaseManager, "onFireAdmobInterstitial2AdFailedToLoad", [](const Args&) {}},
-    {host::kFirebaseManager, "onFireAdmobInterstitial3AdClosed",
+    {firebase("onFireAdmobInterstitial2AdLoaded"), [](const Args&) {}},
+    {firebase("onFireAdmobInterstitial2AdFailedToLoad"), [](const Args&) {}},
+    {firebase("onFireAdmobInterstitial3AdClosed"),
      [](const Args& a) {
          VEXOFirebaseManager::sharedManager()->onFireAdmobInterstitial3AdClosed(argText(a, 0));
      }},
-    {host::kFirebaseManager, "onFireAdmobInterstitial3AdLoaded", [](const Args&) {}},
-    {host::kFirebaseManager, "onFireAdmobInterstitial3AdFailedToLoad", [](const Args&) {}},
-    {host::kFirebaseManager, "onFirebaseMessagingParamsReceived", [](const Args&) {}},
-    {host::kFirebaseManager, "onFirebaseInAppMessagingParamsReceived", [](const Args&) {}},
+    {firebase("onFireAdmobInterstitial3AdLoaded"), [](const Args&) {}},
+    {firebase("onFireAdmobInterstitial3AdFailedToLoad"), [](const Args&) {}},
+    {firebase("onFirebaseMessagingParamsReceived"), [](const Args&) {}},
+    {firebase("onFirebaseInAppMessagingParamsReceived"), [](const Args&) {}},
     // ---- AppActivity ----
-    {host::kAppActivity, "onNotificationClicked",
+    {activity("onNotificationClicked"),
      [](const Args& a) {
          LocalNotificationManager::sharedManager()->onNotificationClicked(int(argInt(a, 0)));
      }},
-    {host::kAppActivity, "onNotificationReceived",
+    {activity("onNotificationReceived"),
      [](const Args& a) { LocalNotificationManager::sharedManager()->onNotificationReceived(argText(a, 1)); }},
-    {host::kAppActivity, "nativeImageDownloaded",
+    {activity("nativeImageDownloaded"),
      [](const Args& a) {
-         // The argument is a flag or an object reference tested for null:
-         // a missing, false, zero or empty one is a failure.
-         bool ok = argBool(a, 0, false);
-         if (!a.empty() && std::holds_alternative<std::string>(a[0])) ok = !argText(a, 0).empty();
-         if (!ok) {
+         if (!argBool(a, 0)) {
              // The host calls from a thread of its own; the box goes up on the main one.
              engine::MainQueue::instance().post([] {
                  engine::MessageBox::show(
@@ -157,31 +166,25 @@ bool installNativeHandlers() {
     host::Bridge& bridge = host::Bridge::instance();
     bool complete = true;
     for (const Row& row : kRows) {
-        const host::contract::NativeCallback* entry = host::contract::findNativeCallback(row.cls, row.method);
-        if (!entry) {
-            engine::log::error("native", "%s.%s is not a native method of the host contract", row.cls,
-                               row.method);
-            complete = false;
-            continue;
-        }
+        const NativeCallback& entry = *row.callback;
         auto run = row.run;
-        switch (entry->thread) {
+        switch (entry.thread) {
             case host::contract::Thread::Caller:
-                bridge.setNativeHandler(row.cls, row.method, [run](const Args& a) { run(a); });
+                bridge.setNativeHandler(entry.cls, entry.method, [run](const Args& a) { run(a); });
                 break;
             case host::contract::Thread::Main:
                 // The arguments are copied into the task (texts included)
                 // before the host's call returns.
-                bridge.setNativeHandler(row.cls, row.method,
+                bridge.setNativeHandler(entry.cls, entry.method,
                                         [run](const Args& a) { runOnMain([run, a] { run(a); }); });
                 break;
             case host::contract::Thread::Queued:
-                bridge.setNativeHandler(row.cls, row.method,
+                bridge.setNativeHandler(entry.cls, entry.method,
                                         [run](const Args& a) { postToMain([run, a] { run(a); }); });
                 break;
         }
     }
-    for (const host::contract::NativeCallback& entry : host::contract::nativeCallbacks()) {
+    for (const NativeCallback& entry : host::contract::nativeCallbacks()) {
         if (!bridge.hasNativeHandler(entry.cls, entry.method)) {
             engine::log::error("native", "no handler for %s.%s", entry.cls, entry.method);
             complete = false;
@@ -192,7 +195,7 @@ bool installNativeHandlers() {
 
 void removeNativeHandlers() {
     host::Bridge& bridge = host::Bridge::instance();
-    for (const Row& row : kRows) bridge.setNativeHandler(row.cls, row.method, nullptr);
+    for (const Row& row : kRows) bridge.setNativeHandler(row.callback->cls, row.callback->method, nullptr);
 }
 
 }  // namespace nativecallbacks

@@ -18,8 +18,9 @@
 
 namespace nativecallbacks {
 
-// Installs every handler (idempotent). Answers false, with a log line, when a
-// handler and the contract disagree.
+// Installs every handler (idempotent); each handler names its row of the
+// contract table, checked when it compiles. Answers false, with a log line,
+// when a native method of the contract has no handler.
 bool installNativeHandlers();
 // Takes the game's handlers out of the bridge's table (others stay).
 void removeNativeHandlers();

@@ -1,11 +1,13 @@
 #include "game/shell/VEXOApplicationWrapper.h"
 
 #include "host/bridge/HostBridge.h"
+#include "host/bridge/HostContract.h"
 
 namespace {
 VEXOApplicationWrapper* gInstance = nullptr;
 host::Bridge& bridge() { return host::Bridge::instance(); }
-constexpr const char* kClass = host::kApplicationManager;
+// Each facade operation makes its own row's call of the host contract.
+using host::contract::facadeRow;
 }  // namespace
 
 VEXOApplicationWrapper* VEXOApplicationWrapper::sharedManager() {
@@ -19,27 +21,28 @@ void VEXOApplicationWrapper::destroyInstance() {
 }
 
 std::string VEXOApplicationWrapper::getBundleId() {
-    return bridge().callString(kClass, "getApplicationPackageName", "()Ljava/lang/String;");
+    return bridge().callString(facadeRow("VEXOApplicationWrapper::getBundleId"));
 }
 
 std::string VEXOApplicationWrapper::getDeviceOSVersion() {
-    return bridge().callString(kClass, "getDeviceOSVersion", "()Ljava/lang/String;");
+    return bridge().callString(facadeRow("VEXOApplicationWrapper::getDeviceOSVersion"));
 }
 
 bool VEXOApplicationWrapper::isGameInstalledWithPackageName(const std::string& packageId) {
-    return bridge().callBool(kClass, "isGameInstalledWithPackageName", "(Ljava/lang/String;)Z", {packageId});
+    return bridge().callBool(facadeRow("VEXOApplicationWrapper::isGameInstalledWithPackageName"),
+                             {packageId});
 }
 
 void VEXOApplicationWrapper::startInstalledGameWithPackageName(const std::string& packageId) {
-    bridge().callVoid(kClass, "startInstalledGameWithPackageName", "(Ljava/lang/String;)V", {packageId});
+    bridge().callVoid(facadeRow("VEXOApplicationWrapper::startInstalledGameWithPackageName"), {packageId});
 }
 
 void VEXOApplicationWrapper::startGameFromPlayStoreWithPackageName(const std::string& packageId,
                                                                    const std::string& referrer) {
-    bridge().callVoid(kClass, "startGameFromPlayStoreWithPackageName",
-                      "(Ljava/lang/String;Ljava/lang/String;)V", {packageId, referrer});
+    bridge().callVoid(facadeRow("VEXOApplicationWrapper::startGameFromPlayStoreWithPackageName"),
+                      {packageId, referrer});
 }
 
 bool VEXOApplicationWrapper::isConnectedToInternet() {
-    return bridge().callBool(kClass, "isConnectedToInternet", "()Z");
+    return bridge().callBool(facadeRow("VEXOApplicationWrapper::isConnectedToInternet"));
 }

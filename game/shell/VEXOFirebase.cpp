@@ -2,12 +2,12 @@
 
 #include "engine/base/Clock.h"
 #include "host/bridge/HostBridge.h"
+#include "host/bridge/HostContract.h"
 
 namespace {
 host::Bridge& bridge() { return host::Bridge::instance(); }
-constexpr const char* kFirebase = host::kFirebaseManager;
-constexpr const char* kGoogle = host::kVEXOGoogleAnalytics;
-constexpr const char* kEventSig = "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;I)V";
+// Each facade operation makes its own row's call of the host contract.
+using host::contract::facadeRow;
 }  // namespace
 
 int VEXOFirebase::adViewDelayTimeInSec = 15;
@@ -17,49 +17,57 @@ bool VEXOFirebase::timerAlreadyStarted = false;
 
 // ---- FirebaseManager ---------------------------------------------------------------
 
-void VEXOFirebase::initFireAnalytics() { bridge().callVoid(kFirebase, "initFireAnalytics", "()V"); }
-void VEXOFirebase::initRemoteConfig() { bridge().callVoid(kFirebase, "initRemoteConfig", "()V"); }
-void VEXOFirebase::initAdmob() { bridge().callVoid(kFirebase, "initAdmob", "()V"); }
+void VEXOFirebase::initFireAnalytics() { bridge().callVoid(facadeRow("VEXOFirebase::initFireAnalytics")); }
+void VEXOFirebase::initRemoteConfig() { bridge().callVoid(facadeRow("VEXOFirebase::initRemoteConfig")); }
+void VEXOFirebase::initAdmob() { bridge().callVoid(facadeRow("VEXOFirebase::initAdmob")); }
 void VEXOFirebase::loadRewardedVideoAd(const std::string& unitId) {
-    bridge().callVoid(kFirebase, "loadRewardedVideoAd", "(Ljava/lang/String;)V", {unitId});
+    bridge().callVoid(facadeRow("VEXOFirebase::loadRewardedVideoAd"), {unitId});
 }
-bool VEXOFirebase::isAdsAvailable() { return bridge().callBool(kFirebase, "isAdsAvailable", "()Z"); }
-void VEXOFirebase::showRewardedAd() { bridge().callVoid(kFirebase, "showRewardedAd", "()V"); }
-void VEXOFirebase::initInterstitialAd() { bridge().callVoid(kFirebase, "initInterstitialAd", "()V"); }
+bool VEXOFirebase::isAdsAvailable() { return bridge().callBool(facadeRow("VEXOFirebase::isAdsAvailable")); }
+void VEXOFirebase::showRewardedAd() { bridge().callVoid(facadeRow("VEXOFirebase::showRewardedAd")); }
+void VEXOFirebase::initInterstitialAd() { bridge().callVoid(facadeRow("VEXOFirebase::initInterstitialAd")); }
 void VEXOFirebase::loadInterstitialAd(const std::string& unitId) {
-    bridge().callVoid(kFirebase, "loadInterstitialAd", "(Ljava/lang/String;)V", {unitId});
+    bridge().callVoid(facadeRow("VEXOFirebase::loadInterstitialAd"), {unitId});
 }
 bool VEXOFirebase::isInterstitialAdsAvailable() {
-    return bridge().callBool(kFirebase, "isInterstitialAdsAvailable", "()Z");
+    return bridge().callBool(facadeRow("VEXOFirebase::isInterstitialAdsAvailable"));
 }
-void VEXOFirebase::showInterstitialAd() { bridge().callVoid(kFirebase, "showInterstitialAd", "()V"); }
-void VEXOFirebase::initInterstitialAd2() { bridge().callVoid(kFirebase, "initInterstitialAd2", "()V"); }
+void VEXOFirebase::showInterstitialAd() { bridge().callVoid(facadeRow("VEXOFirebase::showInterstitialAd")); }
+void VEXOFirebase::initInterstitialAd2() {
+    bridge().callVoid(facadeRow("VEXOFirebase::initInterstitialAd2"));
+}
 void VEXOFirebase::loadInterstitialAd2(const std::string& unitId) {
-    bridge().callVoid(kFirebase, "loadInterstitialAd2", "(Ljava/lang/String;)V", {unitId});
+    bridge().callVoid(facadeRow("VEXOFirebase::loadInterstitialAd2"), {unitId});
 }
 bool VEXOFirebase::isInterstitialAdsAvailable2() {
-    return bridge().callBool(kFirebase, "isInterstitialAdsAvailable2", "()Z");
+    return bridge().callBool(facadeRow("VEXOFirebase::isInterstitialAdsAvailable2"));
 }
-void VEXOFirebase::showInterstitialAd2() { bridge().callVoid(kFirebase, "showInterstitialAd2", "()V"); }
-void VEXOFirebase::initInterstitialAd3() { bridge().callVoid(kFirebase, "initInterstitialAd3", "()V"); }
+void VEXOFirebase::showInterstitialAd2() {
+    bridge().callVoid(facadeRow("VEXOFirebase::showInterstitialAd2"));
+}
+void VEXOFirebase::initInterstitialAd3() {
+    bridge().callVoid(facadeRow("VEXOFirebase::initInterstitialAd3"));
+}
 void VEXOFirebase::loadInterstitialAd3(const std::string& unitId) {
-    bridge().callVoid(kFirebase, "loadInterstitialAd3", "(Ljava/lang/String;)V", {unitId});
+    bridge().callVoid(facadeRow("VEXOFirebase::loadInterstitialAd3"), {unitId});
 }
 std::string VEXOFirebase::getRemoteConfigValue(const std::string& key) {
-    return bridge().callString(kFirebase, "getRemoteConfigValue", "(Ljava/lang/String;)Ljava/lang/String;",
-                               {key});
+    return bridge().callString(facadeRow("VEXOFirebase::getRemoteConfigValue"), {key});
 }
 void VEXOFirebase::sendAnalyticsEvent(const std::string& event, const std::string& value1,
                                       const std::string& value2, int flag) {
-    bridge().callVoid(kFirebase, "logAnalyticEvent", kEventSig, {event, value1, value2, int32_t(flag)});
+    bridge().callVoid(facadeRow("VEXOFirebase::sendAnalyticsEvent"), {event, value1, value2, int32_t(flag)});
 }
 
 // ---- VEXOGoogleAnalytics -------------------------------------------------------------
 
-void VEXOFirebase::initGoogleAnalytics() { bridge().callVoid(kGoogle, "initGoogleAnalytics", "()V"); }
+void VEXOFirebase::initGoogleAnalytics() {
+    bridge().callVoid(facadeRow("VEXOFirebase::initGoogleAnalytics"));
+}
 void VEXOFirebase::sendGoogleAnalyticsEvent(const std::string& event, const std::string& value1,
                                             const std::string& value2, int flag) {
-    bridge().callVoid(kGoogle, "sendGoogleAnalyticsEvent", kEventSig, {event, value1, value2, int32_t(flag)});
+    bridge().callVoid(facadeRow("VEXOFirebase::sendGoogleAnalyticsEvent"),
+                      {event, value1, value2, int32_t(flag)});
 }
 
 // ---- pacing ------------------------------------------------------------------------

@@ -96,6 +96,18 @@ std::string Bridge::callString(const std::string& cls, const std::string& method
     return {};
 }
 
+void Bridge::callVoid(const contract::HostCall& row, const std::vector<Arg>& args) {
+    callVoid(row.cls, row.method, row.signature, args);
+}
+
+bool Bridge::callBool(const contract::HostCall& row, const std::vector<Arg>& args) {
+    return callBool(row.cls, row.method, row.signature, args);
+}
+
+std::string Bridge::callString(const contract::HostCall& row, const std::vector<Arg>& args) {
+    return callString(row.cls, row.method, row.signature, args);
+}
+
 void Bridge::setNativeHandler(const std::string& cls, const std::string& method, Handler handler) {
     std::lock_guard<std::mutex> lock(_mutex);
     auto it = std::find_if(_handlers.begin(), _handlers.end(),
@@ -141,6 +153,11 @@ bool Bridge::dispatchNative(const std::string& cls, const std::string& method, c
         }
     }
     if (observer) observer(method, args);
+    const std::string fault = contract::checkNativeCallback(cls, method, args);
+    if (!fault.empty()) {
+        engine::log::error("bridge", "native callback outside the host contract refused: %s", fault.c_str());
+        return false;
+    }
     if (!handler) {
         engine::log::warn("bridge", "no handler for native callback %s.%s", cls.c_str(), method.c_str());
         return false;

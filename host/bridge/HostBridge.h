@@ -17,7 +17,9 @@
 // a backend while a call is inside it.
 //
 // Native callbacks (the host calling the game) land in one table of handlers
-// keyed by (class, method). The JNI exports and the desktop host both call
+// keyed by (class, method), checked against the contract as host calls are:
+// one outside it, or whose arguments are not its row's kinds, is refused
+// with one log line and never reaches a handler. The JNI exports and the desktop host both call
 // dispatchNative. The table is read under a lock, so dispatchNative may be
 // called from any thread; what a handler does about threads is its own
 // business (the game's handlers hand ad and config work to the main thread).
@@ -38,6 +40,10 @@
 #include <vector>
 
 namespace host {
+
+namespace contract {
+struct HostCall;
+}
 
 // A host-call argument: text ("Ljava/lang/String;"), int "I", 64-bit "J", bool "Z", double "D".
 using Arg = std::variant<std::string, int32_t, int64_t, bool, double>;
@@ -87,6 +93,12 @@ public:
     std::string callString(const std::string& cls, const std::string& method, const std::string& sig,
                            const std::vector<Arg>& args = {});
 
+    // The same, for a row of the contract table (class, method and signature
+    // as the table spells them; host/bridge/HostContract.h).
+    void callVoid(const contract::HostCall& row, const std::vector<Arg>& args = {});
+    bool callBool(const contract::HostCall& row, const std::vector<Arg>& args = {});
+    std::string callString(const contract::HostCall& row, const std::vector<Arg>& args = {});
+
     using CallObserver =
         std::function<void(const std::string& cls, const std::string& method, const std::string& sig,
                            const std::vector<Arg>& args, bool found, const Answer& answer)>;
@@ -99,7 +111,10 @@ public:
     bool hasNativeHandler(const std::string& cls, const std::string& method) const;
     // Every (class, method) with a handler, sorted.
     std::vector<std::pair<std::string, std::string>> nativeHandlerKeys() const;
-    // Runs the handler on the calling thread; false (and a log line) if unknown.
+    // Runs the handler on the calling thread. False, with one log line, when
+    // the callback is not the contract's (unknown method, or arguments that
+    // are not its row's kinds: refused, the handler never runs) or has no
+    // handler.
     bool dispatchNative(const std::string& cls, const std::string& method, const std::vector<Arg>& args);
     // Sees every dispatch (known or not), before the handler runs.
     void setNativeObserver(

@@ -89,7 +89,7 @@ void AdOverlay::build() {
     addBox(_root.get(), engine::Color4B(12, 12, 16, 240), engine::Rect(0, 0, v.width, v.height), 0);
 
     // The "video": a coloured picture area in the network's colour.
-    const bool facebook = s.network == "Facebook";
+    const bool facebook = s.network == Network::Facebook;
     const engine::Color4B tint =
         facebook ? engine::Color4B(59, 89, 152, 255) : engine::Color4B(52, 168, 83, 255);
     const float pw = v.width * 0.86f, ph = std::min(v.height * 0.42f, pw * 1.1f);
@@ -101,7 +101,8 @@ void AdOverlay::build() {
                        engine::Rect(_picture.origin.x, _picture.origin.y, 1, 16), 2);
 
     const bool video = s.kind == Showing::Kind::RewardedVideo;
-    const std::string what = s.network + (video ? " rewarded video" : " interstitial");
+    const std::string what =
+        std::string(networkName(s.network)) + (video ? " rewarded video" : " interstitial");
     _title = addLabel(_root.get(), what, 44, {v.width / 2, _picture.getMaxY() + 80});
     addLabel(_root.get(), "simulated ad", 30, {v.width / 2, _picture.getMidY() + 30});
     addLabel(_root.get(), s.unit, 22, {v.width / 2, _picture.getMidY() - 30});

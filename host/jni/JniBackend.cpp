@@ -2,35 +2,18 @@
 
 #include "engine/base/Log.h"
 #include "engine/platform/JniHelper.h"
+#include "host/bridge/HostContract.h"
 
 namespace host {
 
 namespace {
 
 constexpr const char* kTag = "jni";
-constexpr const char* kString = "Ljava/lang/String;";
 
+using contract::Kind;
 using engine::JniHelper;
 
-std::string simpleName(const std::string& cls) { return cls.substr(cls.rfind('/') + 1); }
-
-// Does the argument fit the signature's letter? Numbers fit as the host
-// bridge's readers convert them; a text fits only a text.
-bool fits(const Arg& arg, char kind) {
-    switch (kind) {
-        case 'T':
-            return std::holds_alternative<std::string>(arg);
-        case 'Z':
-            return std::holds_alternative<bool>(arg);
-        case 'I':
-        case 'J':
-            return std::holds_alternative<int32_t>(arg) || std::holds_alternative<int64_t>(arg);
-        case 'D':
-            return std::holds_alternative<double>(arg) || std::holds_alternative<int32_t>(arg) ||
-                   std::holds_alternative<int64_t>(arg);
-    }
-    return false;
-}
+std::string simpleName(const std::string& cls) { return std::string(contract::simpleClassName(cls)); }
 
 // Pops the frame on every way out: every local reference of the call goes with it.
 struct LocalFrame {
@@ -44,51 +27,68 @@ struct LocalFrame {
     }
 };
 
-}  // namespace
-
-bool parseSignature(const std::string& sig, std::string* params, char* result) {
-    params->clear();
-    if (sig.size() < 3 || sig[0] != '(') return false;
-    size_t i = 1;
-    while (i < sig.size() && sig[i] != ')') {
-        char c = sig[i];
-        if (c == 'I' || c == 'J' || c == 'Z' || c == 'D') {
-            *params += c;
-            ++i;
-        } else if (sig.compare(i, std::char_traits<char>::length(kString), kString) == 0) {
-            *params += 'T';
-            i += std::char_traits<char>::length(kString);
-        } else {
-            return false;
+// The arguments as JNI values, by the signature's kinds (already checked to
+// fit); false when a text cannot be made.
+bool toValues(JNIEnv* env, const contract::Signature& signature, const std::vector<Arg>& args,
+              std::vector<jvalue>* values) {
+    values->assign(args.size(), jvalue{});
+    for (size_t i = 0; i < args.size(); ++i) {
+        jvalue& v = (*values)[i];
+        switch (signature.args[i]) {
+            case Kind::Text:
+                v.l = JniHelper::newString(env, std::get<std::string>(args[i]));
+                if (!v.l) return false;
+                break;
+            case Kind::Bool:
+                v.z = std::get<bool>(args[i]) ? JNI_TRUE : JNI_FALSE;
+                break;
+            case Kind::Int:
+                v.i = static_cast<jint>(std::get<int32_t>(args[i]));
+                break;
+            case Kind::Long:
+                v.j = static_cast<jlong>(std::get<int64_t>(args[i]));
+                break;
+            case Kind::Double:
+                v.d = std::get<double>(args[i]);
+                break;
+            case Kind::Void:
+                break;
         }
-    }
-    if (i >= sig.size()) return false;
-    const std::string ret = sig.substr(i + 1);
-    if (ret == "V" || ret == "Z") {
-        *result = ret[0];
-    } else if (ret == kString) {
-        *result = 'T';
-    } else {
-        return false;
     }
     return true;
 }
 
+// Calls the static method for the signature's kind of answer.
+Answer callStatic(JNIEnv* env, jclass c, jmethodID m, Kind answerKind, const std::vector<jvalue>& values) {
+    Answer answer;
+    answer.found = true;
+    switch (answerKind) {
+        case Kind::Bool:
+            answer.value = env->CallStaticBooleanMethodA(c, m, values.data()) == JNI_TRUE;
+            break;
+        case Kind::Text: {
+            auto s = static_cast<jstring>(env->CallStaticObjectMethodA(c, m, values.data()));
+            // A null answer is the empty text.
+            if (!env->ExceptionCheck()) answer.value = JniHelper::toUtf8(env, s);
+            break;
+        }
+        default:  // void: the contract's parser admits no other answer
+            env->CallStaticVoidMethodA(c, m, values.data());
+            break;
+    }
+    return answer;
+}
+
+}  // namespace
+
 Answer JniBackend::call(const std::string& cls, const std::string& method, const std::string& sig,
                         const std::vector<Arg>& args) {
-    std::string kinds;
-    char result = 'V';
-    if (!parseSignature(sig, &kinds, &result) || kinds.size() != args.size()) {
+    // The contract's own reading of the signature, and its own test of the arguments.
+    const contract::Signature signature = contract::parseSignature(sig);
+    if (!contract::argsMatch(signature, args)) {
         engine::log::error(kTag, "%s.%s%s: %zu arguments that do not fit the signature",
                            simpleName(cls).c_str(), method.c_str(), sig.c_str(), args.size());
         return {};
-    }
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (!fits(args[i], kinds[i])) {
-            engine::log::error(kTag, "%s.%s%s: argument %zu does not fit the signature",
-                               simpleName(cls).c_str(), method.c_str(), sig.c_str(), i + 1);
-            return {};
-        }
     }
     JNIEnv* env = JniHelper::getEnv();
     if (!env) return {};
@@ -108,47 +108,10 @@ Answer JniBackend::call(const std::string& cls, const std::string& method, const
         return {};
     }
 
-    std::vector<jvalue> values(args.size());
-    for (size_t i = 0; i < args.size(); ++i) {
-        switch (kinds[i]) {
-            case 'T':
-                values[i].l = JniHelper::newString(env, std::get<std::string>(args[i]));
-                if (!values[i].l) return {};
-                break;
-            case 'Z':
-                values[i].z = std::get<bool>(args[i]) ? JNI_TRUE : JNI_FALSE;
-                break;
-            case 'I':
-                values[i].i = static_cast<jint>(argInt(args, i));
-                break;
-            case 'J':
-                values[i].j = static_cast<jlong>(argInt(args, i));
-                break;
-            case 'D':
-                values[i].d = argDouble(args, i);
-                break;
-        }
-    }
-
-    Answer answer;
-    answer.found = true;
+    std::vector<jvalue> values;
+    if (!toValues(env, signature, args, &values)) return {};
+    const Answer answer = callStatic(env, c, m, signature.answer, values);
     const std::string what = "host method " + simpleName(cls) + "." + method;
-    switch (result) {
-        case 'V':
-            env->CallStaticVoidMethodA(c, m, values.data());
-            break;
-        case 'Z': {
-            jboolean b = env->CallStaticBooleanMethodA(c, m, values.data());
-            answer.value = b == JNI_TRUE;
-            break;
-        }
-        case 'T': {
-            auto s = static_cast<jstring>(env->CallStaticObjectMethodA(c, m, values.data()));
-            // A null answer is the empty text.
-            if (!env->ExceptionCheck()) answer.value = JniHelper::toUtf8(env, s);
-            break;
-        }
-    }
     if (JniHelper::clearException(env, what)) return {};  // the default answer
     return answer;
 }

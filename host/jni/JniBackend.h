@@ -8,7 +8,8 @@
 // does nothing, a boolean answers false, a text the empty text. A Java
 // exception thrown by the host method is cleared and logged as one line (tag
 // "jni"), and the call answers the same default. So is a call whose
-// arguments do not fit its signature (a programmer's error, logged).
+// arguments do not fit its signature, read by the contract's own parser
+// (host::contract::parseSignature, argsMatch: a programmer's error, logged).
 //
 // The VM is engine::JniHelper's; without one every class is missing.
 
@@ -22,10 +23,5 @@ public:
                 const std::vector<Arg>& args) override;
     const char* name() const override { return "jni"; }
 };
-
-// The argument kinds of a JNI method signature, one letter each (I J Z D, and
-// T for "Ljava/lang/String;"), and its return letter (V Z T ...). False for a
-// signature this contract does not use.
-bool parseSignature(const std::string& sig, std::string* params, char* result);
 
 }  // namespace host

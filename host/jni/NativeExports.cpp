@@ -2,11 +2,13 @@
 
 #include "engine/platform/JniHelper.h"
 #include "host/bridge/HostBridge.h"
+#include "host/bridge/HostContract.h"
 
 namespace host {
 
 namespace {
 
+using contract::Kind;
 using engine::JniHelper;
 
 std::vector<ExportedNative>& table() {
@@ -15,16 +17,61 @@ std::vector<ExportedNative>& table() {
 }
 
 struct Registrar {
-    Registrar(const char* cls, const char* method, const char* sig, void* function) {
-        table().push_back({cls, method, sig, function});
+    Registrar(size_t row, void* function) {
+        const contract::NativeCallback& n = contract::kNativeCallbacks[row];
+        table().push_back({n.cls, n.method, n.signature, function});
     }
 };
 
-void dispatch(const char* cls, const char* method, std::vector<Arg> args) {
-    Bridge::instance().dispatchNative(cls, method, args);
+// A JNI parameter type: its kind in the contract, and its value as it crosses the bridge.
+template <class T>
+struct Param;
+template <>
+struct Param<jstring> {
+    static constexpr Kind kind = Kind::Text;
+    static Arg read(JNIEnv* env, jstring s) { return JniHelper::toUtf8(env, s); }
+};
+template <>
+struct Param<jint> {
+    static constexpr Kind kind = Kind::Int;
+    static Arg read(JNIEnv*, jint v) { return static_cast<int32_t>(v); }
+};
+template <>
+struct Param<jlong> {
+    static constexpr Kind kind = Kind::Long;
+    static Arg read(JNIEnv*, jlong v) { return static_cast<int64_t>(v); }
+};
+template <>
+struct Param<jboolean> {
+    static constexpr Kind kind = Kind::Bool;
+    static Arg read(JNIEnv*, jboolean v) { return v == JNI_TRUE; }
+};
+template <>
+struct Param<jdouble> {
+    static constexpr Kind kind = Kind::Double;
+    static Arg read(JNIEnv*, jdouble v) { return static_cast<double>(v); }
+};
+
+// True when the parameter types are the row's signature, read by the contract's own parser.
+template <class... P>
+constexpr bool paramsFit(size_t row) {
+    const contract::Signature s = contract::parseSignature(contract::kNativeCallbacks[row].signature);
+    const Kind kinds[] = {Param<P>::kind..., Kind::Void};
+    if (!s.valid || s.args.size() != sizeof...(P)) return false;
+    for (size_t i = 0; i < sizeof...(P); ++i) {
+        if (s.args[i] != kinds[i]) return false;
+    }
+    return true;
 }
 
-std::string text(JNIEnv* env, jstring s) { return JniHelper::toUtf8(env, s); }
+// An export's body: its Java arguments copied and handed to the native-callback table.
+template <size_t Row, class... P>
+void forward(const char* what, JNIEnv* env, P... params) {
+    static_assert(paramsFit<P...>(Row), "the exported function's parameters are not its row's signature");
+    const contract::NativeCallback& n = contract::kNativeCallbacks[Row];
+    guarded(what,
+            [&] { Bridge::instance().dispatchNative(n.cls, n.method, {Param<P>::read(env, params)...}); });
+}
 
 }  // namespace
 
@@ -32,37 +79,27 @@ const std::vector<ExportedNative>& exportedNatives() { return table(); }
 
 }  // namespace host
 
-// One exported function per native method. CLASS is the simple class name;
-// the parameter list, the arguments handed on and the JNI signature are
-// written once each per kind of parameter list.
-#define TRIHOP_NATIVE(CLASS, METHOD, SIG, PARAMS, ARGS)                                                     \
+// One exported function per native method of the contract, under its
+// standard JNI name. CLASS is the simple class name; the row (its signature
+// and thread rule) comes from the contract table, and the parameter types
+// are checked against it when this compiles.
+#define TRIHOP_ROW(CLASS, METHOD) host::contract::nativeCallbackIndex("com/vexo/trihop/" #CLASS, #METHOD)
+#define TRIHOP_NATIVE(CLASS, METHOD, PARAMS, ...)                                                           \
     extern "C" JNIEXPORT void JNICALL Java_com_vexo_trihop_##CLASS##_##METHOD(JNIEnv* env, jclass PARAMS) { \
-        (void)env;                                                                                          \
-        host::guarded(#CLASS "." #METHOD,                                                                   \
-                      [&] { host::dispatch("com/vexo/trihop/" #CLASS, #METHOD, ARGS); });                   \
+        host::forward<TRIHOP_ROW(CLASS, METHOD)>(#CLASS "." #METHOD, env __VA_OPT__(, ) __VA_ARGS__);       \
     }                                                                                                       \
     static const host::Registrar kRegistrar_##CLASS##_##METHOD(                                             \
-        "com/vexo/trihop/" #CLASS, #METHOD, SIG,                                                            \
-        reinterpret_cast<void*>(&Java_com_vexo_trihop_##CLASS##_##METHOD))
+        TRIHOP_ROW(CLASS, METHOD), reinterpret_cast<void*>(&Java_com_vexo_trihop_##CLASS##_##METHOD))
 
 #define COMMA ,
-#define NATIVE_NONE(C, M) TRIHOP_NATIVE(C, M, "()V", , {})
-#define NATIVE_T(C, M) TRIHOP_NATIVE(C, M, "(Ljava/lang/String;)V", COMMA jstring a, {host::text(env, a)})
-#define NATIVE_TT(C, M)                                                                             \
-    TRIHOP_NATIVE(C, M, "(Ljava/lang/String;Ljava/lang/String;)V", COMMA jstring a COMMA jstring b, \
-                  (std::vector<host::Arg>{host::text(env, a), host::text(env, b)}))
-#define NATIVE_DT(C, M)                                                            \
-    TRIHOP_NATIVE(C, M, "(DLjava/lang/String;)V", COMMA jdouble a COMMA jstring b, \
-                  (std::vector<host::Arg>{static_cast<double>(a), host::text(env, b)}))
-#define NATIVE_TTD(C, M)                                            \
-    TRIHOP_NATIVE(C, M, "(Ljava/lang/String;Ljava/lang/String;D)V", \
-                  COMMA jstring a COMMA jstring b COMMA jdouble d,  \
-                  (std::vector<host::Arg>{host::text(env, a), host::text(env, b), static_cast<double>(d)}))
-#define NATIVE_Z(C, M) TRIHOP_NATIVE(C, M, "(Z)V", COMMA jboolean a, {a == JNI_TRUE})
-#define NATIVE_I(C, M) TRIHOP_NATIVE(C, M, "(I)V", COMMA jint a, {static_cast<int32_t>(a)})
-#define NATIVE_IT(C, M)                                                         \
-    TRIHOP_NATIVE(C, M, "(ILjava/lang/String;)V", COMMA jint a COMMA jstring b, \
-                  (std::vector<host::Arg>{static_cast<int32_t>(a), host::text(env, b)}))
+#define NATIVE_NONE(C, M) TRIHOP_NATIVE(C, M, )
+#define NATIVE_T(C, M) TRIHOP_NATIVE(C, M, COMMA jstring a, a)
+#define NATIVE_TT(C, M) TRIHOP_NATIVE(C, M, COMMA jstring a COMMA jstring b, a, b)
+#define NATIVE_DT(C, M) TRIHOP_NATIVE(C, M, COMMA jdouble a COMMA jstring b, a, b)
+#define NATIVE_TTD(C, M) TRIHOP_NATIVE(C, M, COMMA jstring a COMMA jstring b COMMA jdouble d, a, b, d)
+#define NATIVE_Z(C, M) TRIHOP_NATIVE(C, M, COMMA jboolean a, a)
+#define NATIVE_I(C, M) TRIHOP_NATIVE(C, M, COMMA jint a, a)
+#define NATIVE_IT(C, M) TRIHOP_NATIVE(C, M, COMMA jint a COMMA jstring b, a, b)
 
 // ---- FBAudienceNetworkManager ----------------------------------------------------------
 NATIVE_T(FBAudienceNetworkManager, onRewardedAdLoaded);

@@ -93,9 +93,11 @@ protected:
         const char* method =
             admob ? (filled ? "onFireAdmobRewardedVideoAdLoaded" : "onFireAdmobRewardedVideoAdFailedToLoad")
                   : (filled ? "onRewardedAdLoaded" : "onRewardedError");
+        // Each with its own row's arguments: only Facebook's error carries a reason.
+        std::vector<host::Arg> args{std::string("id")};
+        if (!admob && !filled) args.push_back(std::string("err"));
         host::Bridge::instance().dispatchNative(
-            admob ? host::kFirebaseManager : host::kFBAudienceNetworkManager, method,
-            {std::string("id"), std::string("err")});
+            admob ? host::kFirebaseManager : host::kFBAudienceNetworkManager, method, args);
     }
     const std::string& adCodeId(int code) { return ids[code] = VideoAdsManager::adIdForCode(code); }
 

@@ -140,18 +140,27 @@ TEST_F(HostBridgeTest, CallbacksWithoutEffectLeaveStateAndHostAlone) {
     const std::vector<int> order = manager->adSearchOrder;
     FBANManager::sharedManager()->facebookTurn = true;
     host::Bridge& b = host::Bridge::instance();
-    const std::vector<host::Arg> text{std::string("x")};
+    // Each with its row's arguments ("x" for a text): the bridge refuses others.
+    auto fitting = [](const char* cls, const char* m) {
+        std::vector<host::Arg> args;
+        for (host::contract::Kind k : host::contract::findNativeCallback(cls, m)->args()) {
+            if (k == host::contract::Kind::Text) args.emplace_back(std::string("x"));
+        }
+        return args;
+    };
     for (const char* m :
          {"onRewardedAdClicked", "onRewardedLoggingImpression", "onInterstitialDisplayed", "onError",
           "onAdLoaded", "onAdClicked", "onLoggingImpression", "onError2", "onAdLoaded2"}) {
-        EXPECT_TRUE(b.dispatchNative(host::kFBAudienceNetworkManager, m, text)) << m;
+        EXPECT_TRUE(
+            b.dispatchNative(host::kFBAudienceNetworkManager, m, fitting(host::kFBAudienceNetworkManager, m)))
+            << m;
     }
     for (const char* m : {"onFireAdmobRewardedVideoAdOpened", "onFireAdmobRewardedVideoStarted",
                           "onFireAdmobRewardedVideoCompleted", "onFireAdmobRewardedVideoAdLeftApplication",
                           "onFireAdmobInterstitial2AdLoaded", "onFireAdmobInterstitial2AdFailedToLoad",
                           "onFireAdmobInterstitial3AdLoaded", "onFireAdmobInterstitial3AdFailedToLoad",
                           "onFirebaseMessagingParamsReceived", "onFirebaseInAppMessagingParamsReceived"}) {
-        EXPECT_TRUE(b.dispatchNative(host::kFirebaseManager, m, text)) << m;
+        EXPECT_TRUE(b.dispatchNative(host::kFirebaseManager, m, fitting(host::kFirebaseManager, m))) << m;
     }
     EXPECT_TRUE(
         b.dispatchNative(host::kAppActivity, "onNotificationReceived", {int32_t(3), std::string("hi")}));
@@ -172,14 +181,17 @@ TEST_F(HostBridgeTest, ImageDownloadFailureTellsThePlayer) {
     b.dispatchNative(host::kAppActivity, "nativeImageDownloaded", {true});
     drainMain();
     EXPECT_TRUE(boxes.empty());
-    for (const host::Arg& failed : {host::Arg(false), host::Arg(int32_t(0)), host::Arg(std::string())}) {
-        b.dispatchNative(host::kAppActivity, "nativeImageDownloaded", {failed});
+    EXPECT_TRUE(b.dispatchNative(host::kAppActivity, "nativeImageDownloaded", {false}));
+    // Its row is (Z)V: anything but one flag is refused before the handler, and shows nothing.
+    for (const std::vector<host::Arg>& other :
+         {std::vector<host::Arg>{int32_t(0)}, std::vector<host::Arg>{std::string()},
+          std::vector<host::Arg>{}}) {
+        EXPECT_FALSE(b.dispatchNative(host::kAppActivity, "nativeImageDownloaded", other));
     }
-    b.dispatchNative(host::kAppActivity, "nativeImageDownloaded", {});
     EXPECT_TRUE(boxes.empty());  // shown on the main thread, not the host's
     drainMain();
     engine::MessageBox::setObserver(nullptr);
-    ASSERT_EQ(boxes.size(), 4u);
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "|There is some problem in downloading the Image. Please try after some time.");
 }
 

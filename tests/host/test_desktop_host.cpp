@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "engine/base/Clock.h"
@@ -13,6 +14,7 @@
 #include "host/bridge/HostBridge.h"
 #include "host/bridge/HostContract.h"
 #include "host/desktop/DesktopHost.h"
+#include "host/desktop/HostRecords.h"
 
 namespace {
 
@@ -296,6 +298,62 @@ TEST_F(DesktopHostThreaded, AnswersOnlyTheContractsMethodsAndWritesAnalytics) {
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
     EXPECT_EQ(line, R"({"t":2.0,"service":"firebase","event":"gaeX","value1":"a\"b","value2":"0","flag":1})");
+}
+
+// How many of this process's open files are `path`.
+int openHandles(const std::string& path) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        if (std::filesystem::read_symlink(fd.path(), linkError) == path) ++n;
+    }
+    return n;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The analytics file is opened at its first line and kept open, each line
+// readable as soon as it is written; a folder that is not there yet is
+// tried again at the next line, and nothing of the later lines is lost.
+TEST(DesktopHostRecords, TheAnalyticsFileStaysOpenAndEachLineIsFlushed) {
+    const std::string folder =
+        (std::filesystem::temp_directory_path() / ("trihop-records-" + std::to_string(::getpid()))).string() +
+        "/";
+    std::filesystem::remove_all(folder);
+    const std::string path = folder + "analytics.jsonl";
+    const host::contract::HostCall& event =
+        host::contract::hostCall(host::kFirebaseManager, "logAnalyticEvent");
+    auto args = [](const char* name) {
+        return std::vector<host::Arg>{std::string(name), std::string("a"), std::string("b"), int32_t(0)};
+    };
+    std::vector<std::string> warnings;
+    engine::log::setSink([&](engine::LogLevel level, const std::string&, const std::string& message) {
+        if (level >= engine::LogLevel::Warn) warnings.push_back(message);
+    });
+    {
+        host::desktop::HostRecords records(folder);
+        EXPECT_TRUE(records.answer(event, args("lost"), 0.5));  // no folder yet
+        EXPECT_EQ(warnings, (std::vector<std::string>{"cannot write " + path}));
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(records.answer(event, args("first"), 1.0));
+        EXPECT_EQ(fileText(path),
+                  R"({"t":1.0,"service":"firebase","event":"first","value1":"a","value2":"b","flag":0})"
+                  "\n");
+        EXPECT_EQ(openHandles(path), 1);
+        EXPECT_TRUE(records.answer(event, args("second"), 2.0));
+        EXPECT_NE(fileText(path).find(R"("event":"second")"), std::string::npos);
+        EXPECT_EQ(openHandles(path), 1);  // the same handle, not one per line
+        EXPECT_FALSE(records.answer(host::contract::hostCall(host::kFirebaseManager, "initAdmob"), {}, 3.0));
+    }
+    EXPECT_EQ(openHandles(path), 0);  // closed with the host
+    engine::log::reset();
+    std::filesystem::remove_all(folder);
 }
 
 TEST(DesktopHostSettings, ParsesTheExampleAndRefusesMistakes) {

@@ -1,4 +1,4 @@
-#include "host/desktop/stats/ReportStore.h"
+#include "stats-server/ReportStore.h"
 
 #include <cerrno>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <set>
 #include <variant>
 
-#include "host/desktop/stats/HttpServer.h"
+#include "stats-server/HttpServer.h"
 
 namespace stats {
 

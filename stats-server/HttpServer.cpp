@@ -1,4 +1,4 @@
-#include "host/desktop/stats/HttpServer.h"
+#include "stats-server/HttpServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

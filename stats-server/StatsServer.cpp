@@ -1,6 +1,6 @@
 // trihop-stats-server: a small statistics server for development against the
 // desktop host. It listens on 127.0.0.1 only, keeps every report it receives
-// in SQLite (host/desktop/stats/ReportStore.h) and prints each as one JSON
+// in SQLite (stats-server/ReportStore.h) and prints each as one JSON
 // line on standard output:
 //
 //   {"t":1700000000.123,"report":"rewarded_ad_status","path":"/trihop/rewarded_ad_status",
@@ -26,9 +26,9 @@
 #include <sstream>
 #include <string>
 
-#include "host/desktop/stats/Dashboard.h"
-#include "host/desktop/stats/HttpServer.h"
-#include "host/desktop/stats/ReportStore.h"
+#include "stats-server/Dashboard.h"
+#include "stats-server/HttpServer.h"
+#include "stats-server/ReportStore.h"
 
 namespace {
 
