@@ -35,6 +35,8 @@ plant game/shop/StorePanel.cpp "engine/render/GLProgram.h" "engine/ui/Sprite.h"
 plant host/jni/JniBackend.cpp "engine/platform/JniHelper.h"
 plant app/Runner.cpp "engine/Engine.h" "engine/display/Display.h"
 plant tests/platform/NetworkTest.cpp "engine/network/internal/NetWorker.h"
+plant stats-server/StatsServer.cpp "stats-server/ReportStore.h"
+plant tests/stats-server/test_report_store.cpp "stats-server/ReportStore.h"
 
 fail=0
 if ! out=$("$check" "$tmp" 2>&1); then
@@ -58,6 +60,8 @@ cases=(
     "host/jni/NativeExports.cpp|engine/network/internal/NetWorker.h|an engine-internal header"
     "phone/PhoneDriver.cpp|engine/platform/internal/LateLibrary.h|an engine-internal header"
     "app/Demo.cpp|engine/ui/internal/LabelFonts.h|an engine-internal header"
+    "stats-server/HttpServer.cpp|engine/base/Log.h|the statistics server reads only its own folder"
+    "host/desktop/DesktopHost.cpp|stats-server/ReportStore.h|only the statistics server reads stats-server"
 )
 for c in "${cases[@]}"; do
     IFS='|' read -r file inc why <<<"$c"
