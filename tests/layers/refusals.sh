@@ -34,7 +34,7 @@ plant engine/Engine.cpp "engine/ui/Label.h" "engine/display/Display.h" "engine/c
 plant game/shop/StorePanel.cpp "engine/render/GLProgram.h" "engine/ui/Sprite.h"
 plant host/jni/JniBackend.cpp "engine/platform/JniHelper.h"
 plant app/Runner.cpp "engine/Engine.h" "engine/display/Display.h"
-plant tests/platform/NetworkTest.cpp "engine/network/internal/NetWorker.h"
+plant tests/platform/test_network.cpp "engine/network/internal/NetWorker.h"
 plant stats-server/StatsServer.cpp "stats-server/ReportStore.h"
 plant tests/stats-server/test_report_store.cpp "stats-server/ReportStore.h"
 

@@ -1,6 +1,6 @@
 # The game through the trihop program (included by CMakeLists.txt here):
 # scenario traces and the attract mode, headless in `none` mode.
-add_executable(test_game_scenarios ${CMAKE_CURRENT_SOURCE_DIR}/game_trace_test.cpp)
+add_executable(test_game_scenarios ${CMAKE_CURRENT_SOURCE_DIR}/test_game_traces.cpp)
 target_link_libraries(test_game_scenarios PRIVATE GTest::gtest nlohmann_json::nlohmann_json PkgConfig::SQLITE3)
 add_dependencies(test_game_scenarios trihop)
 if(TRIHOP_ASSETS)
@@ -27,7 +27,7 @@ add_test(NAME scenarios.game.shots COMMAND test_game_scenarios --gtest_filter=Ga
 
 # Rewarded videos, the revive offer, interstitials and reports through the
 # desktop host; the reports go to a local cpp-httplib server of the test.
-add_executable(test_ads_scenarios ${CMAKE_CURRENT_SOURCE_DIR}/ads_scenarios_test.cpp)
+add_executable(test_ads_scenarios ${CMAKE_CURRENT_SOURCE_DIR}/test_ads_scenarios.cpp)
 pkg_check_modules(ADS_HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 target_link_libraries(test_ads_scenarios PRIVATE GTest::gtest nlohmann_json::nlohmann_json PkgConfig::ADS_HTTPLIB)
 add_dependencies(test_ads_scenarios trihop)

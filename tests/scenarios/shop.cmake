@@ -1,5 +1,5 @@
 # The shop and the board through the trihop program (included by CMakeLists.txt here).
-add_executable(test_shop_scenarios ${CMAKE_CURRENT_SOURCE_DIR}/shop_trace_test.cpp)
+add_executable(test_shop_scenarios ${CMAKE_CURRENT_SOURCE_DIR}/test_shop_traces.cpp)
 target_link_libraries(test_shop_scenarios PRIVATE trihop_engine GTest::gtest nlohmann_json::nlohmann_json)
 add_dependencies(test_shop_scenarios trihop)
 if(TRIHOP_ASSETS)
