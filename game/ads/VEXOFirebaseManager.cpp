@@ -45,6 +45,10 @@ void VEXOFirebaseManager::onRemoteFetchCompleted(bool /*success*/) {
     if (!order.empty()) adSearchOrder = std::move(order);
 }
 
+void VEXOFirebaseManager::sendEvent(const std::string& event) {
+    sharedManager()->sendAnalyticsEvent(event, "0", "0", 1);
+}
+
 void VEXOFirebaseManager::sendAnalyticsEvent(const std::string& event, const std::string& value1,
                                              const std::string& value2, int flag) {
     switch (TagManager::getAnalyticsService()) {

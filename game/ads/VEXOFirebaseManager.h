@@ -15,6 +15,9 @@ public:
     // The game's single entry for analytics, routed by "AnalyticsService".
     void sendAnalyticsEvent(const std::string& event, const std::string& value1, const std::string& value2,
                             int flag);
+    // A plain event: no values ("0", "0"), flag 1; the screens' button and
+    // scene events.
+    static void sendEvent(const std::string& event);
     std::string getRemoteConfigValue(const std::string& key);
     // The success flag is not used: a failed fetch replaces the order too.
     void onRemoteFetchCompleted(bool success);

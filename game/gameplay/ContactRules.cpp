@@ -46,7 +46,7 @@ void ContactRules::collectCoin(engine::Node* coin) {
     Universal::COIN_COUNT = Universal::addSaturated(Universal::COIN_COUNT, 1);
     // A coin's point is not a tap: it never brings a key.
     Universal::SCORE = Universal::addSaturated(Universal::SCORE, 1);
-    VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent("gaeGameScene_BucksEarn", "0", "0", 1);
+    VEXOFirebaseManager::sendEvent("gaeGameScene_BucksEarn");
     _field.removeLaunched(coin);
 }
 
@@ -54,6 +54,6 @@ void ContactRules::collectKey(engine::Node* key) {
     NativeInterface::playSound(kPickUpSound);
     PGBoard::addUnlockedKeysAmount(1);  // never above three
     _field.keysChanged();
-    VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent("gaeGameScene_KeysEarn", "0", "0", 1);
+    VEXOFirebaseManager::sendEvent("gaeGameScene_KeysEarn");
     _field.removeLaunched(key);
 }

@@ -30,10 +30,6 @@ namespace {
 
 constexpr const char* kTag = "gameover";
 
-void sendEvent(const std::string& event) {
-    VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(event, "0", "0", 1);
-}
-
 // Puts `node` at `from` and slides it to `to` in 0.15 s after `delay`.
 void slide(Node* node, Vec2 from, Vec2 to, float delay) {
     node->setPosition(from);
@@ -153,7 +149,7 @@ void GameOver::onEnter() {
 void GameOver::loadUnlockedKeys() { _keyPanel = keyslots::rebuild(this, _keyPanel.get()); }
 
 void GameOver::startHelloWorldScene() {
-    sendEvent("gaeGameOver_Play");
+    VEXOFirebaseManager::sendEvent("gaeGameOver_Play");
     NativeInterface::playSound(6);
     Universal::SCORE = 0;
     Universal::BACKGROUND = HelloWorldScene::drawTheme();
@@ -165,7 +161,7 @@ void GameOver::menuSoundCallback(Ref*) {
 }
 
 void GameOver::menuInfoCallback(Ref*) {
-    sendEvent("gaeGameOver_Info");
+    VEXOFirebaseManager::sendEvent("gaeGameOver_Info");
     NativeInterface::playSound(6);
     Universal::SCORE = 0;
     Universal::BACKGROUND = HelloWorldScene::drawTheme();
@@ -173,7 +169,7 @@ void GameOver::menuInfoCallback(Ref*) {
 }
 
 void GameOver::menuShopCallback(Ref*) {
-    sendEvent("gaeGameOver_Market");
+    VEXOFirebaseManager::sendEvent("gaeGameOver_Market");
     HelloWorldScene::pushShop(kTag);
 }
 

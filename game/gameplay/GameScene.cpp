@@ -134,7 +134,7 @@ bool GameScene::init() {
     scheduleOnce([this](float dt) { fireObject(dt); }, kFirstLaunchDelay, kLauncherTimer);
     scheduleUpdate();
 
-    VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent("gaeGameScene", "0", "0", 1);
+    VEXOFirebaseManager::sendEvent("gaeGameScene");
     VEXOFirebase::rememberAdViewTime();
     return true;
 }

@@ -31,10 +31,6 @@ namespace {
 constexpr const char* kTag = "menu";
 constexpr const char* kMusicPausedKey = "bg_music_paused";
 
-void sendEvent(const std::string& event) {
-    VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(event, "0", "0", 1);
-}
-
 std::string themed(const char* prefix) {
     return Universal::getResourceNameSuffixWithoutDevice(prefix, "png");
 }
@@ -267,7 +263,7 @@ void HelloWorldScene::onEnter() {
 }
 
 void HelloWorldScene::startGameScene() {
-    sendEvent("gaeHelloWorld_Play");
+    VEXOFirebaseManager::sendEvent("gaeHelloWorld_Play");
     NativeInterface::playSound(7);
     showNewRun();
 }
@@ -281,10 +277,10 @@ void HelloWorldScene::menuSoundCallback(Ref*) {
 void HelloWorldScene::menuInfoCallback(Ref*) {
     NativeInterface::playSound(6);
     pushInfo(kTag);
-    sendEvent("gaeHelloWorld_Info");
+    VEXOFirebaseManager::sendEvent("gaeHelloWorld_Info");
 }
 
 void HelloWorldScene::menuShopCallback(Ref*) {
-    sendEvent("gaeHelloWorld_Market");
+    VEXOFirebaseManager::sendEvent("gaeHelloWorld_Market");
     pushShop(kTag);
 }

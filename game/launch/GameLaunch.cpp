@@ -98,7 +98,7 @@ void GameLaunch::initializeOthers() {
     app->adsReady = false;
     app->videosWatched = 0;
 
-    VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(gameconfig::kLaunchEventName, "0", "0", 1);
+    VEXOFirebaseManager::sendEvent(gameconfig::kLaunchEventName);
 
     store->setBoolForKey(res::kIsAdWatchCompleted, false);
     store->flush();

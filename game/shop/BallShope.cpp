@@ -26,10 +26,6 @@ constexpr const char* kTag = "shop";
 
 std::string shopPicture(const char* name) { return std::string(res::kShopImagesFolder) + name; }
 
-void sendEvent(const std::string& name) {
-    VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(name, "0", "0", 1);
-}
-
 // A stored price that cannot be one (zero or below) reads as the base price,
 // so a purchase never adds coins.
 int sanePrice(int stored, int base) { return stored > 0 ? stored : base; }
@@ -339,7 +335,7 @@ void BallShope::menuItemCallBack(ScrollableButton* cell) {
     Universal::selectedPngNo = id;
     Universal::setSelectedBallCharacterId(id);
     setcharacter();
-    sendEvent("gaeMarket_ChooseProduct_" + std::to_string(id));
+    VEXOFirebaseManager::sendEvent("gaeMarket_ChooseProduct_" + std::to_string(id));
 }
 
 // ---- unlocking ---------------------------------------------------------------------------
@@ -392,13 +388,13 @@ void BallShope::itemPurchase(ScrollableButton* cell) {
         // The chosen character, the coins, the owned flag and the next price
         // are stored together: a kill leaves all of them or none.
         engine::UserDefault::Batch purchase;
-        sendEvent("gaeMarket_Unlock_" + std::to_string(price));
+        VEXOFirebaseManager::sendEvent("gaeMarket_Unlock_" + std::to_string(price));
         unhighLightSelectedButton();
         playEffect("unlock-random-dragon.mp3");
         Universal::selectedColor = Universal::colors[std::clamp(slot - 100, 0, 49)];
         Universal::selectedPngNo = id;
         Universal::setSelectedBallCharacterId(id);
-        sendEvent("gaeMarket_ChooseProduct_" + std::to_string(id));
+        VEXOFirebaseManager::sendEvent("gaeMarket_ChooseProduct_" + std::to_string(id));
         Universal::COIN_COUNT -= price;
         Universal::setCoins();
         unlockAniamtion(cell);
@@ -487,7 +483,7 @@ void BallShope::onEnter() {
 }
 
 void BallShope::onBackKey() {
-    sendEvent("gaeMarket_BackKey");
+    VEXOFirebaseManager::sendEvent("gaeMarket_BackKey");
     removeFromParent();
 }
 

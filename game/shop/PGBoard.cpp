@@ -29,10 +29,6 @@ constexpr const char* kTag = "board";
 
 std::string puzzle(const char* name) { return std::string(res::kPuzzleGameFolder) + name; }
 
-void sendEvent(const char* name) {
-    VEXOFirebaseManager::sharedManager()->sendAnalyticsEvent(name, "0", "0", 1);
-}
-
 // Coins plus a prize, kept within the integer range.
 int addCoins(int held, int coins) {
     const long long sum = static_cast<long long>(held) + coins;
@@ -127,7 +123,7 @@ bool PGBoard::init() {
     showAsOwnScreen([this] {
         if (!VideoAdsManager::isFullScreenAdOnShow()) onBackKey();
     });
-    sendEvent("gaeBestReward_Open");
+    VEXOFirebaseManager::sendEvent("gaeBestReward_Open");
     return true;
 }
 
@@ -255,7 +251,7 @@ void PGBoard::loadUnlockedKeys() {
     if (keyBar) keyBar->setVisible(haveKeys);
     if (watchAdsButton) watchAdsButton->setVisible(!haveKeys);
     if (isCollectCompleted()) {
-        sendEvent("gaeBestReward_AllItemsCollected");
+        VEXOFirebaseManager::sendEvent("gaeBestReward_AllItemsCollected");
         if (keyBar) keyBar->setVisible(false);
         if (watchAdsButton) watchAdsButton->setVisible(false);
         if (unlockBallButton) unlockBallButton->setVisible(true);
@@ -331,9 +327,9 @@ void PGBoard::itemsCallback(Ref* sender) {
     Universal::COIN_COUNT = addCoins(Universal::getCoins(), rewardItems[k].coins);
     Universal::setCoins();
     // The tap reported (the best prize also on its own).
-    sendEvent("gaeBestReward_ItemClicked");
+    VEXOFirebaseManager::sendEvent("gaeBestReward_ItemClicked");
     if (rewardItems[k].kind == 3 && rewardItems[k].coins == kBestCoins)
-        sendEvent("gaeBestReward_BestItemClicked");
+        VEXOFirebaseManager::sendEvent("gaeBestReward_BestItemClicked");
     // The key flies to the box and leaves the bar.
     unlockedKeyPressed(keysHeld - 1, i);
     keysHeld -= 1;
@@ -429,10 +425,10 @@ void PGBoard::showResourceValueIncremental(int kind, Label* label, int from, int
 // ---- videos ------------------------------------------------------------------------------------------
 
 void PGBoard::watchAds() {
-    sendEvent("gaeBestReward_AdsWatchClicked");
+    VEXOFirebaseManager::sendEvent("gaeBestReward_AdsWatchClicked");
     VideoAdsManager* ads = VideoAdsManager::sharedManager();
     if (ads->isVideoAdsAvailable()) {
-        sendEvent("gaeBestReward_AdsWatched");
+        VEXOFirebaseManager::sendEvent("gaeBestReward_AdsWatched");
         GameApplication::sharedApplication()->videoAdSource = "PGBoard";
         ads->closeHandled = false;
         ads->showVideoAds(this);
@@ -457,7 +453,7 @@ void PGBoard::provideContentForViewAdd(const std::string&) {
         store->setBoolForKey(res::kIsAdWatchCompleted, false);
         addUnlockedKeysAmount(3);
     }
-    sendEvent("gaeBestReward_AdsWatchCompleted");
+    VEXOFirebaseManager::sendEvent("gaeBestReward_AdsWatchCompleted");
     keysHeld = getUnlockedKeysAmount();
     loadUnlockedKeys();
 }
@@ -474,7 +470,7 @@ void PGBoard::btnAdsCallback(Ref* sender) {
 // ---- going ---------------------------------------------------------------------------------------------
 
 void PGBoard::onBackKey() {
-    sendEvent("gaeBestReward_BackKey");
+    VEXOFirebaseManager::sendEvent("gaeBestReward_BackKey");
     removeFromParent();
 }
 
