@@ -30,6 +30,7 @@
 #include "engine/platform/OpenURL.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/render/GLProgram.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Label.h"
 #include "game/shell/GameConfig.h"
@@ -347,7 +348,10 @@ private:
             hostFrame();
             director->stepFrame(std::clamp(now - last, 0.0, kLongestWindowFrame));
             last = now;
-            _display->present();
+            // A frame that changed nothing drew nothing: the window keeps
+            // showing the last one, and the loop keeps its pace.
+            if (const engine::Renderer* r = director->getRenderer(); !r || r->lastFrameDrew())
+                _display->present();
             ++_frames;
             if (director->isEnding()) break;
             // The next frame starts one interval after this one did; a late
