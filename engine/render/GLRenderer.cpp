@@ -173,7 +173,7 @@ bool GLRenderer::setWindowTarget(bool on) {
     if (on == _windowTarget) return true;
     const int w = framebufferWidth(), h = framebufferHeight();
     _windowTarget = on;
-    _preserved = on && preserveWindowSwaps();
+    _preserved = on && _preservedAllowed && preserveWindowSwaps();
     if (on)
         log::info("render", "window frames: %s",
                   _preserved ? "drawn in the window (swaps keep its pixels)"
@@ -185,6 +185,13 @@ bool GLRenderer::setWindowTarget(bool on) {
         return false;
     }
     return true;
+}
+
+bool GLRenderer::setPreservedSwapsAllowed(bool on) {
+    _preservedAllowed = on;
+    if (!_windowTarget) return true;
+    setWindowTarget(false);
+    return setWindowTarget(true);
 }
 
 void GLRenderer::resetStateCache() {

@@ -37,6 +37,9 @@ public:
     // The window target keeps its pixels across swaps (frames are drawn
     // straight into it); false: they go through the framebuffer object.
     bool windowPreserved() const { return _windowTarget && _preserved; }
+    // Off: window frames go through the framebuffer object even where the
+    // window could keep its pixels (on by default). Contents are lost.
+    bool setPreservedSwapsAllowed(bool on);
     // The last frame's pixels: RGBA8, straight alpha, top row first. With
     // the window target the last frame is drawn once more into the
     // framebuffer object and read from there, so the picture is the same
@@ -70,6 +73,7 @@ private:
     unsigned _fbo = 0, _colorTexture = 0, _depthStencil = 0;
     unsigned _vbo = 0, _ibo = 0, _copyVbo = 0;
     bool _preserved = false;  // the window's swaps keep the back buffer
+    bool _preservedAllowed = true;
     bool _packedDepthStencil = false;
     // What is bound now, to skip calls that change nothing (reset each frame).
     const void* _boundState = nullptr;

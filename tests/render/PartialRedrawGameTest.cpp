@@ -36,12 +36,12 @@ TEST(PartialRedrawGameTest, TheScenariosScreenshotsAreTheFullRedrawsByteForByte)
         GTEST_SKIP() << "no game resources in " << TRIHOP_TEST_RESOURCES;
     render_test::TempDir tmp;
     auto play = [&](const std::string& name, const char* env) {
-        const std::string command = std::string(env) + " " + quoted(TRIHOP_TEST_PROGRAM) +
-                                    " --headless --render offscreen --seed 2 --clock 1700000000 --resources " +
-                                    quoted(TRIHOP_TEST_RESOURCES) + " --data " + quoted(tmp.file(name + "-data")) +
-                                    " --scenario " + quoted(std::string(TRIHOP_TEST_SOURCE_DIR) +
-                                                            "/partial_redraw.scenario") +
-                                    " --shots " + quoted(tmp.file(name)) + " 2>" + quoted(tmp.file(name + ".err"));
+        const std::string command =
+            std::string(env) + " " + quoted(TRIHOP_TEST_PROGRAM) +
+            " --headless --render offscreen --seed 2 --clock 1700000000 --resources " +
+            quoted(TRIHOP_TEST_RESOURCES) + " --data " + quoted(tmp.file(name + "-data")) + " --scenario " +
+            quoted(std::string(TRIHOP_TEST_SOURCE_DIR) + "/partial_redraw.scenario") + " --shots " +
+            quoted(tmp.file(name)) + " 2>" + quoted(tmp.file(name + ".err"));
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(tmp.file(name + ".err"));
     };

@@ -121,7 +121,8 @@ TEST_F(PartialRedrawTest, EachKindOfChangeRedrawsTheNodesOldAndNewBoxOnly) {
         {"opacity", [&] { a->setOpacity(100); }},
         {"colour", [&] { a->setColor(Color3B(0, 255, 0)); }},
         {"hidden", [&] { a->setVisible(false); }},
-        {"pixels of its texture", [&] { a->getTexture()->setPixels(20, 20, std::vector<uint8_t>(1600, 90)); }},
+        {"pixels of its texture",
+         [&] { a->getTexture()->setPixels(20, 20, std::vector<uint8_t>(1600, 90)); }},
         {"another texture", [&] { a->setTexture(solid(Color4B(0, 255, 0, 255)).get()); }},
         {"a child added",
          [&] {
@@ -270,7 +271,8 @@ protected:
         auto content = Node::create();
         content->setContentSize(Size(120, 400));
         for (int i = 0; i < 10; ++i) {
-            auto row = Sprite::createWithTexture(solid(Color4B(static_cast<uint8_t>(i * 25), 80, 90, 255), 100, 30));
+            auto row =
+                Sprite::createWithTexture(solid(Color4B(static_cast<uint8_t>(i * 25), 80, 90, 255), 100, 30));
             row->setPosition(60, 20 + 40.0f * i);
             content->addChild(row);
         }
@@ -314,7 +316,8 @@ TEST_F(PartialRedrawScreenTest, EveryFrameIsTheFullRedrawsPictureByteForByte) {
     director->replaceScene(scene = Scene::create());
     const Run partial = play(true);
     ASSERT_EQ(full.frames.size(), partial.frames.size());
-    for (size_t i = 0; i < full.frames.size(); ++i) EXPECT_TRUE(full.frames[i] == partial.frames[i]) << "frame " << i;
+    for (size_t i = 0; i < full.frames.size(); ++i)
+        EXPECT_TRUE(full.frames[i] == partial.frames[i]) << "frame " << i;
     EXPECT_EQ(full.partialFrames, 0);
     EXPECT_GT(partial.partialFrames, 30);  // most frames change a little
     EXPECT_GE(partial.emptyFrames, 8);     // the still ones draw nothing
