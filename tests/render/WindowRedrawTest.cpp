@@ -37,7 +37,8 @@ public:
                std::filesystem::exists("/tmp/.X" + std::to_string(num) + "-lock"))
             ++num;
         name = ":" + std::to_string(num);
-        const char* argv[] = {"Xvfb", name.c_str(), "-screen", "0", "400x600x24", "-nolisten", "tcp", nullptr};
+        const char* argv[] = {"Xvfb",       name.c_str(), "-screen", "0",
+                              "400x600x24", "-nolisten",  "tcp",     nullptr};
         posix_spawn_file_actions_t io;
         posix_spawn_file_actions_init(&io);
         posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
@@ -97,7 +98,8 @@ std::vector<uint8_t> windowPixels(int w, int h) {
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     const size_t row = static_cast<size_t>(w) * 4;
     for (int y = 0; y < h; ++y)
-        std::copy_n(raw.data() + static_cast<size_t>(h - 1 - y) * row, row, out.data() + static_cast<size_t>(y) * row);
+        std::copy_n(raw.data() + static_cast<size_t>(h - 1 - y) * row, row,
+                    out.data() + static_cast<size_t>(y) * row);
     return out;
 }
 
