@@ -138,6 +138,9 @@ public:
         std::string path = (fs::path(_o.shotsDir) / (name + ".png")).string();
         // The screen as it stands now, input since the last frame included.
         engine::Director::getInstance()->drawScene();
+        if (const engine::Renderer* r = engine::Director::getInstance()->getRenderer();
+            r && r->lastFrameDrew())
+            _unswapped = true;  // a window shows it with the next swap
         if (!_display->screenshot(path))
             say("warning: %s:%d: shot %s: cannot write %s", file, step.line, name.c_str(), path.c_str());
     }
@@ -350,8 +353,10 @@ private:
             last = now;
             // A frame that changed nothing drew nothing: the window keeps
             // showing the last one, and the loop keeps its pace.
-            if (const engine::Renderer* r = director->getRenderer(); !r || r->lastFrameDrew())
+            if (const engine::Renderer* r = director->getRenderer(); !r || r->lastFrameDrew() || _unswapped) {
                 _display->present();
+                _unswapped = false;
+            }
             ++_frames;
             if (director->isEnding()) break;
             // The next frame starts one interval after this one did; a late
@@ -435,6 +440,7 @@ private:
     uint64_t _frames = 0;
     int _exitCode = 0;
     bool _stop = false;
+    bool _unswapped = false;  // a frame was drawn since the window's last swap
     bool _hostStarted = false;
     bool _tornDown = false;
     bool _musicWasPlaying = false;
