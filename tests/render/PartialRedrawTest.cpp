@@ -26,17 +26,22 @@ class DamageRenderer : public Renderer {
 public:
     DamageRenderer() { setPartialRedraw(true); }
     std::vector<PixelRect> areas;
+    std::vector<std::pair<BlendFunc, size_t>> drawn;  // blend and index count of each batch
     int fullFrames = 0, batches = 0;
     const std::vector<PixelRect>& damage() const { return lastDamage(); }
     void reset() {
         areas.clear();
+        drawn.clear();
         fullFrames = batches = 0;
     }
 
 protected:
     void onBeginFrame(Color4F) override { ++fullFrames; }
     void onBeginArea(Color4F, const PixelRect& area) override { areas.push_back(area); }
-    void submit(const Batch&) override { ++batches; }
+    void submit(const Batch& b) override {
+        ++batches;
+        drawn.emplace_back(b.blend, b.indexCount);
+    }
 };
 
 bool contains(const PixelRect& outer, const PixelRect& inner) {
@@ -193,6 +198,27 @@ TEST_F(PartialRedrawTest, FarApartChangesAreSeparateRectanglesWithTheirOwnBatche
     EXPECT_FALSE(meets(r.areas[0], r.areas[1]));
 }
 
+// A partial frame draws the batches a full one would: consecutive sprites
+// of one opaque picture stay one draw, with blending off.
+TEST_F(PartialRedrawTest, APartialFrameKeepsBatchesAndOpaqueDraws) {
+    auto tile = solid(Color4B(200, 100, 50, 255));
+    std::vector<RefPtr<Sprite>> row;
+    for (int i = 0; i < 5; ++i) {
+        row.push_back(Sprite::createWithTexture(tile));
+        row.back()->setPosition(300 + 22.0f * i, 600);
+        scene->addChild(row.back());
+    }
+    frames(1);
+    r.reset();
+    row[2]->setPositionY(604);
+    frames(1);
+    ASSERT_EQ(r.areas.size(), 1u);
+    ASSERT_EQ(r.drawn.size(), 1u);
+    EXPECT_EQ(r.drawn[0].first, BlendFunc::disabled());
+    EXPECT_EQ(r.drawn[0].second, 5u * 6);
+    EXPECT_FALSE(touched(r.areas, box(a.get())));
+}
+
 TEST_F(PartialRedrawTest, LargeDamageANewViewOrClearColourAndTheSwitchDrawTheWholeFrame) {
     struct Case {
         const char* what;
@@ -208,6 +234,7 @@ TEST_F(PartialRedrawTest, LargeDamageANewViewOrClearColourAndTheSwitchDrawTheWho
         {"a new clear colour", [&] { r.setClearColor(Color4F(0.2f, 0.2f, 0.2f, 1)); }},
         {"invalidated", [&] { r.invalidate(); }},
         {"a resized frame", [&] { director->resizeFrame(1000, 1334); }},
+        {"a scene pushed (two small sprites gone)", [&] { director->pushScene(Scene::create()); }},
         {"partial redraw off", [&] { r.setPartialRedraw(false); }},
     };
     for (const Case& c : cases) {
