@@ -26,6 +26,7 @@
 #include "engine/network/HttpClient.h"
 #include "engine/network/OpenURL.h"
 #include "engine/render/GLProgram.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/storage/FileUtils.h"
 #include "engine/storage/UserDefault.h"
@@ -135,6 +136,9 @@ public:
         std::string path = (fs::path(_o.shotsDir) / (name + ".png")).string();
         // The screen as it stands now, input since the last frame included.
         engine::Director::getInstance()->drawScene();
+        if (const engine::Renderer* r = engine::Director::getInstance()->getRenderer();
+            r && r->lastFrameDrew())
+            _unswapped = true;  // a window shows it with the next swap
         if (!_display->screenshot(path))
             say("warning: %s:%d: shot %s: cannot write %s", file, step.line, name.c_str(), path.c_str());
     }
@@ -372,7 +376,12 @@ private:
             hostFrame();
             director->stepFrame(std::clamp(now - last, 0.0, kLongestWindowFrame));
             last = now;
-            _display->present();
+            // A frame that changed nothing drew nothing: the window keeps
+            // showing the last one, and the loop keeps its pace.
+            if (const engine::Renderer* r = director->getRenderer(); !r || r->lastFrameDrew() || _unswapped) {
+                _display->present();
+                _unswapped = false;
+            }
             ++_frames;
             if (director->isEnding()) break;
             // The next frame starts one interval after this one did; a late
@@ -444,6 +453,7 @@ private:
     uint64_t _frames = 0;
     int _exitCode = 0;
     bool _stop = false;
+    bool _unswapped = false;  // a frame was drawn since the window's last swap
     bool _hostStarted = false;
     bool _tornDown = false;
     std::string _temporaryData;  // headless without --data: removed at exit

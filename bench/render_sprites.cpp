@@ -29,6 +29,7 @@
 #include "engine/core/Scene.h"
 #include "engine/display/Display.h"
 #include "engine/render/GLProgram.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Sprite.h"
 
@@ -214,6 +215,10 @@ void BM_OursAgainstSdlRenderer(benchmark::State& state) {
     }
     auto scene = buildScene(count, interleaved);
     Director* d = Director::getInstance();
+    // Every frame drawn whole, as SDL_Renderer draws it: the pair compares
+    // drawing, not what partial redraw leaves out (sprites that rotate all
+    // over the screen are a full redraw anyway).
+    display->renderer()->setPartialRedraw(false);
     d->setRenderer(display->renderer());
     auto ours = [&] {
         display->makeCurrent();

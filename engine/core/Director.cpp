@@ -174,6 +174,8 @@ bool Director::acceptScene(Scene* scene, const char* what) {
 }
 
 void Director::notify(SceneOp op, Scene* scene) {
+    // Another screen: its first frame is drawn whole.
+    if (_renderer) _renderer->invalidate();
     if (_sceneObserver) _sceneObserver(op, scene, _stack.size());
 }
 

@@ -424,6 +424,11 @@ std::vector<InputEvent> Display::pollEvents() {
                     case SDL_WINDOWEVENT_SHOWN:
                         if (d.minimized) out.push_back(InputEvent{InputEvent::Type::EnterForeground});
                         d.minimized = false;
+                        if (d.renderer) d.renderer->invalidate();
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        // The window shows what it held again: the next frame is drawn whole.
+                        if (d.renderer) d.renderer->invalidate();
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED: {
                         int w = 0, h = 0;

@@ -2,6 +2,8 @@
 
 #include <GLES2/gl2.h>
 
+#include <atomic>
+
 #include "engine/base/Clock.h"
 #include "engine/base/Log.h"
 #include "engine/render/internal/GLContext.h"
@@ -92,6 +94,8 @@ RefPtr<GLProgram> GLProgram::createWithSource(const std::string& vertexSource,
     RefPtr<GLProgram> p(new GLProgram());
     p->_vertexSource = vertexSource;
     p->_fragmentSource = withPrecision(fragmentSource);
+    p->_readsClock = p->_vertexSource.find("CC_Time") != std::string::npos ||
+                     p->_fragmentSource.find("CC_Time") != std::string::npos;
     if (glcontext::current() != 0 && !p->compile()) {
         log::warn("render", "program: %s", p->_error.c_str());
         return nullptr;
@@ -204,6 +208,7 @@ RefPtr<GLProgramState> GLProgramState::create(GLProgram* program) {
     }
     RefPtr<GLProgramState> s(new GLProgramState());
     s->_program = program;
+    s->changed();
     return s;
 }
 
@@ -217,6 +222,7 @@ void GLProgramState::setUniformFloat(const std::string& name, float v) {
     u.kind = 1;
     u.f[0] = v;
     _values[name] = u;
+    changed();
 }
 
 void GLProgramState::setUniformVec2(const std::string& name, Vec2 v) {
@@ -225,6 +231,7 @@ void GLProgramState::setUniformVec2(const std::string& name, Vec2 v) {
     u.f[0] = v.x;
     u.f[1] = v.y;
     _values[name] = u;
+    changed();
 }
 
 void GLProgramState::setUniformVec4(const std::string& name, float x, float y, float z, float w) {
@@ -235,6 +242,7 @@ void GLProgramState::setUniformVec4(const std::string& name, float x, float y, f
     u.f[2] = z;
     u.f[3] = w;
     _values[name] = u;
+    changed();
 }
 
 void GLProgramState::setUniformInt(const std::string& name, int v) {
@@ -242,6 +250,12 @@ void GLProgramState::setUniformInt(const std::string& name, int v) {
     u.kind = 5;
     u.i = v;
     _values[name] = u;
+    changed();
+}
+
+void GLProgramState::changed() {
+    static std::atomic<uint64_t> next{0};
+    _revision = ++next;
 }
 
 GLProgram* GLProgramState::apply() {

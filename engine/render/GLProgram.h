@@ -55,6 +55,9 @@ public:
     const std::string& vertexSource() const { return _vertexSource; }
     const std::string& fragmentSource() const { return _fragmentSource; }
 
+    // Its shaders read CC_Time: what it draws changes with the clock alone.
+    bool readsClock() const { return _readsClock; }
+
     // GL side, used by the renderer: makes the program current in the current
     // context, compiling it first when needed. False when it cannot.
     bool use();
@@ -73,6 +76,7 @@ private:
     unsigned _program = 0;
     uint64_t _glContext = 0;
     bool _failed = false;  // in _glContext
+    bool _readsClock = false;
     std::unordered_map<std::string, int> _uniforms;
 };
 
@@ -92,6 +96,8 @@ public:
     void setUniformColor(const std::string& name, Color4F c) { setUniformVec4(name, c.r, c.g, c.b, c.a); }
     void setUniformInt(const std::string& name, int v);
     size_t uniformCount() const { return _values.size(); }
+    // Changes with every uniform value set, and no two states share one.
+    uint64_t revision() const { return _revision; }
 
     // GL side: uses the program (falling back to the default one when it
     // failed) and sets the sampler, CC_Time and the stored uniforms.
@@ -107,6 +113,8 @@ private:
     };
     RefPtr<GLProgram> _program;
     std::map<std::string, UniformValue> _values;
+    uint64_t _revision = 0;
+    void changed();
 };
 
 }  // namespace engine

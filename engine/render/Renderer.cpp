@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/base/Log.h"
 #include "engine/render/GLProgram.h"
@@ -16,6 +17,55 @@ Rect intersect(const Rect& a, const Rect& b) {
     float x0 = std::max(a.getMinX(), b.getMinX()), y0 = std::max(a.getMinY(), b.getMinY());
     float x1 = std::min(a.getMaxX(), b.getMaxX()), y1 = std::min(a.getMaxY(), b.getMaxY());
     return Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
+}
+
+using PixelRect = Renderer::PixelRect;
+
+PixelRect intersect(const PixelRect& a, const PixelRect& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PixelRect unite(const PixelRect& a, const PixelRect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool overlaps(const PixelRect& a, const PixelRect& b) { return !intersect(a, b).empty(); }
+
+// Adds `r` to a short list of rectangles: one that overlaps another, or
+// costs no more pixels joined with it than apart, is joined; past `limit`
+// rectangles, the pair whose union adds the fewest pixels is joined.
+void addDamage(std::vector<PixelRect>& list, PixelRect r, size_t limit) {
+    if (r.empty()) return;
+    for (size_t k = 0; k < list.size();) {
+        const PixelRect u = unite(list[k], r);
+        if (overlaps(list[k], r) || u.area() <= list[k].area() + r.area()) {
+            r = u;
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+            k = 0;
+        } else {
+            ++k;
+        }
+    }
+    list.push_back(r);
+    if (list.size() <= limit) return;
+    size_t bestA = 0, bestB = 1;
+    long bestGrowth = -1;
+    for (size_t a = 0; a < list.size(); ++a)
+        for (size_t b = a + 1; b < list.size(); ++b) {
+            const long growth = unite(list[a], list[b]).area() - list[a].area() - list[b].area();
+            if (bestGrowth < 0 || growth < bestGrowth) bestGrowth = growth, bestA = a, bestB = b;
+        }
+    const PixelRect joined = unite(list[bestA], list[bestB]);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(bestB));
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(bestA));
+    addDamage(list, joined, limit);
 }
 }  // namespace
 
@@ -62,16 +112,25 @@ void Renderer::beginFrame() {
     _worldToClip = AffineTransform{2.0f / view.width, 0, 0, 2.0f / view.height, -1.0f, -1.0f};
     _stats = Stats{};
     _clips.clear();
+    _clipOn = false;
+    // The last frame's draws stay for the comparison at endFrame.
+    std::swap(_vertices, _lastVertices);
+    std::swap(_indices, _lastIndices);
+    std::swap(_items, _lastItems);
     _vertices.clear();
     _indices.clear();
+    _items.clear();
     _commands.clear();
     _held.clear();
     _haveFrame = false;
     _batchVertex = _batchIndex = 0;
     _pending = false;
     _inFrame = true;
-    onBeginFrame(_clearColor);
-    applyClip(false, 0, 0, 0, 0);
+}
+
+void Renderer::setPartialRedraw(bool on) {
+    _partial = on;
+    _invalidated = true;
 }
 
 void Renderer::endFrame() {
@@ -82,13 +141,116 @@ void Renderer::endFrame() {
         _clips.clear();
         recordClip();
     }
-    playCommands();
+    const PixelRect view = viewportRect();
+    bool whole = !_partial || _invalidated || !(view == _lastViewport) || _fbWidth != _lastFbWidth ||
+                 _fbHeight != _lastFbHeight || _clearColor.r != _lastClearColor.r ||
+                 _clearColor.g != _lastClearColor.g || _clearColor.b != _lastClearColor.b ||
+                 _clearColor.a != _lastClearColor.a;
+    _damage.clear();
+    if (!whole) whole = !findDamage(&_damage);
+    if (whole) {
+        _damage.assign(1, PixelRect{0, 0, _fbWidth, _fbHeight});
+        playCommands();
+        _stats.fullRedraw = true;
+    } else if (!_damage.empty()) {
+        if (!_indices.empty()) upload(_vertices.data(), _vertices.size(), _indices.data(), _indices.size());
+        for (const PixelRect& area : _damage) playArea(area);
+        onEndFrame();
+    }
+    for (const PixelRect& area : _damage) _stats.redrawPixels += area.area();
+    _stats.redrawRects = static_cast<int>(_damage.size());
+    _invalidated = false;
+    _lastViewport = view;
+    _lastFbWidth = _fbWidth;
+    _lastFbHeight = _fbHeight;
+    _lastClearColor = _clearColor;
     _inFrame = false;
     _haveFrame = true;
     _lastStats = _stats;
 }
 
+bool Renderer::sameItem(const Item& a, const Item& b) const {
+    if (a.changesAlone || b.changesAlone || a.vertexCount != b.vertexCount || a.indexCount != b.indexCount ||
+        a.texture != b.texture || a.state != b.state || !(a.blend == b.blend) || a.clipOn != b.clipOn ||
+        !(a.bounds == b.bounds) || (a.clipOn && !(a.clip == b.clip)))
+        return false;
+    if (std::memcmp(_lastVertices.data() + a.firstVertex, _vertices.data() + b.firstVertex,
+                    a.vertexCount * sizeof(Vertex)) != 0)
+        return false;
+    const uint16_t* ia = _lastIndices.data() + a.firstIndex;
+    const uint16_t* ib = _indices.data() + b.firstIndex;
+    for (size_t k = 0; k < a.indexCount; ++k)
+        if (ia[k] - a.indexBase != ib[k] - b.indexBase) return false;
+    return true;
+}
+
+bool Renderer::findDamage(std::vector<PixelRect>* out) const {
+    // Any matching of the two lists that keeps their order will do: the
+    // pixels outside every unmatched item are covered by matched ones alone,
+    // in the same order. Equal runs at both ends first, then a short
+    // look-ahead for inserted or removed draws.
+    constexpr size_t kLookAhead = 4;
+    const size_t oldCount = _lastItems.size(), newCount = _items.size();
+    size_t i = 0, j = 0;
+    while (i < oldCount && j < newCount && sameItem(_lastItems[i], _items[j])) ++i, ++j;
+    size_t oldEnd = oldCount, newEnd = newCount;
+    while (oldEnd > i && newEnd > j && sameItem(_lastItems[oldEnd - 1], _items[newEnd - 1]))
+        --oldEnd, --newEnd;
+    const auto damage = [&](const Item& item) { addDamage(*out, item.bounds, kMaxDamageRects); };
+    while (i < oldEnd && j < newEnd) {
+        if (sameItem(_lastItems[i], _items[j])) {
+            ++i, ++j;
+            continue;
+        }
+        size_t skipOld = 0, skipNew = 0;
+        for (size_t k = 1; k <= kLookAhead && !skipOld && !skipNew; ++k) {
+            if (i + k < oldEnd && sameItem(_lastItems[i + k], _items[j]))
+                skipOld = k;
+            else if (j + k < newEnd && sameItem(_lastItems[i], _items[j + k]))
+                skipNew = k;
+        }
+        if (skipOld || skipNew) {
+            for (size_t k = 0; k < skipOld; ++k) damage(_lastItems[i++]);
+            for (size_t k = 0; k < skipNew; ++k) damage(_items[j++]);
+        } else {
+            damage(_lastItems[i++]);
+            damage(_items[j++]);
+        }
+    }
+    for (; i < oldEnd; ++i) damage(_lastItems[i]);
+    for (; j < newEnd; ++j) damage(_items[j]);
+    long area = 0;
+    for (const PixelRect& r : *out) area += r.area();
+    const PixelRect view = viewportRect();
+    return static_cast<double>(area) <= kFullRedrawShare * static_cast<double>(view.area());
+}
+
+void Renderer::playArea(const PixelRect& area) {
+    onBeginArea(_clearColor, area);
+    for (const Command& c : _commands) {
+        if (c.isClip) {
+            const PixelRect r = c.clipOn ? intersect(PixelRect{c.x, c.y, c.w, c.h}, area) : area;
+            applyClip(true, r.x, r.y, r.w, r.h);
+            continue;
+        }
+        if (!overlaps(c.bounds, area)) continue;
+        Batch b;
+        b.vertices = _vertices.data() + c.firstVertex;
+        b.vertexCount = c.vertexCount;
+        b.indices = _indices.data() + c.firstIndex;
+        b.indexCount = c.indexCount;
+        b.firstVertex = c.firstVertex;
+        b.firstIndex = c.firstIndex;
+        b.texture = c.texture;
+        b.state = c.state;
+        b.blend = c.blend;
+        submit(b);
+    }
+}
+
 void Renderer::playCommands() {
+    onBeginFrame(_clearColor);
+    applyClip(false, 0, 0, 0, 0);
     if (!_indices.empty()) upload(_vertices.data(), _vertices.size(), _indices.data(), _indices.size());
     for (const Command& c : _commands) {
         if (c.isClip) {
@@ -112,8 +274,6 @@ void Renderer::playCommands() {
 
 bool Renderer::replayLastFrame() {
     if (_inFrame || !_haveFrame) return false;
-    onBeginFrame(_clearColor);
-    applyClip(false, 0, 0, 0, 0);
     playCommands();
     return true;
 }
@@ -152,6 +312,7 @@ uint16_t Renderer::prepare(Texture* texture, GLProgramState* state, BlendFunc bl
         _state = state;
         _blend = blend;
         _opaqueBatch = covers;
+        _batchBounds = PixelRect{};
         _pending = true;
     } else if (!covers) {
         _opaqueBatch = false;
@@ -174,6 +335,7 @@ void Renderer::flush() {
     c.texture = _texture;
     c.state = _state;
     c.blend = _blend;
+    c.bounds = _batchBounds;
     _commands.push_back(c);
     if (_texture && (_held.empty() || _held.back().get() != _texture)) _held.emplace_back(_texture);
     ++_stats.drawCalls;
@@ -202,6 +364,7 @@ void Renderer::drawQuad(const AffineTransform& nodeToWorld, const Rect& r, const
     if (!_inFrame) return;
     if (!state) state = GLProgramState::getDefault();
     const uint16_t base = prepare(texture, state, blend, 4, color.a == 255);
+    const size_t firstVertex = _vertices.size(), firstIndex = _indices.size();
     const AffineTransform m = _worldToClip * nodeToWorld;
     auto put = [&](float x, float y, Vec2 t) {
         Vertex v;
@@ -217,6 +380,7 @@ void Renderer::drawQuad(const AffineTransform& nodeToWorld, const Rect& r, const
     put(r.getMinX(), r.getMaxY(), uv.topLeft);
     put(r.getMaxX(), r.getMaxY(), uv.topRight);
     pushQuadIndices(_indices, base);
+    recordItem(firstVertex, firstIndex, base, texture, state, blend);
     ++_stats.quads;
     _stats.triangles += 2;
 }
@@ -233,6 +397,8 @@ void Renderer::drawQuads(const AffineTransform& nodeToWorld, const Vertex* verti
         for (size_t k = done * 4; k < (done + n) * 4 && opaqueColor; ++k)
             opaqueColor = vertices[k].color.a == 255;
         uint16_t base = prepare(texture, state, blend, n * 4, opaqueColor);
+        const uint16_t firstBase = base;
+        const size_t firstVertex = _vertices.size(), firstIndex = _indices.size();
         for (size_t q = 0; q < n; ++q, base = static_cast<uint16_t>(base + 4)) {
             for (int k = 0; k < 4; ++k) {
                 Vertex v = vertices[(done + q) * 4 + k];
@@ -243,6 +409,7 @@ void Renderer::drawQuads(const AffineTransform& nodeToWorld, const Vertex* verti
             }
             pushQuadIndices(_indices, base);
         }
+        recordItem(firstVertex, firstIndex, firstBase, texture, state, blend);
         done += n;
         _stats.quads += static_cast<int>(n);
         _stats.triangles += static_cast<int>(n * 2);
@@ -261,6 +428,7 @@ void Renderer::drawTriangles(const AffineTransform& nodeToWorld, const Vertex* v
     bool opaqueColor = true;
     for (size_t i = 0; i < vertexCount && opaqueColor; ++i) opaqueColor = vertices[i].color.a == 255;
     const uint16_t base = prepare(texture, state, blend, vertexCount, opaqueColor);
+    const size_t firstVertex = _vertices.size(), firstIndex = _indices.size();
     const AffineTransform m = _worldToClip * nodeToWorld;
     for (size_t i = 0; i < vertexCount; ++i) {
         Vertex v = vertices[i];
@@ -275,7 +443,54 @@ void Renderer::drawTriangles(const AffineTransform& nodeToWorld, const Vertex* v
         if (k >= vertexCount) k = 0;
         _indices.push_back(static_cast<uint16_t>(base + k));
     }
+    recordItem(firstVertex, firstIndex, base, texture, state, blend);
     _stats.triangles += static_cast<int>(usable / 3);
+}
+
+void Renderer::recordItem(size_t firstVertex, size_t firstIndex, uint16_t indexBase, Texture* texture,
+                          GLProgramState* state, BlendFunc blend) {
+    Item item;
+    item.firstVertex = firstVertex;
+    item.vertexCount = _vertices.size() - firstVertex;
+    item.firstIndex = firstIndex;
+    item.indexCount = _indices.size() - firstIndex;
+    item.indexBase = indexBase;
+    item.texture = (texture ? texture : Texture::white())->revision();
+    item.state = state->revision();
+    item.changesAlone = state->getGLProgram() && state->getGLProgram()->readsClock();
+    item.blend = blend;
+    item.clipOn = _clipOn;
+    item.clip = _clipPixels;
+    // The pixels it can touch: its vertices' box (clip space to pixels),
+    // grown by a pixel for rounding, inside the viewport and the clip.
+    const PixelRect view = viewportRect();
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    bool finite = true;
+    for (size_t k = firstVertex; k < _vertices.size(); ++k) {
+        const Vertex& v = _vertices[k];
+        if (!std::isfinite(v.x) || !std::isfinite(v.y)) {
+            finite = false;
+            break;
+        }
+        x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+    }
+    PixelRect bounds = view;
+    if (finite && item.vertexCount > 0) {
+        const auto px = [&](float c, int origin, int size) {
+            const float p = origin + (c + 1.0f) * 0.5f * static_cast<float>(size);
+            return std::clamp(p, static_cast<float>(origin - 2), static_cast<float>(origin + size + 2));
+        };
+        const int bx0 = static_cast<int>(std::floor(px(x0, view.x, view.w))) - 1;
+        const int by0 = static_cast<int>(std::floor(px(y0, view.y, view.h))) - 1;
+        const int bx1 = static_cast<int>(std::ceil(px(x1, view.x, view.w))) + 1;
+        const int by1 = static_cast<int>(std::ceil(px(y1, view.y, view.h))) + 1;
+        bounds = intersect(PixelRect{bx0, by0, bx1 - bx0, by1 - by0}, view);
+    }
+    if (_clipOn) bounds = intersect(bounds, _clipPixels);
+    item.bounds = bounds;
+    _batchBounds = unite(_batchBounds, bounds);
+    _items.push_back(item);
 }
 
 // ---- clipping ----------------------------------------------------------------
@@ -312,6 +527,8 @@ void Renderer::recordClip() {
         c.clipOn = true;
         worldRectToPixels(_clips.back(), &c.x, &c.y, &c.w, &c.h);
     }
+    _clipOn = c.clipOn;
+    _clipPixels = PixelRect{c.x, c.y, c.w, c.h};
     _commands.push_back(c);
 }
 

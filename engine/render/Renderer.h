@@ -16,6 +16,20 @@
 // framebuffer. The director hands the view in before each frame; the
 // renderer asks nobody for it.
 //
+// Redrawing only what changed (setPartialRedraw): every draw handed in is
+// kept as an item (its vertices, texture and program state with their
+// revisions, blend and clip) together with the pixels it can touch. At
+// endFrame the items are matched in order against the last frame's; the
+// pixels of every item without a match, old or new, are the frame's damage.
+// No damage: nothing is drawn at all (lastFrameDrew() is false and the
+// framebuffer still holds the last frame). Small damage: each damaged
+// rectangle is cleared and every batch that reaches into it drawn again,
+// scissored to it, over the retained picture. Any other pixel is covered by
+// the same draws in the same order as in the last frame, so the picture is
+// the one a full redraw gives, byte for byte. A frame whose damage is large,
+// the first one, and the one after invalidate() (a new framebuffer, a
+// changed view or clear colour) are drawn whole.
+//
 // This base class does the batching and counts; it draws nothing itself. The
 // GL renderer (internal/GLRenderer.h, made by Display) puts the batches on screen; a
 // test may subclass it to look at the batches without GL.
@@ -80,6 +94,18 @@ public:
         int drawCalls = 0;
         int quads = 0;      // quads handed in (sprites, colour rectangles, particles)
         int triangles = 0;  // triangles drawn, quads included
+        // What endFrame put on screen: 0 (no change), the damaged rectangles
+        // (partial), or the whole framebuffer; and their area in pixels.
+        int redrawRects = 0;
+        long redrawPixels = 0;
+        bool fullRedraw = false;
+    };
+    // A rectangle of framebuffer pixels, origin lower left.
+    struct PixelRect {
+        int x = 0, y = 0, w = 0, h = 0;
+        bool empty() const { return w <= 0 || h <= 0; }
+        long area() const { return empty() ? 0 : static_cast<long>(w) * h; }
+        bool operator==(const PixelRect&) const = default;
     };
 
     Renderer();
@@ -101,6 +127,21 @@ public:
     // Draws what is left and closes the frame; stats() then describes it.
     void endFrame();
     bool inFrame() const { return _inFrame; }
+
+    // On: frames redraw only what changed (see above). Off (the default
+    // here; the GL renderer turns it on unless TRIHOP_FULL_REDRAW=1 is in
+    // the environment): every frame is drawn whole.
+    void setPartialRedraw(bool on);
+    bool partialRedraw() const { return _partial; }
+    // The next frame is drawn whole (the framebuffer's pixels were lost).
+    void invalidate() { _invalidated = true; }
+    // False when the last frame changed nothing and drew nothing (a window
+    // need not be swapped).
+    bool lastFrameDrew() const { return _lastStats.redrawRects > 0; }
+    // At most this many damaged rectangles are drawn apart; more are merged.
+    static constexpr int kMaxDamageRects = 4;
+    // Damage over this share of the view is drawn as a full frame.
+    static constexpr float kFullRedrawShare = 0.5f;
 
     void setClearColor(Color4F color) { _clearColor = color; }
     Color4F getClearColor() const { return _clearColor; }
@@ -181,12 +222,23 @@ protected:
     bool replayLastFrame();
     // Closes the batch being gathered (a state change does this itself).
     void flush();
+    // The pixels the last frame redrew (empty: none; the last frame's
+    // whole framebuffer after a full redraw).
+    const std::vector<PixelRect>& lastDamage() const { return _damage; }
 
     // Backend hooks, called at endFrame in drawing order: upload once with
     // the whole frame, then submit and applyClip as they come. Textures
     // handed in must live until the frame ends. onBeginFrame clears;
     // applyClip sets (or lifts) the scissor in framebuffer pixels.
+    // A partial frame calls onBeginArea, not onBeginFrame, once for each
+    // damaged rectangle (inside the viewport): it clears that rectangle
+    // only and leaves the scissor on it; every applyClip that follows is
+    // already cut to the rectangle. onEndFrame closes either kind.
     virtual void onBeginFrame(Color4F clearColor) { (void)clearColor; }
+    virtual void onBeginArea(Color4F clearColor, const PixelRect& area) {
+        (void)clearColor;
+        (void)area;
+    }
     virtual void upload(const Vertex* vertices, size_t vertexCount, const uint16_t* indices,
                         size_t indexCount) {
         (void)vertices;
@@ -212,10 +264,23 @@ private:
         Texture* texture = nullptr;
         GLProgramState* state = nullptr;
         BlendFunc blend;
+        PixelRect bounds;  // the pixels its items can touch
         // A clip change:
         bool clipOn = false;
         int x = 0, y = 0, w = 0, h = 0;
     };
+    // One draw handed in, for matching against the last frame.
+    struct Item {
+        size_t firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+        uint16_t indexBase = 0;           // its first vertex's number inside its batch
+        uint64_t texture = 0, state = 0;  // revisions; 0: none
+        bool changesAlone = false;        // its program reads the clock: never the same
+        BlendFunc blend;
+        bool clipOn = false;
+        PixelRect clip;
+        PixelRect bounds;
+    };
+
     // Makes room for a draw with this state; closes the batch on a change of
     // state or when its 16-bit indices would overflow. Answers the index of
     // the batch's next vertex.
@@ -223,8 +288,18 @@ private:
     uint16_t prepare(Texture* texture, GLProgramState* state, BlendFunc blend, size_t vertexCount,
                      bool opaqueColor);
     void recordClip();
+    // Keeps the draw just put in _vertices/_indices (from `firstVertex` and
+    // `firstIndex` on) as an item.
+    void recordItem(size_t firstVertex, size_t firstIndex, uint16_t indexBase, Texture* texture,
+                    GLProgramState* state, BlendFunc blend);
+    // `a` of the last frame draws exactly what `b` of this one does.
+    bool sameItem(const Item& a, const Item& b) const;
+    // The damaged rectangles of this frame against the last one; false: draw it whole.
+    bool findDamage(std::vector<PixelRect>* out) const;
+    PixelRect viewportRect() const { return {_vpX, _vpY, _vpW, _vpH}; }
 
     void playCommands();
+    void playArea(const PixelRect& area);
 
     std::vector<Command> _commands;
     // The textures of the commands, held until the next frame starts so that
@@ -239,6 +314,20 @@ private:
     BlendFunc _blend;
     bool _pending = false;
     bool _opaqueBatch = false;  // the open batch's blending is off only because it covers
+    PixelRect _batchBounds;
+
+    bool _partial = false;
+    bool _invalidated = true;
+    // This frame's draws; the last frame's, with its vertices and indices.
+    std::vector<Item> _items, _lastItems;
+    std::vector<Vertex> _lastVertices;
+    std::vector<uint16_t> _lastIndices;
+    PixelRect _lastViewport;
+    int _lastFbWidth = 0, _lastFbHeight = 0;
+    Color4F _lastClearColor;
+    std::vector<PixelRect> _damage;
+    bool _clipOn = false;
+    PixelRect _clipPixels;
 
     std::vector<Rect> _clips;  // world rectangles, already intersected
     AffineTransform _worldToClip;

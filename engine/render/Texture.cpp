@@ -3,6 +3,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/base/Log.h"
 #include "engine/render/Image.h"
@@ -110,12 +111,19 @@ void Texture::setPixels(int width, int height, std::vector<uint8_t> rgba) {
     _pending = false;
     findOpacity();
     _dirty = true;
+    _revision = nextRevision();
 }
 
 void Texture::setAntiAlias(bool on) {
     if (_antiAlias == on) return;
     _antiAlias = on;
     _dirty = true;
+    _revision = nextRevision();
+}
+
+uint64_t Texture::nextRevision() {
+    static std::atomic<uint64_t> next{0};
+    return ++next;
 }
 
 bool Texture::isUploaded() const { return _glName != 0 && _glContext == glcontext::current(); }

@@ -62,6 +62,10 @@ public:
     // The file it came from ("" when made from pixels).
     const std::string& getPath() const { return _path; }
 
+    // Changes with every change of what the texture shows (its pixels, its
+    // sampling), and no two textures share one: equal revisions draw equal
+    // pixels (the renderer's partial redraw relies on it).
+    uint64_t revision() const { return _revision; }
     // Replaces the picture (labels re-render into the same texture).
     void setPixels(int width, int height, std::vector<uint8_t> rgba);
 
@@ -92,6 +96,8 @@ private:
     std::string _path;
     bool _antiAlias = true;
     bool _dirty = true;
+    uint64_t _revision = nextRevision();
+    static uint64_t nextRevision();
     unsigned _glName = 0;
     uint64_t _glContext = 0;
 };

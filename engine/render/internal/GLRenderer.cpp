@@ -1,8 +1,10 @@
 #include "engine/render/internal/GLRenderer.h"
 
+#include <EGL/egl.h>
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/base/Log.h"
@@ -21,6 +23,33 @@ bool hasExtension(const char* name) {
         if ((p == ext || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
     return false;
 }
+
+// Asks the current window surface to keep its back buffer across swaps;
+// true only when its configuration offers that and the surface says it
+// now does.
+bool preserveWindowSwaps() {
+    EGLDisplay dpy = eglGetCurrentDisplay();
+    EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+    if (dpy == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE) return false;
+    EGLint id = 0;
+    if (!eglQuerySurface(dpy, surface, EGL_CONFIG_ID, &id)) return false;
+    const EGLint want[] = {EGL_CONFIG_ID, id, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint n = 0;
+    if (!eglChooseConfig(dpy, want, &config, 1, &n) || n < 1) return false;
+    EGLint types = 0;
+    if (!eglGetConfigAttrib(dpy, config, EGL_SURFACE_TYPE, &types) ||
+        !(types & EGL_SWAP_BEHAVIOR_PRESERVED_BIT))
+        return false;
+    if (!eglSurfaceAttrib(dpy, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED)) return false;
+    EGLint behaviour = 0;
+    return eglQuerySurface(dpy, surface, EGL_SWAP_BEHAVIOR, &behaviour) && behaviour == EGL_BUFFER_PRESERVED;
+}
+
+bool fullRedrawAsked() {
+    const char* v = std::getenv("TRIHOP_FULL_REDRAW");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
 }  // namespace
 
 std::unique_ptr<GLRenderer> GLRenderer::create(int width, int height, std::string* error) {
@@ -28,10 +57,12 @@ std::unique_ptr<GLRenderer> GLRenderer::create(int width, int height, std::strin
     r->_context = glcontext::next();
     glcontext::setCurrent(r->_context);
     r->_packedDepthStencil = hasExtension("GL_OES_packed_depth_stencil");
-    GLuint buffers[2] = {0, 0};
-    glGenBuffers(2, buffers);
+    GLuint buffers[3] = {0, 0, 0};
+    glGenBuffers(3, buffers);
     r->_vbo = buffers[0];
     r->_ibo = buffers[1];
+    r->_copyVbo = buffers[2];
+    r->setPartialRedraw(!fullRedrawAsked());
     if (!r->makeTarget(width, height, error)) {
         glcontext::setCurrent(0);
         return nullptr;
@@ -42,8 +73,8 @@ std::unique_ptr<GLRenderer> GLRenderer::create(int width, int height, std::strin
 GLRenderer::~GLRenderer() {
     if (glcontext::current() == _context) {
         dropTarget();
-        GLuint buffers[2] = {_vbo, _ibo};
-        glDeleteBuffers(2, buffers);
+        GLuint buffers[3] = {_vbo, _ibo, _copyVbo};
+        glDeleteBuffers(3, buffers);
         glcontext::setCurrent(0);
     }
 }
@@ -51,7 +82,9 @@ GLRenderer::~GLRenderer() {
 bool GLRenderer::makeTarget(int width, int height, std::string* error) {
     width = std::max(1, width);
     height = std::max(1, height);
-    if (_windowTarget) {
+    // Whatever was drawn is gone: the next frame is drawn whole.
+    invalidate();
+    if (_windowTarget && _preserved) {
         // The window's framebuffer follows the window; the object comes when needed.
         setFramebufferSize(width, height);
         resetStateCache();
@@ -140,6 +173,11 @@ bool GLRenderer::setWindowTarget(bool on) {
     if (on == _windowTarget) return true;
     const int w = framebufferWidth(), h = framebufferHeight();
     _windowTarget = on;
+    _preserved = on && _preservedAllowed && preserveWindowSwaps();
+    if (on)
+        log::info("render", "window frames: %s",
+                  _preserved ? "drawn in the window (swaps keep its pixels)"
+                             : "drawn in a framebuffer object, copied at each swap");
     dropTarget();
     std::string error;
     if (!makeTarget(w, h, &error)) {
@@ -147,6 +185,13 @@ bool GLRenderer::setWindowTarget(bool on) {
         return false;
     }
     return true;
+}
+
+bool GLRenderer::setPreservedSwapsAllowed(bool on) {
+    _preservedAllowed = on;
+    if (!_windowTarget) return true;
+    setWindowTarget(false);
+    return setWindowTarget(true);
 }
 
 void GLRenderer::resetStateCache() {
@@ -157,9 +202,29 @@ void GLRenderer::resetStateCache() {
     _blendOn = false;
 }
 
-void GLRenderer::onBeginFrame(Color4F c) {
+void GLRenderer::bindTarget() {
     resetStateCache();
-    glBindFramebuffer(GL_FRAMEBUFFER, _toObject || !_windowTarget ? _fbo : 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawsToObject() ? _fbo : 0);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnableVertexAttribArray(GLProgram::kPositionAttribute);
+    glEnableVertexAttribArray(GLProgram::kColorAttribute);
+    glEnableVertexAttribArray(GLProgram::kTexCoordAttribute);
+}
+
+void GLRenderer::onBeginArea(Color4F c, const PixelRect& area) {
+    bindTarget();
+    int x = 0, y = 0, w = 0, h = 0;
+    viewport(&x, &y, &w, &h);
+    glViewport(x, y, w, h);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(area.x, area.y, area.w, area.h);
+    glClearColor(c.r * c.a, c.g * c.a, c.b * c.a, c.a);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void GLRenderer::onBeginFrame(Color4F c) {
+    bindTarget();
     int x = 0, y = 0, w = 0, h = 0;
     viewport(&x, &y, &w, &h);
     glDisable(GL_DEPTH_TEST);
@@ -177,12 +242,39 @@ void GLRenderer::onBeginFrame(Color4F c) {
     glClearColor(c.r * c.a, c.g * c.a, c.b * c.a, c.a);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
-    glEnableVertexAttribArray(GLProgram::kPositionAttribute);
-    glEnableVertexAttribArray(GLProgram::kColorAttribute);
-    glEnableVertexAttribArray(GLProgram::kTexCoordAttribute);
 }
 
-void GLRenderer::onEndFrame() { glDisable(GL_SCISSOR_TEST); }
+void GLRenderer::onEndFrame() {
+    glDisable(GL_SCISSOR_TEST);
+    if (_windowTarget && !_preserved && !_toObject) copyObjectToWindow();
+}
+
+void GLRenderer::copyObjectToWindow() {
+    // The back buffer holds nothing after a swap: the whole picture goes in,
+    // pixel for pixel (nearest sampling, no blending).
+    const Color4B white(255, 255, 255, 255);
+    const Vertex quad[4] = {
+        {-1, -1, white, 0, 0}, {1, -1, white, 1, 0}, {-1, 1, white, 0, 1}, {1, 1, white, 1, 1}};
+    GLProgramState* state = GLProgramState::getDefault();
+    if (!state->apply()) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, framebufferWidth(), framebufferHeight());
+    glDisable(GL_BLEND);
+    glBindTexture(GL_TEXTURE_2D, _colorTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindBuffer(GL_ARRAY_BUFFER, _copyVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(Vertex);
+    glVertexAttribPointer(GLProgram::kPositionAttribute, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, x)));
+    glVertexAttribPointer(GLProgram::kColorAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, color)));
+    glVertexAttribPointer(GLProgram::kTexCoordAttribute, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, u)));
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    resetStateCache();
+}
 
 void GLRenderer::applyClip(bool enabled, int x, int y, int w, int h) {
     if (!enabled) {
@@ -245,9 +337,10 @@ void GLRenderer::submit(const Batch& b) {
 
 bool GLRenderer::readPixels(std::vector<uint8_t>* rgba) {
     const int w = framebufferWidth(), h = framebufferHeight();
-    if (_windowTarget) {
-        // The window's back buffer is gone after the swap: the last frame
-        // is drawn again, into the object, as an offscreen frame would be.
+    const bool replay = _windowTarget && _preserved;
+    if (replay) {
+        // The window's pixels are not to be read back: the last frame is
+        // drawn again, into the object, as an offscreen frame would be.
         if (!_fbo) {
             std::string error;
             if (!makeObject(w, h, &error)) {
@@ -268,7 +361,7 @@ bool GLRenderer::readPixels(std::vector<uint8_t>* rgba) {
     glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-    if (_windowTarget) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (replay) glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (glGetError() != GL_NO_ERROR) {
         log::warn("render", "reading the framebuffer back failed");
         return false;
