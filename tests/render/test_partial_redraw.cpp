@@ -8,8 +8,8 @@
 
 #include "RenderFixture.h"
 #include "engine/action/Actions.h"
-#include "engine/platform/FileUtils.h"
-#include "engine/render/GLRenderer.h"
+#include "engine/render/internal/GLRenderer.h"
+#include "engine/storage/FileUtils.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Sprite.h"

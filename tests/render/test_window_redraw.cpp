@@ -6,6 +6,7 @@
 // renderer keeps it (preserved swaps or its framebuffer object).
 #include <GLES2/gl2.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,7 +20,7 @@
 #include "RenderFixture.h"
 #include "engine/action/Actions.h"
 #include "engine/core/Scene.h"
-#include "engine/render/GLRenderer.h"
+#include "engine/render/internal/GLRenderer.h"
 #include "engine/ui/Sprite.h"
 
 extern char** environ;
@@ -28,25 +29,35 @@ using namespace engine;
 
 namespace {
 
-// An Xvfb on a display number nobody uses; stopped (by its id) at the end.
+// An Xvfb on a display number nobody uses (Xvfb picks it itself and writes
+// it to a pipe once it listens, so two tests starting at once never race
+// for one number); stopped (by its id) at the end.
 class OwnXServer {
 public:
     OwnXServer() {
-        int num = 140;
-        while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(num)) ||
-               std::filesystem::exists("/tmp/.X" + std::to_string(num) + "-lock"))
-            ++num;
-        name = ":" + std::to_string(num);
-        const char* argv[] = {"Xvfb",       name.c_str(), "-screen", "0",
-                              "400x600x24", "-nolisten",  "tcp",     nullptr};
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        const char* argv[] = {"Xvfb",       "-displayfd", "3",   "-screen", "0",
+                              "400x600x24", "-nolisten",  "tcp", nullptr};
         posix_spawn_file_actions_t io;
         posix_spawn_file_actions_init(&io);
         posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&io, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&io, fds[1], 3);
+        posix_spawn_file_actions_addclose(&io, fds[0]);
         if (posix_spawnp(&_pid, "Xvfb", &io, nullptr, const_cast<char**>(argv), environ) != 0) _pid = -1;
         posix_spawn_file_actions_destroy(&io);
-        for (int i = 0; _pid > 0 && i < 100 && !ready(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        close(fds[1]);
+        // The display number, then a newline, once the server is ready.
+        std::string number;
+        pollfd pfd{fds[0], POLLIN, 0};
+        while (_pid > 0 && poll(&pfd, 1, 10'000) > 0) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty()) name = ":" + number;
     }
     ~OwnXServer() {
         if (_pid > 0) {
@@ -54,7 +65,7 @@ public:
             waitpid(_pid, nullptr, 0);
         }
     }
-    bool ready() const { return _pid > 0 && std::filesystem::exists("/tmp/.X11-unix/X" + name.substr(1)); }
+    bool ready() const { return _pid > 0 && !name.empty(); }
     std::string name;
 
 private:
