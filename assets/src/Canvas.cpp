@@ -9,6 +9,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "assets/src/Png.h"
+
 namespace assetgen {
 
 Colour rgb(uint32_t hex, double alpha) {
@@ -45,20 +47,10 @@ Picture::~Picture() {
     cairo_surface_destroy(surface_);
 }
 
-namespace {
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(closure);
-    out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
-}  // namespace
-
 std::vector<uint8_t> Picture::png() const {
-    cairo_surface_flush(surface_);
-    std::vector<uint8_t> bytes;
-    if (cairo_surface_write_to_png_stream(surface_, appendBytes, &bytes) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot encode PNG");
-    return bytes;
+    // The plain set keeps Cairo's own bytes; the dense set, four times the
+    // pixels, is encoded for speed.
+    return encodePng(surface_, density_ == 1 ? PngEncoding::Standard : PngEncoding::Fast);
 }
 
 std::vector<uint8_t> Picture::rgbRows() const {
