@@ -5,6 +5,7 @@
 
 #include <array>
 #include <csetjmp>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -37,14 +38,14 @@ struct Rows {
     std::vector<uint8_t> bytes;
 };
 
-Rows pngRows(cairo_surface_t* surface, size_t lead) {
+// Filled in place: each thread keeps its buffer for the next picture.
+void pngRows(cairo_surface_t* surface, size_t lead, Rows& rows) {
     if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
         throw std::runtime_error("PNG encoding takes ARGB32 image surfaces only");
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
     const int sourceStride = cairo_image_surface_get_stride(surface);
-    Rows rows;
     rows.width = cairo_image_surface_get_width(surface);
     rows.height = cairo_image_surface_get_height(surface);
     if (rows.width <= 0 || rows.height <= 0) throw std::runtime_error("cannot encode an empty picture");
@@ -87,6 +88,10 @@ Rows pngRows(cairo_surface_t* surface, size_t lead) {
             out[3] = uint8_t(a);
         }
     }
+}
+
+Rows& threadRows() {
+    thread_local Rows rows;
     return rows;
 }
 
@@ -174,14 +179,14 @@ std::vector<uint8_t> writeFast(const Rows& rows) {
     out.insert(out.end(), {0, 0xFF, 0, 0xFF, 0, 0xFF});
     closeChunk(out, chunk);
 
+    thread_local std::vector<uint8_t> packed;  // grows to the largest picture, once
+    packed.resize(libdeflate_zlib_compress_bound(compressor, rows.bytes.size()));
+    const size_t size = libdeflate_zlib_compress(compressor, rows.bytes.data(), rows.bytes.size(),
+                                                 packed.data(), packed.size());
+    if (size == 0 || size > 0x7FFFFFFF) throw std::runtime_error("cannot compress PNG rows");
+    out.reserve(out.size() + size + 24);
     chunk = openChunk(out, "IDAT");
-    const size_t bound = libdeflate_zlib_compress_bound(compressor, rows.bytes.size());
-    const size_t at = out.size();
-    out.resize(at + bound);
-    const size_t packed =
-        libdeflate_zlib_compress(compressor, rows.bytes.data(), rows.bytes.size(), &out[at], bound);
-    if (packed == 0 || packed > 0x7FFFFFFF) throw std::runtime_error("cannot compress PNG rows");
-    out.resize(at + packed);
+    out.insert(out.end(), packed.begin(), packed.begin() + std::ptrdiff_t(size));
     closeChunk(out, chunk);
 
     chunk = openChunk(out, "IEND");
@@ -192,8 +197,9 @@ std::vector<uint8_t> writeFast(const Rows& rows) {
 }  // namespace
 
 std::vector<uint8_t> encodePng(cairo_surface_t* surface, PngEncoding encoding) {
-    if (encoding == PngEncoding::Fast) return writeFast(pngRows(surface, 1));
-    const Rows rows = pngRows(surface, 0);
+    Rows& rows = threadRows();
+    pngRows(surface, encoding == PngEncoding::Fast ? 1 : 0, rows);
+    if (encoding == PngEncoding::Fast) return writeFast(rows);
     std::vector<uint8_t> out;
     if (!writeStandard(rows, out)) throw std::runtime_error("cannot encode PNG");
     return out;
