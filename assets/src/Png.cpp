@@ -2,7 +2,9 @@
 
 #include <libdeflate.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstddef>
@@ -95,8 +97,183 @@ Rows& threadRows() {
     return rows;
 }
 
-// ------------------------------------------------------------- standard --
+// --------------------------------------------------------------- chunks --
 
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+    out.insert(out.end(), b, b + 4);
+}
+
+size_t openChunk(std::vector<uint8_t>& out, const char type[4]) {
+    const size_t start = out.size();
+    out.insert(out.end(), 4, 0);
+    out.insert(out.end(), type, type + 4);
+    return start;
+}
+
+// Ends the chunk opened at `start`: its length, and the CRC of its type and
+// data.
+void closeChunk(std::vector<uint8_t>& out, size_t start) {
+    const size_t length = out.size() - start - 8;
+    for (int i = 0; i < 4; ++i) out[start + i] = uint8_t(length >> (24 - 8 * i));
+    put32(out, libdeflate_crc32(0, &out[start + 4], length + 4));
+}
+
+// The signature, IHDR (8 bits a sample, RGB or RGBA, no interlace) and a
+// white bKGD, as Cairo writes them.
+std::vector<uint8_t> pngHead(const Rows& rows) {
+    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    size_t chunk = openChunk(out, "IHDR");
+    put32(out, uint32_t(rows.width));
+    put32(out, uint32_t(rows.height));
+    out.insert(out.end(), {8, uint8_t(rows.channels == 3 ? 2 : 6), 0, 0, 0});
+    closeChunk(out, chunk);
+    chunk = openChunk(out, "bKGD");
+    out.insert(out.end(), {0, 0xFF, 0, 0xFF, 0, 0xFF});
+    closeChunk(out, chunk);
+    return out;
+}
+
+void pngTail(std::vector<uint8_t>& out) { closeChunk(out, openChunk(out, "IEND")); }
+
+// ------------------------------------------------------------- standard --
+//
+// What libpng writes with its defaults, as Cairo uses it, done here in a
+// fraction of the time: each row goes out with whichever of the five filters
+// gives the least sum of its bytes taken as signed (the first such in the
+// order none, sub, up, average, Paeth), through zlib at level 6 with the
+// "filtered" strategy and a window cut down for small pictures; the zlib
+// stream is cut into IDAT chunks of 8192 bytes.
+
+// The filter search's cost of a byte: its distance from zero as a signed
+// byte.
+inline uint32_t cost(uint8_t v) {
+    const int s = int8_t(v);
+    return uint32_t(s < 0 ? -s : s);
+}
+
+// Filters `row` (previous row `prev`, zeros above the first) into `out`: the
+// filter's number, then the filtered bytes. `scratch` holds four rows. The
+// loops have no branches and no aliasing, so that the compiler runs them on
+// vectors.
+template <size_t bpp>
+void filterRow(const uint8_t* __restrict row, const uint8_t* __restrict prev, size_t n,
+               uint8_t* __restrict scratch, uint8_t* __restrict out) {
+    uint8_t* __restrict const sub = scratch;
+    uint8_t* __restrict const up = scratch + n;
+    uint8_t* __restrict const avg = scratch + 2 * n;
+    uint8_t* __restrict const pth = scratch + 3 * n;
+    // Left of the first pixel, a, c = 0: the Paeth predictor is the byte
+    // above.
+    for (size_t i = 0; i < bpp; ++i) {
+        sub[i] = row[i];
+        avg[i] = uint8_t(row[i] - prev[i] / 2);
+        pth[i] = uint8_t(row[i] - prev[i]);
+    }
+    const uint8_t* __restrict const left = row;
+    const uint8_t* __restrict const corner = prev;
+    for (size_t i = bpp; i < n; ++i) {
+        const int x = row[i], a = left[i - bpp], b = prev[i], c = corner[i - bpp];
+        sub[i] = uint8_t(x - a);
+        avg[i] = uint8_t(x - ((a + b) >> 1));
+        const int p = b - c, q = a - c;
+        const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = p + q < 0 ? -(p + q) : p + q;
+        const int predictor = (pa <= pb) & (pa <= pc) ? a : pb <= pc ? b : c;
+        pth[i] = uint8_t(x - predictor);
+    }
+    uint32_t sums[5] = {0, 0, 0, 0, 0};
+    for (size_t i = 0; i < n; ++i) {
+        up[i] = uint8_t(row[i] - prev[i]);
+        sums[0] += cost(row[i]);
+        sums[1] += cost(sub[i]);
+        sums[2] += cost(up[i]);
+        sums[3] += cost(avg[i]);
+        sums[4] += cost(pth[i]);
+    }
+    int best = 0;
+    for (int f = 1; f < 5; ++f)
+        if (sums[f] < sums[best]) best = f;
+    const uint8_t* chosen[5] = {row, sub, up, avg, pth};
+    out[0] = uint8_t(best);
+    std::memcpy(out + 1, chosen[best], n);
+}
+
+// Empty when zlib fails, or for the one stream length whose IDAT cut libpng
+// versions make differently (an exact multiple of the chunk size).
+std::vector<uint8_t> writeStandard(const Rows& rows) {
+    constexpr size_t kChunk = 8192;
+    const size_t n = size_t(rows.width) * size_t(rows.channels);
+    // libpng's count of the filtered bytes, and the window it deduces.
+    const size_t dataSize = n < 32768 && rows.height < 32768 ? (n + 1) * size_t(rows.height) : 0xFFFFFFFFu;
+    int windowBits = 15;
+    if (dataSize <= 16384)
+        for (unsigned half = 1u << (windowBits - 1); dataSize + 262 <= half; half >>= 1) --windowBits;
+
+    thread_local std::vector<uint8_t> filtered, scratch, zeros;
+    filtered.resize((n + 1) * size_t(rows.height));
+    scratch.resize(4 * n);
+    zeros.assign(n, 0);
+    for (int y = 0; y < rows.height; ++y) {
+        const uint8_t* row = &rows.bytes[size_t(y) * rows.stride];
+        const uint8_t* prev = y ? row - rows.stride : zeros.data();
+        uint8_t* out = &filtered[size_t(y) * (n + 1)];
+        if (rows.channels == 3)
+            filterRow<3>(row, prev, n, scratch.data(), out);
+        else
+            filterRow<4>(row, prev, n, scratch.data(), out);
+    }
+
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, -windowBits, 8, Z_FILTERED) != Z_OK) return {};
+    thread_local std::vector<uint8_t> stream;
+    stream.resize(2 + deflateBound(&z, uLong(filtered.size())) + 4);
+    z.next_in = filtered.data();
+    z.avail_in = uInt(filtered.size());
+    z.next_out = &stream[2];
+    z.avail_out = uInt(stream.size() - 6);
+    const int done = deflate(&z, Z_FINISH);
+    const size_t body = z.total_out;
+    deflateEnd(&z);
+    if (done != Z_STREAM_END) return {};
+
+    // zlib's header for this window at level 6, then libpng's narrowing of
+    // the window it declares for small pictures.
+    unsigned cmf = 8u | unsigned(windowBits - 8) << 4;
+    unsigned flg = 2u << 6;
+    flg += 31 - ((cmf << 8) | flg) % 31;
+    if (dataSize <= 16384 && (cmf & 0xF0) <= 0x70) {
+        unsigned cinfo = cmf >> 4;
+        unsigned half = 1u << (cinfo + 7);
+        if (dataSize <= half) {
+            do {
+                half >>= 1;
+                --cinfo;
+            } while (cinfo > 0 && dataSize <= half);
+            cmf = (cmf & 0x0F) | cinfo << 4;
+            flg &= 0xE0;
+            flg += 0x1F - ((cmf << 8) + flg) % 0x1F;
+        }
+    }
+    stream[0] = uint8_t(cmf);
+    stream[1] = uint8_t(flg);
+    const uint32_t adler = libdeflate_adler32(1, filtered.data(), filtered.size());
+    for (int i = 0; i < 4; ++i) stream[2 + body + size_t(i)] = uint8_t(adler >> (24 - 8 * i));
+    const size_t total = 2 + body + 4;
+    if (total % kChunk == 0) return {};
+
+    std::vector<uint8_t> out = pngHead(rows);
+    out.reserve(out.size() + total + (total / kChunk + 1) * 12 + 12);
+    for (size_t at = 0; at < total; at += kChunk) {
+        const size_t chunk = openChunk(out, "IDAT");
+        out.insert(out.end(), stream.begin() + std::ptrdiff_t(at),
+                   stream.begin() + std::ptrdiff_t(std::min(total, at + kChunk)));
+        closeChunk(out, chunk);
+    }
+    pngTail(out);
+    return out;
+}
+
+// The same through libpng itself, for what writeStandard leaves to it.
 void appendToVector(png_structp png, png_bytep data, size_t length) {
     auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
@@ -106,7 +283,7 @@ void flushNothing(png_structp) {}
 
 // libpng reports errors by jumping back here; nothing on this frame needs
 // destroying but the write structure.
-bool writeStandard(const Rows& rows, std::vector<uint8_t>& out) {
+bool writeWithLibpng(const Rows& rows, std::vector<uint8_t>& out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -131,7 +308,7 @@ bool writeStandard(const Rows& rows, std::vector<uint8_t>& out) {
 
 // ----------------------------------------------------------------- fast --
 
-// libdeflate's level 4: a little larger than zlib's level 6 on these
+// libdeflate's level 4: a little smaller than zlib's level 6 on these
 // pictures and several times quicker.
 constexpr int kFastLevel = 4;
 
@@ -146,51 +323,19 @@ libdeflate_compressor* fastCompressor() {
     return compressor.get();
 }
 
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    const uint8_t b[4] = {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-    out.insert(out.end(), b, b + 4);
-}
-
-// Appends a chunk whose data already sits at the end of `out`, after room
-// left for its length and type.
-void closeChunk(std::vector<uint8_t>& out, size_t start) {
-    const size_t length = out.size() - start - 8;
-    for (int i = 0; i < 4; ++i) out[start + i] = uint8_t(length >> (24 - 8 * i));
-    put32(out, libdeflate_crc32(0, &out[start + 4], length + 4));
-}
-
-size_t openChunk(std::vector<uint8_t>& out, const char type[4]) {
-    const size_t start = out.size();
-    out.insert(out.end(), 4, 0);
-    out.insert(out.end(), type, type + 4);
-    return start;
-}
-
 std::vector<uint8_t> writeFast(const Rows& rows) {
     libdeflate_compressor* compressor = fastCompressor();
-    std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    size_t chunk = openChunk(out, "IHDR");
-    put32(out, uint32_t(rows.width));
-    put32(out, uint32_t(rows.height));
-    // 8 bits a sample, RGB or RGBA, deflate, adaptive filtering, no interlace.
-    out.insert(out.end(), {8, uint8_t(rows.channels == 3 ? 2 : 6), 0, 0, 0});
-    closeChunk(out, chunk);
-    chunk = openChunk(out, "bKGD");
-    out.insert(out.end(), {0, 0xFF, 0, 0xFF, 0, 0xFF});
-    closeChunk(out, chunk);
-
     thread_local std::vector<uint8_t> packed;  // grows to the largest picture, once
     packed.resize(libdeflate_zlib_compress_bound(compressor, rows.bytes.size()));
     const size_t size = libdeflate_zlib_compress(compressor, rows.bytes.data(), rows.bytes.size(),
                                                  packed.data(), packed.size());
     if (size == 0 || size > 0x7FFFFFFF) throw std::runtime_error("cannot compress PNG rows");
+    std::vector<uint8_t> out = pngHead(rows);
     out.reserve(out.size() + size + 24);
-    chunk = openChunk(out, "IDAT");
+    const size_t chunk = openChunk(out, "IDAT");
     out.insert(out.end(), packed.begin(), packed.begin() + std::ptrdiff_t(size));
     closeChunk(out, chunk);
-
-    chunk = openChunk(out, "IEND");
-    closeChunk(out, chunk);
+    pngTail(out);
     return out;
 }
 
@@ -200,8 +345,8 @@ std::vector<uint8_t> encodePng(cairo_surface_t* surface, PngEncoding encoding) {
     Rows& rows = threadRows();
     pngRows(surface, encoding == PngEncoding::Fast ? 1 : 0, rows);
     if (encoding == PngEncoding::Fast) return writeFast(rows);
-    std::vector<uint8_t> out;
-    if (!writeStandard(rows, out)) throw std::runtime_error("cannot encode PNG");
+    std::vector<uint8_t> out = writeStandard(rows);
+    if (out.empty() && !writeWithLibpng(rows, out)) throw std::runtime_error("cannot encode PNG");
     return out;
 }
 
