@@ -31,13 +31,35 @@ const Unpremultiply& unpremultiply() {
     return table;
 }
 
+// A thread's working memory, kept from one picture to the next. It grows
+// without being cleared: a fresh block is only paid for (a page fault every
+// 4 kB) where it is written.
+class Scratch {
+public:
+    uint8_t* take(size_t size) {
+        if (size > capacity_) {
+            data_.reset(new uint8_t[size]);
+            capacity_ = size;
+        }
+        size_ = size;
+        return data_.get();
+    }
+    uint8_t* data() const { return data_.get(); }
+    size_t size() const { return size_; }
+
+private:
+    std::unique_ptr<uint8_t[]> data_;
+    size_t size_ = 0, capacity_ = 0;
+};
+
 // The picture's rows as PNG pixels: RGB when every alpha is 255 (as Cairo
 // decides), else RGBA with straight colours; transparent pixels are all
-// zero. Each row is preceded by `lead` bytes left zero (a filter byte).
+// zero. Each row is preceded by `lead` zero bytes (a filter byte).
 struct Rows {
     int width = 0, height = 0, channels = 0;
     size_t stride = 0;  // bytes a row, lead included
-    std::vector<uint8_t> bytes;
+    Scratch bytes;
+    const uint8_t* row(int y) const { return bytes.data() + size_t(y) * stride; }
 };
 
 // Filled in place: each thread keeps its buffer for the next picture.
@@ -64,12 +86,13 @@ void pngRows(cairo_surface_t* surface, size_t lead, Rows& rows) {
     }
     rows.channels = opaque ? 3 : 4;
     rows.stride = lead + size_t(rows.width) * size_t(rows.channels);
-    rows.bytes.assign(rows.stride * size_t(rows.height), 0);
+    uint8_t* const bytes = rows.bytes.take(rows.stride * size_t(rows.height));
 
     const auto& table = unpremultiply().value;
     for (int y = 0; y < rows.height; ++y) {
         const uint32_t* px = pixelRow(y);
-        uint8_t* out = &rows.bytes[size_t(y) * rows.stride + lead];
+        uint8_t* out = bytes + size_t(y) * rows.stride;
+        for (size_t i = 0; i < lead; ++i) *out++ = 0;
         if (opaque) {
             for (int x = 0; x < rows.width; ++x, out += 3) {
                 const uint32_t p = px[x];
@@ -82,8 +105,7 @@ void pngRows(cairo_surface_t* surface, size_t lead, Rows& rows) {
         for (int x = 0; x < rows.width; ++x, out += 4) {
             const uint32_t p = px[x];
             const unsigned a = p >> 24;
-            if (a == 0) continue;  // already zero
-            const auto& column = table[a];
+            const auto& column = table[a];  // all zero for a = 0
             out[0] = column[(p >> 16) & 0xFF];
             out[1] = column[(p >> 8) & 0xFF];
             out[2] = column[p & 0xFF];
@@ -209,28 +231,30 @@ std::vector<uint8_t> writeStandard(const Rows& rows) {
     if (dataSize <= 16384)
         for (unsigned half = 1u << (windowBits - 1); dataSize + 262 <= half; half >>= 1) --windowBits;
 
-    thread_local std::vector<uint8_t> filtered, scratch, zeros;
-    filtered.resize((n + 1) * size_t(rows.height));
-    scratch.resize(4 * n);
+    thread_local Scratch filteredRows, rowScratch;
+    thread_local std::vector<uint8_t> zeros;
+    uint8_t* const filtered = filteredRows.take((n + 1) * size_t(rows.height));
+    const size_t filteredSize = filteredRows.size();
+    uint8_t* const scratch = rowScratch.take(4 * n);
     zeros.assign(n, 0);
     for (int y = 0; y < rows.height; ++y) {
-        const uint8_t* row = &rows.bytes[size_t(y) * rows.stride];
-        const uint8_t* prev = y ? row - rows.stride : zeros.data();
-        uint8_t* out = &filtered[size_t(y) * (n + 1)];
+        const uint8_t* row = rows.row(y);
+        const uint8_t* prev = y ? rows.row(y - 1) : zeros.data();
+        uint8_t* out = filtered + size_t(y) * (n + 1);
         if (rows.channels == 3)
-            filterRow<3>(row, prev, n, scratch.data(), out);
+            filterRow<3>(row, prev, n, scratch, out);
         else
-            filterRow<4>(row, prev, n, scratch.data(), out);
+            filterRow<4>(row, prev, n, scratch, out);
     }
 
     z_stream z{};
     if (deflateInit2(&z, 6, Z_DEFLATED, -windowBits, 8, Z_FILTERED) != Z_OK) return {};
-    thread_local std::vector<uint8_t> stream;
-    stream.resize(2 + deflateBound(&z, uLong(filtered.size())) + 4);
-    z.next_in = filtered.data();
-    z.avail_in = uInt(filtered.size());
-    z.next_out = &stream[2];
-    z.avail_out = uInt(stream.size() - 6);
+    thread_local Scratch streamBuffer;
+    uint8_t* const stream = streamBuffer.take(2 + deflateBound(&z, uLong(filteredSize)) + 4);
+    z.next_in = filtered;
+    z.avail_in = uInt(filteredSize);
+    z.next_out = stream + 2;
+    z.avail_out = uInt(streamBuffer.size() - 6);
     const int done = deflate(&z, Z_FINISH);
     const size_t body = z.total_out;
     deflateEnd(&z);
@@ -256,7 +280,7 @@ std::vector<uint8_t> writeStandard(const Rows& rows) {
     }
     stream[0] = uint8_t(cmf);
     stream[1] = uint8_t(flg);
-    const uint32_t adler = libdeflate_adler32(1, filtered.data(), filtered.size());
+    const uint32_t adler = libdeflate_adler32(1, filtered, filteredSize);
     for (int i = 0; i < 4; ++i) stream[2 + body + size_t(i)] = uint8_t(adler >> (24 - 8 * i));
     const size_t total = 2 + body + 4;
     if (total % kChunk == 0) return {};
@@ -265,8 +289,7 @@ std::vector<uint8_t> writeStandard(const Rows& rows) {
     out.reserve(out.size() + total + (total / kChunk + 1) * 12 + 12);
     for (size_t at = 0; at < total; at += kChunk) {
         const size_t chunk = openChunk(out, "IDAT");
-        out.insert(out.end(), stream.begin() + std::ptrdiff_t(at),
-                   stream.begin() + std::ptrdiff_t(std::min(total, at + kChunk)));
+        out.insert(out.end(), stream + at, stream + std::min(total, at + kChunk));
         closeChunk(out, chunk);
     }
     pngTail(out);
@@ -299,8 +322,7 @@ bool writeWithLibpng(const Rows& rows, std::vector<uint8_t>& out) {
     white.red = white.green = white.blue = white.gray = 0xFF;
     png_set_bKGD(png, info, &white);
     png_write_info(png, info);
-    for (int y = 0; y < rows.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(&rows.bytes[size_t(y) * rows.stride]));
+    for (int y = 0; y < rows.height; ++y) png_write_row(png, const_cast<png_bytep>(rows.row(y)));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -325,15 +347,15 @@ libdeflate_compressor* fastCompressor() {
 
 std::vector<uint8_t> writeFast(const Rows& rows) {
     libdeflate_compressor* compressor = fastCompressor();
-    thread_local std::vector<uint8_t> packed;  // grows to the largest picture, once
-    packed.resize(libdeflate_zlib_compress_bound(compressor, rows.bytes.size()));
-    const size_t size = libdeflate_zlib_compress(compressor, rows.bytes.data(), rows.bytes.size(),
-                                                 packed.data(), packed.size());
+    thread_local Scratch packedBuffer;
+    uint8_t* const packed = packedBuffer.take(libdeflate_zlib_compress_bound(compressor, rows.bytes.size()));
+    const size_t size = libdeflate_zlib_compress(compressor, rows.bytes.data(), rows.bytes.size(), packed,
+                                                 packedBuffer.size());
     if (size == 0 || size > 0x7FFFFFFF) throw std::runtime_error("cannot compress PNG rows");
     std::vector<uint8_t> out = pngHead(rows);
     out.reserve(out.size() + size + 24);
     const size_t chunk = openChunk(out, "IDAT");
-    out.insert(out.end(), packed.begin(), packed.begin() + std::ptrdiff_t(size));
+    out.insert(out.end(), packed, packed + size);
     closeChunk(out, chunk);
     pngTail(out);
     return out;
