@@ -8,6 +8,7 @@
 #include <array>
 #include <csetjmp>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -199,8 +200,11 @@ void filterRow(const uint8_t* __restrict row, const uint8_t* __restrict prev, si
         sub[i] = uint8_t(x - a);
         avg[i] = uint8_t(x - ((a + b) >> 1));
         const int p = b - c, q = a - c;
-        const int pa = p < 0 ? -p : p, pb = q < 0 ? -q : q, pc = p + q < 0 ? -(p + q) : p + q;
-        const int predictor = (pa <= pb) & (pa <= pc) ? a : pb <= pc ? b : c;
+        const int pa = std::abs(p), pb = std::abs(q), pc = std::abs(p + q);
+        // a if it is nearest, else b if nearer than c, else c; by masks.
+        const int takeA = -int((pa <= pb) & (pa <= pc));
+        const int takeB = -int(pb <= pc) & ~takeA;
+        const int predictor = (a & takeA) | (b & takeB) | (c & ~(takeA | takeB));
         pth[i] = uint8_t(x - predictor);
     }
     uint32_t sums[5] = {0, 0, 0, 0, 0};
