@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
+
+#include "assets/src/Png.h"
 
 namespace assetgen {
 
@@ -26,39 +29,89 @@ thread_local int t_density = 1;
 void Picture::setDensity(int density) { t_density = density == 2 ? 2 : 1; }
 int Picture::density() { return t_density; }
 
+namespace {
+
+// Pixel memory kept by each thread for its next pictures: a fresh block of
+// this size costs a page fault every 4 kB, which took more time than the
+// drawing of the larger pictures.
+class PixelPool {
+public:
+    std::unique_ptr<unsigned char[]> take(size_t bytes, size_t* capacity) {
+        auto best = blocks_.end();
+        for (auto it = blocks_.begin(); it != blocks_.end(); ++it)
+            if (it->capacity >= bytes && (best == blocks_.end() || it->capacity < best->capacity)) best = it;
+        std::unique_ptr<unsigned char[]> data;
+        if (best != blocks_.end()) {
+            data = std::move(best->data);
+            *capacity = best->capacity;
+            blocks_.erase(best);
+        } else {
+            data.reset(new unsigned char[bytes]);
+            *capacity = bytes;
+        }
+        return data;
+    }
+
+    void give(std::unique_ptr<unsigned char[]> data, size_t capacity) {
+        blocks_.push_back({std::move(data), capacity});
+        // The largest few are kept.
+        if (blocks_.size() > kKept)
+            blocks_.erase(
+                std::min_element(blocks_.begin(), blocks_.end(),
+                                 [](const Block& a, const Block& b) { return a.capacity < b.capacity; }));
+    }
+
+private:
+    static constexpr size_t kKept = 4;
+    struct Block {
+        std::unique_ptr<unsigned char[]> data;
+        size_t capacity;
+    };
+    std::vector<Block> blocks_;
+};
+
+thread_local PixelPool t_pixels;
+
+}  // namespace
+
 Picture::Picture(int width, int height)
-    : width_(width),
-      height_(height),
-      density_(t_density),
-      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * density_, height * density_)),
-      cr_(nullptr) {
-    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
+    : width_(width), height_(height), density_(t_density), surface_(nullptr), cr_(nullptr) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pixelWidth());
+    if (width <= 0 || height <= 0 || stride <= 0)
         throw std::runtime_error("cannot create a " + std::to_string(width) + "x" + std::to_string(height) +
                                  " picture");
+    pixels_ = t_pixels.take(size_t(stride) * size_t(pixelHeight()), &capacity_);
+    surface_ = cairo_image_surface_create_for_data(pixels_.get(), CAIRO_FORMAT_ARGB32, pixelWidth(),
+                                                   pixelHeight(), stride);
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface_);
+        t_pixels.give(std::move(pixels_), capacity_);
+        throw std::runtime_error("cannot create a " + std::to_string(width) + "x" + std::to_string(height) +
+                                 " picture");
+    }
     // Set before the context exists, so that everything drawn is in units.
     cairo_surface_set_device_scale(surface_, density_, density_);
     cr_ = cairo_create(surface_);
+    // Cleared by Cairo, so that it knows the surface is clear as it knows a
+    // surface it allocated itself: it then draws the first shapes as a plain
+    // copy, and the pixels are the same as on such a surface.
+    cairo_save(cr_);
+    cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr_);
+    cairo_restore(cr_);
 }
 
 Picture::~Picture() {
     cairo_destroy(cr_);
+    cairo_surface_finish(surface_);
     cairo_surface_destroy(surface_);
+    t_pixels.give(std::move(pixels_), capacity_);
 }
-
-namespace {
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(closure);
-    out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
-}
-}  // namespace
 
 std::vector<uint8_t> Picture::png() const {
-    cairo_surface_flush(surface_);
-    std::vector<uint8_t> bytes;
-    if (cairo_surface_write_to_png_stream(surface_, appendBytes, &bytes) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot encode PNG");
-    return bytes;
+    // The plain set keeps Cairo's own bytes; the dense set, four times the
+    // pixels, is encoded for speed.
+    return encodePng(surface_, density_ == 1 ? PngEncoding::Standard : PngEncoding::Fast);
 }
 
 std::vector<uint8_t> Picture::rgbRows() const {

@@ -6,6 +6,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,8 @@ public:
 private:
     int width_, height_;
     int density_;
+    std::unique_ptr<unsigned char[]> pixels_;  // the surface's memory, from this thread's pool
+    size_t capacity_ = 0;
     cairo_surface_t* surface_;
     cairo_t* cr_;
 };

@@ -2,6 +2,7 @@
 // three are legendary: gold, glowing, with star eyes.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "assets/src/Art.h"
 #include "assets/src/Output.h"
@@ -404,15 +405,13 @@ void addCharacterJobs(Jobs& jobs) {
         jobs.push_back({path, [i, path](Output& out) {
                             Picture pic(size, size);
                             drawCharacter(pic.cr(), i, size / 2.0, size / 2.0, size / 2.0 - 1);
-                            out.writePng(path, pic);
+                            const std::vector<uint8_t> png = pic.png();
+                            out.writePng(path, pic, png);
+                            // The default ball is the first character.
+                            if (i == 0) out.writePng("ball.png", pic, png);
                         }});
     }
-    // The default ball, and the invisible holder that carries the body.
-    jobs.push_back({"ball.png", [](Output& out) {
-                        Picture pic(size, size);
-                        drawCharacter(pic.cr(), 0, size / 2.0, size / 2.0, size / 2.0 - 1);
-                        out.writePng("ball.png", pic);
-                    }});
+    // The invisible holder that carries the body.
     jobs.push_back(
         {"ball-invisible.png", [](Output& out) { out.writePng("ball-invisible.png", Picture(size, size)); }});
 }

@@ -36,8 +36,29 @@ void Output::write(const std::string& path, const std::vector<uint8_t>& bytes) {
     writeFile(path, bytes);
 }
 
+namespace {
+
+// Whether the file already holds exactly these bytes.
+bool holds(const fs::path& file, const std::vector<uint8_t>& bytes) {
+    std::error_code error;
+    if (fs::file_size(file, error) != bytes.size() || error) return false;
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> old(bytes.size());
+    return in.read(old.data(), std::streamsize(old.size())) &&
+           std::equal(old.begin(), old.end(), bytes.begin(),
+                      [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+}
+
+}  // namespace
+
 void Output::writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     const fs::path full = root_ / path;
+    // A file that comes out the same is left alone, date included, so that
+    // what copies the tree (the install step, the package) sees no change.
+    if (holds(full, bytes)) {
+        record(path);
+        return;
+    }
     fs::create_directories(full.parent_path());
     std::ofstream out(full, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

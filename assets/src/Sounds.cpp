@@ -319,43 +319,61 @@ Track music() {
     return t;
 }
 
-void sound(Jobs& jobs, const std::string& path, std::function<Track()> make, int kbps = kEffectKbps) {
-    jobs.push_back(
-        {path, [path, make, kbps](Output& out) { out.write(path, encodeMp3(make().samples(), kbps)); }});
+struct Sound {
+    std::string path;
+    std::function<Track()> make;
+    int kbps = kEffectKbps;
+};
+
+void sound(std::vector<Sound>& sounds, const std::string& path, std::function<Track()> make,
+           int kbps = kEffectKbps) {
+    sounds.push_back({path, std::move(make), kbps});
 }
 
-}  // namespace
-
-void addSoundJobs(Jobs& jobs) {
-    sound(jobs, "background-music.mp3", music, kMusicKbps);
-    sound(jobs, "jump.mp3", [] { return jump(0); });
-    sound(jobs, "jump2.mp3", [] { return jump(1); });
-    sound(jobs, "jump3.mp3", [] { return jump(2); });
-    sound(jobs, "land.mp3", land);
-    sound(jobs, "pop.mp3", pop);
-    sound(jobs, "click.mp3", click);
-    sound(jobs, "start.mp3", [] { return arpeggio({72, 76, 79, 84}, 0.09, 0.3, Wave::Triangle, 0.6); });
-    sound(jobs, "Sound/market-button.mp3", [] {
+void addSounds(std::vector<Sound>& sounds) {
+    sound(sounds, "background-music.mp3", music, kMusicKbps);
+    sound(sounds, "jump.mp3", [] { return jump(0); });
+    sound(sounds, "jump2.mp3", [] { return jump(1); });
+    sound(sounds, "jump3.mp3", [] { return jump(2); });
+    sound(sounds, "land.mp3", land);
+    sound(sounds, "pop.mp3", pop);
+    sound(sounds, "click.mp3", click);
+    sound(sounds, "start.mp3", [] { return arpeggio({72, 76, 79, 84}, 0.09, 0.3, Wave::Triangle, 0.6); });
+    sound(sounds, "Sound/market-button.mp3", [] {
         return arpeggio({76, 83}, 0.07, 0.14, Wave::Triangle, 0.24);
     });
-    sound(jobs, "Sound/market-cross.mp3", [] {
+    sound(sounds, "Sound/market-cross.mp3", [] {
         return arpeggio({81, 74}, 0.07, 0.14, Wave::Triangle, 0.24);
     });
-    sound(jobs, "Sound/suffle-dragon.mp3", shuffleTick);
-    sound(jobs, "Sound/unlock-random-dragon.mp3", [] {
+    sound(sounds, "Sound/suffle-dragon.mp3", shuffleTick);
+    sound(sounds, "Sound/unlock-random-dragon.mp3", [] {
         return arpeggio({67, 72, 76, 79, 84, 88}, 0.08, 0.5, Wave::Square, 0.9);
     });
-    sound(jobs, "Sound/tap-reward.mp3", [] { return ding(1318.5, 0.35); });
-    sound(jobs, "Sound/box-open.mp3", boxOpen);
-    sound(jobs, "Sound/jump-reward-open.mp3", coinJingle);
+    sound(sounds, "Sound/tap-reward.mp3", [] { return ding(1318.5, 0.35); });
+    sound(sounds, "Sound/box-open.mp3", boxOpen);
+    sound(sounds, "Sound/jump-reward-open.mp3", coinJingle);
     // The promoted games' jingles.
     for (const PromoGame& g : kPromoGames) {
         const PromoGame game = g;
-        sound(jobs, std::string("Sound/Ads/") + g.sound, [game] {
+        sound(sounds, std::string("Sound/Ads/") + g.sound, [game] {
             return arpeggio({game.notes[0], game.notes[1], game.notes[2], game.notes[3]}, 0.1, 0.35,
                             Wave::Triangle, 0.8);
         });
     }
+}
+
+}  // namespace
+
+// One job makes every sound, one after another: LAME encodes one file at a
+// time (encodeMp3), and sounds made in parallel only left a worker waiting
+// for it while the others could have drawn pictures.
+void addSoundJobs(Jobs& jobs) {
+    std::vector<Sound> sounds;
+    addSounds(sounds);
+    jobs.push_back({"sounds", [sounds](Output& out) {
+                        for (const Sound& s : sounds)
+                            out.write(s.path, encodeMp3(s.make().samples(), s.kbps));
+                    }});
 }
 
 }  // namespace assetgen

@@ -57,7 +57,8 @@ void Track::add(const Tone& t, uint64_t noiseSeed) {
     double phase = 0, filtered = 0;
     for (size_t i = 0; i < count; ++i) {
         const double time = double(i) / kSampleRate;
-        double f = t.freq * std::exp(k * time);
+        // Without a sweep exp(0) is exactly 1: the same frequency, unasked.
+        double f = k == 0 ? t.freq : t.freq * std::exp(k * time);
         if (t.vibrato > 0) f *= std::pow(2.0, t.vibrato / 12 * std::sin(2 * M_PI * 5.5 * time));
         phase += f / kSampleRate;
         filtered += alpha * (wave(t.wave, phase, rng) - filtered);

@@ -87,18 +87,23 @@ void sky(cairo_t* cr, const Theme& t, double w, double ground, Rng& rng) {
         radialGradient(cr, mx, my, 50, mx, my, 110,
                        {{0, withAlpha(rgb(0xFFF7D6), 0.25)}, {1, withAlpha(rgb(0xFFF7D6), 0)}});
         cairo_fill(cr);
-        // The crescent: the full moon with a bite cut out of it.
-        cairo_push_group(cr);
-        cairo_new_path(cr);
-        cairo_arc(cr, mx, my, 58, 0, 2 * M_PI);
-        setColour(cr, rgb(0xFFF3C4));
-        cairo_fill(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-        cairo_new_path(cr);
-        cairo_arc(cr, mx + 24, my - 16, 50, 0, 2 * M_PI);
-        cairo_fill(cr);
-        cairo_pop_group_to_source(cr);
+        // The crescent: the full moon with a bite cut out of it, drawn on a
+        // layer of the picture's size (what cairo_push_group would make,
+        // taken from the thread's picture memory instead of fresh pages).
+        Picture layer(int(w), kHeight);
+        cairo_t* lc = layer.cr();
+        cairo_new_path(lc);
+        cairo_arc(lc, mx, my, 58, 0, 2 * M_PI);
+        setColour(lc, rgb(0xFFF3C4));
+        cairo_fill(lc);
+        cairo_set_operator(lc, CAIRO_OPERATOR_CLEAR);
+        cairo_new_path(lc);
+        cairo_arc(lc, mx + 24, my - 16, 50, 0, 2 * M_PI);
+        cairo_fill(lc);
+        cairo_surface_flush(layer.surface());
+        cairo_set_source_surface(cr, layer.surface(), 0, 0);
         cairo_paint(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);  // lets go of the layer
         return;
     }
     // The sun: over the hills by day, big and setting behind them at sunset;
