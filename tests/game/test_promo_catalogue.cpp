@@ -31,6 +31,16 @@ std::string slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The settings file's bytes with every committed value in the file itself.
+// The store's worker moves the log into the file a moment after each write,
+// which changes the file's bytes with no new value; checkpointing first
+// leaves nothing for it to move, so the bytes change only when something
+// writes the file.
+std::string settledSave(engine::UserDefault* store) {
+    store->sync();
+    return slurp(store->filePath());
+}
+
 class PromoTest : public GameTest {
 protected:
     void SetUp() override {
@@ -303,7 +313,7 @@ TEST_F(UnzipTest, EntriesCannotReplaceTheGamesOwnFiles) {
     store->flush();
     const std::string save = store->filePath();
     ASSERT_EQ(fs::path(save).parent_path(), fs::path(dataDir).parent_path());
-    const std::string saved = slurp(save);
+    const std::string saved = settledSave(store);
     ASSERT_FALSE(saved.empty());
     std::ofstream(dataDir + "analytics.jsonl") << "{\"event\":\"kept\"}\n";
     fs::create_directory_symlink(".", dataDir + "self");
@@ -338,7 +348,7 @@ TEST_F(UnzipTest, EntriesCannotReplaceTheGamesOwnFiles) {
         if (!c.refused) {
             EXPECT_EQ(slurp(dataDir + c.name), "evil");
         }
-        EXPECT_EQ(slurp(save), saved);
+        EXPECT_EQ(settledSave(store), saved);
         EXPECT_TRUE(fs::is_regular_file(save));
         EXPECT_EQ(slurp(dataDir + "analytics.jsonl"), "{\"event\":\"kept\"}\n");
         fs::remove(archive);
@@ -372,7 +382,7 @@ TEST_F(UnzipTest, ArchivesOverTheirLimitLeaveNothing) {
     engine::UserDefault* store = engine::UserDefault::getInstance();
     store->setIntegerForKey("COIN_COUNT", 555);
     store->flush();
-    const std::string saved = slurp(store->filePath());
+    const std::string saved = settledSave(store);
     const engine::UnpackLimits defaults = ResourceDownloader::unpackLimits();
     const std::string zeros(4u << 20, '\0');  // deflates to a few kilobytes
     engine::UnpackLimits small;
@@ -418,7 +428,7 @@ TEST_F(UnzipTest, ArchivesOverTheirLimitLeaveNothing) {
             EXPECT_EQ(fs::file_size(target + "z/1.bin"), 400u);
         }
     }
-    EXPECT_EQ(slurp(store->filePath()), saved);
+    EXPECT_EQ(settledSave(store), saved);
     EXPECT_EQ(store->getIntegerForKey("COIN_COUNT", 0), 555);
 }
 

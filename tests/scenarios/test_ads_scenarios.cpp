@@ -166,7 +166,10 @@ TEST_F(AdsScenario, ReviveAfterAVideoWatchedToTheEnd) {
         ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
         sent.push_back(url.substr(prefix.size()));
     }
-    for (int i = 0; i < 200; ++i) {
+    // The server's thread may still be reading the last of them; the bound
+    // only guards against a hang.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (received.size() >= sent.size()) break;

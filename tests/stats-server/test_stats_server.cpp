@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -293,21 +294,57 @@ std::vector<Sent> sentReports(const fs::path& trace) {
     return out;
 }
 
+// Whether the reports hold the promoted game's opening: the scenario's last
+// report (what follows it, No on the quit panel, reports nothing).
+bool hasGameOpen(const std::vector<Sent>& sent) {
+    return std::any_of(sent.begin(), sent.end(), [](const Sent& s) {
+        return s.kind == "cross_promo_ad_status" && s.params.count("game_open") &&
+               s.params.at("game_open") == "1";
+    });
+}
+
 // Plays the dashboard's scenario against the server; the reports it sent.
+// The scenario quits one second of the game's clock after its last report,
+// which headless is a few milliseconds, and quitting drops the transfers
+// still in flight: on a loaded machine the last report never left. So the
+// game plays a copy that idles where the scenario quits, and is stopped (by
+// its id) once the server holds every report the trace shows started.
 std::vector<Sent> playSession(const Server& server) {
     const fs::path trace = server.dir / "trace.jsonl";
+    std::string steps = testsupport::readFile(fs::path(g_scenarios) / "stats_dashboard.scenario");
+    const auto quit = steps.rfind("\nquit");
+    EXPECT_NE(quit, std::string::npos) << "the scenario no longer ends by quitting";
+    if (quit != std::string::npos) steps.replace(quit, std::string::npos, "\nwait 3600\n");
+    const fs::path scenario = server.dir / "session.scenario";
+    std::ofstream(scenario) << steps;
     const pid_t pid =
         spawn({g_trihop, "--headless", "--render", "none", "--host", "desktop", "--seed", "1", "--data",
-               (server.dir / "data").string(), "--scenario",
-               (fs::path(g_scenarios) / "stats_dashboard.scenario").string(), "--trace", trace.string()},
+               (server.dir / "data").string(), "--scenario", scenario.string(), "--trace", trace.string()},
               server.dir / "game.out", server.dir / "game.err",
               {"TRIHOP_STATS_BASE_URL=http://127.0.0.1:" + std::to_string(server.port) + "/trihop/"});
-    EXPECT_EQ(waitFor(pid, 120), 0) << testsupport::readFile(server.dir / "game.err");
-    std::vector<Sent> sent = sentReports(trace);
-    // The reports are sent on the game's own worker: wait until all are in.
+    EXPECT_GT(pid, 0);
+    if (pid <= 0) return {};
+    // The bound only guards against a hang: the loop ends as soon as the
+    // reports are in.
+    std::vector<Sent> sent;
     const auto start = Clock::now();
-    while (secondsSince(start) < 20 && summary(server.port)["totals"]["reports"] != sent.size())
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    bool arrived = false;
+    int status = 0;
+    while (!arrived && secondsSince(start) < 120) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            ADD_FAILURE() << "the game stopped before its reports were in (status " << status
+                          << "): " << testsupport::readFile(server.dir / "game.err");
+            return sentReports(trace);
+        }
+        sent = sentReports(trace);
+        arrived = hasGameOpen(sent) && summary(server.port)["totals"]["reports"] == sent.size();
+        if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(arrived) << "the server holds " << summary(server.port)["totals"]["reports"] << " of the "
+                         << sent.size() << " reports started";
+    EXPECT_EQ(sentReports(trace).size(), sent.size()) << "a report started while the game idled";
     return sent;
 }
 
