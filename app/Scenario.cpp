@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "app/Options.h"
@@ -61,6 +62,94 @@ bool shotName(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+using Words = std::vector<std::string>;
+
+// A line's words, its comment (from '#') left out.
+Words wordsOf(std::string line) {
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    Words w;
+    for (std::string word; words >> word;) w.push_back(word);
+    return w;
+}
+
+// One verb of the scenario language: the step it makes, how it reads its
+// arguments (w[0] is the verb; false: they do not fit) and what it says
+// when they do not.
+struct Verb {
+    const char* name;
+    Step::Kind kind;
+    bool (*parse)(const Words& w, Step* step);
+    const char* usage;
+};
+
+bool noArguments(const Words& w, Step*) { return w.size() == 1; }
+
+bool parseTap(const Words& w, Step* step) {
+    double x = 0, y = 0;
+    if (w.size() == 1) return true;  // the centre
+    if (w.size() != 3 || !number(w[1], &x) || !number(w[2], &y)) return false;
+    step->kind = Step::Kind::TapAt;
+    step->from = {static_cast<float>(x), static_cast<float>(y)};
+    return true;
+}
+
+bool parseDrag(const Words& w, Step* step) {
+    double v[4];
+    bool ok = w.size() == 6;
+    for (int i = 0; ok && i < 4; ++i) ok = number(w[1 + i], &v[i]);
+    if (!ok || !seconds(w[5], &step->frames)) return false;
+    step->frames = std::max(step->frames, 1);
+    step->from = {static_cast<float>(v[0]), static_cast<float>(v[1])};
+    step->to = {static_cast<float>(v[2]), static_cast<float>(v[3])};
+    return true;
+}
+
+const Verb kVerbs[] = {
+    {"size", Step::Kind::Size,
+     [](const Words& w, Step* step) { return w.size() == 2 && parseSize(w[1], &step->width, &step->height); },
+     "size takes WxH in pixels (e.g. size 750x1334)"},
+    {"wait", Step::Kind::Wait,
+     [](const Words& w, Step* step) { return w.size() == 2 && seconds(w[1], &step->frames); },
+     "wait takes a number of seconds (e.g. wait 1.5)"},
+    {"tap", Step::Kind::Tap, parseTap, "tap takes nothing (the centre) or X Y in design units"},
+    {"drag", Step::Kind::Drag, parseDrag, "drag takes X1 Y1 X2 Y2 SECONDS"},
+    {"back", Step::Kind::Back, noArguments, "back takes nothing"},
+    {"shot", Step::Kind::Shot,
+     [](const Words& w, Step* step) {
+         if (w.size() != 2 || !shotName(w[1])) return false;
+         step->name = w[1];
+         return true;
+     },
+     "shot takes one NAME of letters, digits, '-', '_' or '.'"},
+    {"host", Step::Kind::Host,
+     [](const Words& w, Step* step) {
+         if (w.size() == 1) return false;
+         step->words.assign(w.begin() + 1, w.end());
+         return true;
+     },
+     "host takes a command (e.g. host fill on)"},
+    {"quit", Step::Kind::Quit, noArguments, "quit takes nothing"},
+};
+
+// The step a line's words make; false with `why` set where they make none.
+bool parseStep(const Words& w, Step* step, std::string* why) {
+    const std::string& verb = w[0];
+    for (const Verb& v : kVerbs) {
+        if (verb != v.name) continue;
+        step->kind = v.kind;
+        if (v.parse(w, step)) return true;
+        *why = v.usage;
+        return false;
+    }
+    *why = "unknown step '" + verb + "' (size, wait, tap, drag, back, shot, host, quit)";
+    return false;
+}
+
+}  // namespace
+
 bool parseScenario(const std::string& text, const std::string& fileName, Scenario* out, std::string* error) {
     Scenario scenario;
     scenario.file = fileName;
@@ -70,64 +159,14 @@ bool parseScenario(const std::string& text, const std::string& fileName, Scenari
     int lineNo = 0;
     while (std::getline(in, raw)) {
         ++lineNo;
-        if (auto hash = raw.find('#'); hash != std::string::npos) raw.erase(hash);
-        std::istringstream words(raw);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
+        const Words w = wordsOf(raw);
         if (w.empty()) continue;
-
-        auto fail = [&](const std::string& why) {
-            *error = printable(fileName) + ":" + std::to_string(lineNo) + ": " + printable(why);
-            return false;
-        };
         Step step;
         step.line = lineNo;
-        const std::string& verb = w[0];
-        size_t args = w.size() - 1;
-        if (verb == "size") {
-            step.kind = Step::Kind::Size;
-            if (args != 1 || !parseSize(w[1], &step.width, &step.height))
-                return fail("size takes WxH in pixels (e.g. size 750x1334)");
-        } else if (verb == "wait") {
-            step.kind = Step::Kind::Wait;
-            if (args != 1 || !seconds(w[1], &step.frames))
-                return fail("wait takes a number of seconds (e.g. wait 1.5)");
-        } else if (verb == "tap") {
-            double x = 0, y = 0;
-            if (args == 0) {
-                step.kind = Step::Kind::Tap;
-            } else if (args == 2 && number(w[1], &x) && number(w[2], &y)) {
-                step.kind = Step::Kind::TapAt;
-                step.from = {static_cast<float>(x), static_cast<float>(y)};
-            } else {
-                return fail("tap takes nothing (the centre) or X Y in design units");
-            }
-        } else if (verb == "drag") {
-            step.kind = Step::Kind::Drag;
-            double v[4];
-            bool ok = args == 5;
-            for (int i = 0; ok && i < 4; ++i) ok = number(w[1 + i], &v[i]);
-            if (!ok || !seconds(w[5], &step.frames)) return fail("drag takes X1 Y1 X2 Y2 SECONDS");
-            step.frames = std::max(step.frames, 1);
-            step.from = {static_cast<float>(v[0]), static_cast<float>(v[1])};
-            step.to = {static_cast<float>(v[2]), static_cast<float>(v[3])};
-        } else if (verb == "back") {
-            step.kind = Step::Kind::Back;
-            if (args != 0) return fail("back takes nothing");
-        } else if (verb == "shot") {
-            step.kind = Step::Kind::Shot;
-            if (args != 1 || !shotName(w[1]))
-                return fail("shot takes one NAME of letters, digits, '-', '_' or '.'");
-            step.name = w[1];
-        } else if (verb == "host") {
-            step.kind = Step::Kind::Host;
-            if (args == 0) return fail("host takes a command (e.g. host fill on)");
-            step.words.assign(w.begin() + 1, w.end());
-        } else if (verb == "quit") {
-            step.kind = Step::Kind::Quit;
-            if (args != 0) return fail("quit takes nothing");
-        } else {
-            return fail("unknown step '" + verb + "' (size, wait, tap, drag, back, shot, host, quit)");
+        std::string why;
+        if (!parseStep(w, &step, &why)) {
+            *error = printable(fileName) + ":" + std::to_string(lineNo) + ": " + printable(why);
+            return false;
         }
         scenario.steps.push_back(std::move(step));
     }
@@ -173,67 +212,74 @@ bool ScenarioPlayer::initialSize(int* width, int* height) const {
 
 ScenarioPlayer::Status ScenarioPlayer::beforeFrame(Controls& target) {
     for (;;) {
-        if (_current) {
-            const Step& s = *_current;
-            switch (s.kind) {
-                case Step::Kind::Wait:
-                    if (_done < s.frames) {
-                        ++_done;
-                        return Status::Running;
-                    }
-                    break;
-                case Step::Kind::Tap:
-                case Step::Kind::TapAt:
-                    target.touchUp(_tapAt);  // one frame after the touch went down
-                    break;
-                case Step::Kind::Drag: {
-                    ++_done;
-                    float t = static_cast<float>(_done) / static_cast<float>(s.frames);
-                    engine::Vec2 p = _done >= s.frames ? s.to : engine::Vec2::lerp(s.from, s.to, t);
-                    target.touchMove(p);
-                    if (_done < s.frames) return Status::Running;
-                    target.touchUp(s.to);
-                    break;
-                }
-                default:
-                    break;
-            }
-            _current = nullptr;
-        }
+        if (_current && continueCurrent(target)) return Status::Running;
         if (_next >= _scenario.steps.size()) return Status::Finished;
-        const Step& s = _scenario.steps[_next++];
-        switch (s.kind) {
-            case Step::Kind::Size:
-                target.resize(s.width, s.height);
-                break;
-            case Step::Kind::Wait:
-                _current = &s;
-                _done = 0;
-                break;
-            case Step::Kind::Tap:
-            case Step::Kind::TapAt:
-                _tapAt = s.kind == Step::Kind::Tap ? target.centre() : s.from;
-                target.touchDown(_tapAt);
-                _current = &s;
-                return Status::Running;
-            case Step::Kind::Drag:
-                target.touchDown(s.from);
-                _current = &s;
-                _done = 0;
-                return Status::Running;
-            case Step::Kind::Back:
-                target.backKey();
-                break;
-            case Step::Kind::Shot:
-                target.shot(s.name, s);
-                break;
-            case Step::Kind::Host:
-                target.host(s);
-                break;
-            case Step::Kind::Quit:
-                return Status::Quit;
-        }
+        if (std::optional<Status> status = startStep(_scenario.steps[_next++], target)) return *status;
     }
+}
+
+bool ScenarioPlayer::continueCurrent(Controls& target) {
+    const Step& s = *_current;
+    switch (s.kind) {
+        case Step::Kind::Wait:
+            if (_done < s.frames) {
+                ++_done;
+                return true;
+            }
+            break;
+        case Step::Kind::Tap:
+        case Step::Kind::TapAt:
+            target.touchUp(_tapAt);  // one frame after the touch went down
+            break;
+        case Step::Kind::Drag: {
+            ++_done;
+            float t = static_cast<float>(_done) / static_cast<float>(s.frames);
+            engine::Vec2 p = _done >= s.frames ? s.to : engine::Vec2::lerp(s.from, s.to, t);
+            target.touchMove(p);
+            if (_done < s.frames) return true;
+            target.touchUp(s.to);
+            break;
+        }
+        default:
+            break;
+    }
+    _current = nullptr;
+    return false;
+}
+
+std::optional<ScenarioPlayer::Status> ScenarioPlayer::startStep(const Step& s, Controls& target) {
+    switch (s.kind) {
+        case Step::Kind::Size:
+            target.resize(s.width, s.height);
+            break;
+        case Step::Kind::Wait:
+            _current = &s;
+            _done = 0;
+            break;
+        case Step::Kind::Tap:
+        case Step::Kind::TapAt:
+            _tapAt = s.kind == Step::Kind::Tap ? target.centre() : s.from;
+            target.touchDown(_tapAt);
+            _current = &s;
+            return Status::Running;
+        case Step::Kind::Drag:
+            target.touchDown(s.from);
+            _current = &s;
+            _done = 0;
+            return Status::Running;
+        case Step::Kind::Back:
+            target.backKey();
+            break;
+        case Step::Kind::Shot:
+            target.shot(s.name, s);
+            break;
+        case Step::Kind::Host:
+            target.host(s);
+            break;
+        case Step::Kind::Quit:
+            return Status::Quit;
+    }
+    return std::nullopt;
 }
 
 }  // namespace app

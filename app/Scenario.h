@@ -16,6 +16,7 @@
 // down, one frame, up; a drag of n frames is down, then n times (one frame,
 // one move), with the release right after the last move.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,11 @@ public:
     const std::string& file() const { return _scenario.file; }
 
 private:
+    // The step in progress, one frame on: true while it holds this frame.
+    bool continueCurrent(Controls& target);
+    // The next step begun: the frame's status where it ends the frame.
+    std::optional<Status> startStep(const Step& s, Controls& target);
+
     Scenario _scenario;
     size_t _next = 0;
     int _initialWidth = 0, _initialHeight = 0;

@@ -55,6 +55,15 @@ public:
     static constexpr int kMarketBlinkTag = 7;
 
 private:
+    // The steps of init(): the run counted and the balances stored; the back
+    // key and the tap anywhere; the background, title, score panel and play
+    // hint (answers the x beyond the right edge the texts slide in from);
+    // the two scores.
+    void countRun();
+    void listenForInput();
+    float addHeadings(const screen::Layout& layout);
+    void addScores(const screen::Layout& layout, float offRight);
+
     engine::RefPtr<engine::Sprite> _title, _scorePanel, _keyPanel;
     engine::RefPtr<engine::Label> _scoreLabel, _bestLabel, _coinLabel, _playHint;
     RunScreenButtons _buttons;

@@ -17,7 +17,8 @@
 
 namespace engine {
 class LayerColor;
-}
+}  // namespace engine
+class ScrollableButton;
 
 class QuitPromoPanel : public StorePanel,
                        public engine::TableViewDataSource,
@@ -67,7 +68,23 @@ public:
 
 private:
     QuitPromoPanel() = default;
+
+    // The steps of initQuitPanel(), top to bottom of the screen: a bar as
+    // wide as the window with its top (atTop) or bottom edge on `edge`, taps
+    // on it doing nothing; the title and the store badge; the colour and
+    // the picture behind everything; the list (false: it could not be
+    // made); the question; Yes and No (false: a button could not be made).
+    void addBar(const char* picture, float edge, bool atTop);
+    void addTitle();
+    void addBackdrop();
+    bool addGameList();
+    void addQuestion();
+    bool addExitButtons();
     engine::RefPtr<engine::MenuItem> makeExitButton(int tag, const std::string& text);
+
+    // A list cell's tile, centred in `cell`: its picture, tagged with the
+    // list index, a tap on it opening that game.
+    engine::RefPtr<ScrollableButton> addTile(engine::TableViewCell* cell, int index);
 
     engine::RefPtr<engine::LayerColor> _colorLayer;
     engine::RefPtr<engine::TableView> _table;

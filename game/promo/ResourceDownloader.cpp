@@ -178,73 +178,105 @@ const UnpackLimits& ResourceDownloader::unpackLimits() { return limits(); }
 
 void ResourceDownloader::setUnpackLimits(const UnpackLimits& value) { limits() = value; }
 
+namespace {
+
+using UnzipResult = ResourceDownloader::UnzipResult;
+
+// The archive opened with the unpacking limits, the stop flag, and the names
+// no entry may take: the downloader's own files and the archive itself.
+std::unique_ptr<ArchiveReader> openArchive(const std::string& archivePath, const std::string& archiveName,
+                                           const std::atomic<bool>* stop) {
+    auto reader = ArchiveReader::open(archivePath);
+    if (!reader) return nullptr;
+    reader->setLimits(ResourceDownloader::unpackLimits());
+    reader->setStopFlag(stop);
+    std::vector<std::string> reserved = ResourceDownloader::ownFileNames();
+    reserved.push_back(archiveName);
+    reader->setReservedNames(std::move(reserved));
+    return reader;
+}
+
+// The current entry (number `index`) unpacked into `folder` and counted;
+// false where the archive is damaged there.
+bool extractEntry(ArchiveReader& reader, const std::string& folder, const std::string& archivePath,
+                  uint64_t index, UnzipResult* result) {
+    switch (reader.extractCurrent(folder)) {
+        case ArchiveReader::Extract::Written:
+            ++result->written;
+            break;
+        case ArchiveReader::Extract::Refused:
+            ++result->refused;
+            break;
+        case ArchiveReader::Extract::Failed:
+            log::warn(kTag, "unpacking %s stopped at entry %llu", archivePath.c_str(),
+                      static_cast<unsigned long long>(index + 1));
+            return false;
+        case ArchiveReader::Extract::OverLimit:
+            result->overLimit = true;
+            break;
+        case ArchiveReader::Extract::Stopped:
+            result->stopped = true;
+            break;
+    }
+    return true;
+}
+
+// Every entry in turn (the macOS metadata folders skipped) until the end,
+// damage, a stop or the limit; answers whether damage ended it.
+bool extractEntries(ArchiveReader& reader, const std::string& folder, const std::string& archivePath,
+                    const std::atomic<bool>* stop, UnzipResult* result) {
+    const uint64_t count = reader.entryCount();
+    for (uint64_t i = 0; i < count; ++i) {
+        if (stop && stop->load()) {
+            result->stopped = true;
+            return false;
+        }
+        ArchiveEntry entry;
+        if (!reader.currentEntry(&entry)) return true;
+        bool damaged = false;
+        if ((folder + "/" + entry.name).find("__MACOSX") != std::string::npos)
+            ++result->skipped;
+        else
+            damaged = !extractEntry(reader, folder, archivePath, i, result);
+        if (damaged || result->overLimit || result->stopped) return damaged;
+        if (i + 1 < count && !reader.nextEntry()) return true;
+    }
+    return false;
+}
+
+// Damage keeps what came before it; a stop or the limit keeps nothing. Only
+// an archive unpacked whole, nothing refused, is removed.
+void settleArchive(std::unique_ptr<ArchiveReader> reader, bool damaged, const std::string& archivePath,
+                   UnzipResult* result) {
+    if (result->overLimit || result->stopped) {
+        reader->discard();
+        log::warn(kTag, "%s: %s; nothing unpacked, the archive is kept", archivePath.c_str(),
+                  result->overLimit ? "more than an archive may unpack" : "stopped");
+        result->written = 0;
+        return;
+    }
+    const bool placed = reader->commit();
+    reader.reset();
+    if (damaged || !placed) return;
+    if (result->refused > 0) {
+        log::warn(kTag, "%s: %d entries refused; the archive is kept", archivePath.c_str(), result->refused);
+        return;
+    }
+    result->complete = true;
+    FileUtils::getInstance()->removeFile(archivePath);
+}
+
+}  // namespace
+
 ResourceDownloader::UnzipResult ResourceDownloader::unZipFile(const std::string& archivePath,
                                                               const std::atomic<bool>* stop) {
     UnzipResult result;
     size_t cut = lastSeparator(archivePath);
     const std::string folder = cut == std::string::npos ? std::string(".") : archivePath.substr(0, cut);
-    auto reader = ArchiveReader::open(archivePath);
+    auto reader = openArchive(archivePath, archivePath.substr(cut == std::string::npos ? 0 : cut + 1), stop);
     if (!reader) return result;
     result.opened = true;
-    reader->setLimits(limits());
-    reader->setStopFlag(stop);
-    std::vector<std::string> reserved = ownFileNames();
-    reserved.push_back(archivePath.substr(cut == std::string::npos ? 0 : cut + 1));  // itself
-    reader->setReservedNames(std::move(reserved));
-    const uint64_t count = reader->entryCount();
-    // Damage keeps what came before it; a stop or the limit keeps nothing.
-    bool damaged = false;
-    for (uint64_t i = 0; i < count && !damaged; ++i) {
-        if (stop && stop->load()) {
-            result.stopped = true;
-            break;
-        }
-        ArchiveEntry entry;
-        if (!reader->currentEntry(&entry)) {
-            damaged = true;
-            break;
-        }
-        if ((folder + "/" + entry.name).find("__MACOSX") != std::string::npos) {
-            ++result.skipped;
-        } else {
-            switch (reader->extractCurrent(folder)) {
-                case ArchiveReader::Extract::Written:
-                    ++result.written;
-                    break;
-                case ArchiveReader::Extract::Refused:
-                    ++result.refused;
-                    break;
-                case ArchiveReader::Extract::Failed:
-                    log::warn(kTag, "unpacking %s stopped at entry %llu", archivePath.c_str(),
-                              static_cast<unsigned long long>(i + 1));
-                    damaged = true;
-                    break;
-                case ArchiveReader::Extract::OverLimit:
-                    result.overLimit = true;
-                    break;
-                case ArchiveReader::Extract::Stopped:
-                    result.stopped = true;
-                    break;
-            }
-        }
-        if (result.overLimit || result.stopped) break;
-        if (!damaged && i + 1 < count && !reader->nextEntry()) damaged = true;
-    }
-    if (result.overLimit || result.stopped) {
-        reader->discard();
-        log::warn(kTag, "%s: %s; nothing unpacked, the archive is kept", archivePath.c_str(),
-                  result.overLimit ? "more than an archive may unpack" : "stopped");
-        result.written = 0;
-        return result;
-    }
-    const bool placed = reader->commit();
-    reader.reset();
-    if (damaged || !placed) return result;
-    if (result.refused > 0) {
-        log::warn(kTag, "%s: %d entries refused; the archive is kept", archivePath.c_str(), result.refused);
-        return result;
-    }
-    result.complete = true;
-    FileUtils::getInstance()->removeFile(archivePath);
+    const bool damaged = extractEntries(*reader, folder, archivePath, stop, &result);
+    settleArchive(std::move(reader), damaged, archivePath, &result);
     return result;
 }

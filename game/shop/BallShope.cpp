@@ -84,65 +84,41 @@ void BallShope::checKfirstProduct() {
     if (!Universal::getShopUserDefValueForKey(key)) Universal::setShopUserDefKeyForValue(key, true);
 }
 
+namespace {
+
+// The pages of characters side by side in a horizontal scroll view, each a
+// `side`-unit square picture. A page holds rows of perRow cells (one cell,
+// centred across, per row on a legendary page): places `pitch` apart from
+// `inset` inside the page's top left corner, each cell centred `half` into
+// its place.
+struct PagesLayout {
+    float side = 580;
+    float inset = 25;
+    float pitch = 170;
+    float half = 85;
+    int perRow = 3;
+    int legendaryCells = 3;
+    int legendaryVip = 2;       // the itemVip value of a legendary page
+    int firstSlot = 100;        // the first cell's tag (and its colour key)
+    float pictureScale = 0.7f;  // a locked character
+    float ownedScale = 0.9f;
+    float belowCentre = 300;  // the view's bottom edge below the shop's centre
+    int z = 10;
+};
+constexpr PagesLayout kPages;
+
+}  // namespace
+
 void BallShope::loadScrollView() {
     const float sc = scale();
-    const float s = 580 * sc;
+    const float s = kPages.side * sc;
     const float W = panelSize.width, H = panelSize.height;
     const float m = W / 2 - s / 2;
     auto container = Node::create();
     float width = m;
     characterButtons.clear();
     for (int i = 0; i < totalCellNo; ++i) {
-        auto page = Sprite::create(shopPicture("market-bg.png"));
-        if (!page) {
-            log::warn(kTag, "no page picture; the shop shows no characters");
-            break;
-        }
-        page->setScale(sc);
-        page->setPosition(width + s / 2, s / 2);
-        container->addChild(page.get());
-        const float pw = page->getContentSize().width, ph = page->getContentSize().height;
-        const bool legendary = itemVip[i] == 2;
-        const int count = legendary ? 3 : perCellDragonNo;
-        for (int n = 0; n < count && static_cast<int>(characterButtons.size()) < totalDragonNo; ++n) {
-            const int j = legendary ? n : n / 3, k = legendary ? 0 : n % 3;
-            const Vec2 at = legendary ? Vec2(pw / 2, ph - 25 - 170 * j - 85)
-                                      : Vec2(25 + 170 * k + 85, ph - 25 - 170 * j - 85);
-            const int slot = 100 + perCellDragonNo * i + n;
-            auto cell = ScrollableButton::create(shopPicture(legendary ? "cell-legendary.png" : "cell.png"));
-            if (!cell) continue;
-            cell->setPosition(at);
-            cell->setTag(slot);
-            if (auto shuffle = Sprite::create(
-                    shopPicture(legendary ? "cell-random-legendary.png" : "cell-random.png"))) {
-                shuffle->setVisible(false);
-                cell->addChild(shuffle.get(), 0, kShuffleTag);
-            }
-            if (auto inUse = Sprite::create(
-                    shopPicture(legendary ? "cell-unlock-legendary.png" : "cell-unlock.png"))) {
-                inUse->setVisible(false);
-                cell->addChild(inUse.get(), 0, kInUseTag);
-            }
-            auto ball = BallProperties::create(slot + 7709);
-            RefPtr<Sprite> picture = ball ? ball->getBallSprite() : nullptr;
-            if (picture) {
-                StorePanel::addShader(picture.get());
-                picture->setScale(0.7f);
-                cell->addChild(picture.get(), 1, kCharacterTag);
-            }
-            cell->setCallback([this](ScrollableButton* b) { menuItemCallBack(b); });
-            if (Universal::getShopUserDefValueForKey(Universal::shopColorKey(slot))) {
-                if (picture) {
-                    StorePanel::resetShader(picture.get());
-                    picture->setScale(0.9f);
-                }
-                cell->setName(kOwned);
-            } else {
-                cell->setName(kLocked);
-            }
-            page->addChild(cell.get());
-            characterButtons.push_back(cell);
-        }
+        if (!addPage(container.get(), i, Vec2(width + s / 2, s / 2))) break;
         width += s;
     }
     width += m;
@@ -150,12 +126,70 @@ void BallShope::loadScrollView() {
 
     _scrollView = ScrollView::create(Size(W, s), container.get());
     _scrollView->setDelegate(this);
-    _scrollView->setPosition(0, H / 2 - 300 * sc);
+    _scrollView->setPosition(0, H / 2 - kPages.belowCentre * sc);
     _scrollView->setDirection(ScrollDirection::Horizontal);
     _scrollView->setBounceable(true);
     _scrollView->setTouchEnabled(true);
     _scrollView->setClippingToBounds(false);
-    addChild(_scrollView.get(), 10);
+    addChild(_scrollView.get(), kPages.z);
+}
+
+bool BallShope::addPage(Node* container, int index, Vec2 centre) {
+    const PagesLayout& k = kPages;
+    auto page = Sprite::create(shopPicture("market-bg.png"));
+    if (!page) {
+        log::warn(kTag, "no page picture; the shop shows no characters");
+        return false;
+    }
+    page->setScale(scale());
+    page->setPosition(centre);
+    container->addChild(page.get());
+    const float pw = page->getContentSize().width, ph = page->getContentSize().height;
+    const bool legendary = itemVip[index] == k.legendaryVip;
+    const int count = legendary ? k.legendaryCells : perCellDragonNo;
+    for (int n = 0; n < count && static_cast<int>(characterButtons.size()) < totalDragonNo; ++n) {
+        const int row = legendary ? n : n / k.perRow, column = legendary ? 0 : n % k.perRow;
+        const float y = ph - k.inset - k.pitch * row - k.half;
+        const Vec2 at = legendary ? Vec2(pw / 2, y) : Vec2(k.inset + k.pitch * column + k.half, y);
+        addCharacterCell(page.get(), k.firstSlot + perCellDragonNo * index + n, at, legendary);
+    }
+    return true;
+}
+
+void BallShope::addCharacterCell(Node* page, int slot, Vec2 at, bool legendary) {
+    auto cell = ScrollableButton::create(shopPicture(legendary ? "cell-legendary.png" : "cell.png"));
+    if (!cell) return;
+    cell->setPosition(at);
+    cell->setTag(slot);
+    if (auto shuffle =
+            Sprite::create(shopPicture(legendary ? "cell-random-legendary.png" : "cell-random.png"))) {
+        shuffle->setVisible(false);
+        cell->addChild(shuffle.get(), 0, kShuffleTag);
+    }
+    if (auto inUse =
+            Sprite::create(shopPicture(legendary ? "cell-unlock-legendary.png" : "cell-unlock.png"))) {
+        inUse->setVisible(false);
+        cell->addChild(inUse.get(), 0, kInUseTag);
+    }
+    auto ball = BallProperties::create(animationIdStartNo + slot - kPages.firstSlot);
+    RefPtr<Sprite> picture = ball ? ball->getBallSprite() : nullptr;
+    if (picture) {
+        StorePanel::addShader(picture.get());
+        picture->setScale(kPages.pictureScale);
+        cell->addChild(picture.get(), 1, kCharacterTag);
+    }
+    cell->setCallback([this](ScrollableButton* b) { menuItemCallBack(b); });
+    if (Universal::getShopUserDefValueForKey(Universal::shopColorKey(slot))) {
+        if (picture) {
+            StorePanel::resetShader(picture.get());
+            picture->setScale(kPages.ownedScale);
+        }
+        cell->setName(kOwned);
+    } else {
+        cell->setName(kLocked);
+    }
+    page->addChild(cell.get());
+    characterButtons.push_back(cell);
 }
 
 void BallShope::loadPurchaseButton() {

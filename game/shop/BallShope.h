@@ -114,6 +114,12 @@ private:
     void loadTitleLabel();
     void checKfirstProduct();
     void loadScrollView();
+    // One page of the scroll view centred at `centre` in `container`, with
+    // its cells (false: no page picture, so no pages at all).
+    bool addPage(engine::Node* container, int index, engine::Vec2 centre);
+    // A character's cell at `at` on `page`: the shuffle and in-use marks
+    // (hidden), the character (greyed while locked), the tap.
+    void addCharacterCell(engine::Node* page, int slot, engine::Vec2 at, bool legendary);
     void loadPurchaseButton();
     void loadBallLabel();
     void showNoCoinsAlert(bool largeTitle);

@@ -315,6 +315,33 @@ TEST_F(ProgramErrors, ABadScenarioLineStopsWithTheFileAndLine) {
     }
 }
 
+// Each step's error names how that step is written.
+TEST_F(ProgramErrors, ABadStepSaysHowThatStepIsWritten) {
+    struct Case {
+        const char* line;
+        const char* says;
+    } cases[] = {
+        {"size 10", "size takes WxH in pixels (e.g. size 750x1334)"},
+        {"wait 1 2", "wait takes a number of seconds (e.g. wait 1.5)"},
+        {"tap 1", "tap takes nothing (the centre) or X Y in design units"},
+        {"drag 1 2 3 4 5 6", "drag takes X1 Y1 X2 Y2 SECONDS"},
+        {"back 1", "back takes nothing"},
+        {"shot a/b", "shot takes one NAME of letters, digits, '-', '_' or '.'"},
+        {"host", "host takes a command (e.g. host fill on)"},
+        {"quit 1", "quit takes nothing"},
+        {"Tap", "unknown step 'Tap' (size, wait, tap, drag, back, shot, host, quit)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        writeFile(dir / "bad.scenario", std::string(c.line) + "\n");
+        Result r = runTrihop({"--headless", "--render", "none", "--demo", "--resources", path("resources"),
+                              "--data", path("data"), "--scenario", path("bad.scenario")},
+                             dir);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, "trihop: " + path("bad.scenario") + ":1: " + c.says + "\n");
+    }
+}
+
 // Endless, huge or binary scenario files: one readable line, nothing run.
 // A byte-order mark at the start is part of no step.
 TEST_F(ProgramErrors, EndlessHugeOrBinaryScenariosAreRefusedWithOneLine) {
