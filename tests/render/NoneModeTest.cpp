@@ -181,6 +181,19 @@ TEST_F(NoneModeTest, TexturesDecodeAheadToTheSamePixels) {
     EXPECT_EQ(cut->getPixels(), std::vector<uint8_t>(4 * 3 * 4, 0));
     EXPECT_FALSE(cut->isOpaque());
 
+    // A JPEG decoded ahead while another is decoded on the spot.
+    for (const char* name : {"ahead.jpg", "spot.jpg"}) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 32, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 40, 160, 220, 255));
+        ASSERT_EQ(IMG_SaveJPG(s, tmp.file(name).c_str(), 95), 0);
+        SDL_FreeSurface(s);
+    }
+    auto aheadJpeg = cache->addImage("ahead.jpg");
+    auto spotJpeg = Texture::createWithFile(tmp.file("spot.jpg"));
+    ASSERT_TRUE(aheadJpeg && spotJpeg);
+    EXPECT_EQ(aheadJpeg->getPixels(), spotJpeg->getPixels());
+    EXPECT_TRUE(aheadJpeg->isOpaque());
+
     // Pictures for later are read to their size and left alone until asked.
     EXPECT_EQ(cache->preload({"drop0.png"}), 1u);
     EXPECT_FALSE(cache->getTextureForKey("drop0.png")->isDecoded());
