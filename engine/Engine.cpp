@@ -69,11 +69,13 @@ bool Engine::start(const EngineOptions& o, std::string* why) {
     // Caches. Headless, pictures are read to their size and decoded only
     // when something asks for their pixels: never in `none` mode, at the
     // first draw offscreen (so screenshots see them). The window decodes at
-    // load, so that a picture first shown mid-run costs nothing then. A
-    // display that draws takes the dense pictures where its pixels are finer
-    // than the design units.
+    // load, so that a picture first shown mid-run costs nothing then.
+    // Offscreen, the pictures the scenes ask for decode on a background
+    // thread until their first draw. A display that draws takes the dense
+    // pictures where its pixels are finer than the design units.
     TextureCache* textures = TextureCache::getInstance();
     textures->setDecodeOnFirstUse(o.display.mode != RenderMode::Window);
+    textures->setDecodeAhead(o.display.mode == RenderMode::Offscreen);
     textures->setDenseSetAllowed(o.display.mode != RenderMode::None);
 
     // Audio.

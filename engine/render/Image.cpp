@@ -8,18 +8,23 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "engine/base/Log.h"
 
 namespace engine::image {
 
 namespace {
+// Once per process, whichever thread decodes the first JPEG (pictures are
+// also decoded ahead on a background thread).
 void initOnce() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    int want = IMG_INIT_JPG;  // PNG goes through libpng
-    if ((IMG_Init(want) & want) != want) log::warn("render", "SDL_image: %s", IMG_GetError());
+    static const bool ready = [] {
+        int want = IMG_INIT_JPG;  // PNG goes through libpng
+        if ((IMG_Init(want) & want) == want) return true;
+        log::warn("render", "SDL_image: %s", IMG_GetError());
+        return false;
+    }();
+    (void)ready;
 }
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
@@ -162,6 +167,10 @@ bool load(const std::string& path, int* width, int* height, std::vector<uint8_t>
     int claimedWidth = 0, claimedHeight = 0;
     if (kind == Kind::Jpeg && !readJpegSize(path, &claimedWidth, &claimedHeight, error)) return false;
     initOnce();
+    // One JPEG at a time: SDL's surfaces share a pixel-format cache, and
+    // pictures are also decoded on a background thread.
+    static std::mutex sdlSurfaces;
+    std::lock_guard<std::mutex> lock(sdlSurfaces);
     SDL_Surface* loaded = IMG_Load(path.c_str());
     if (!loaded) {
         if (error) *error = IMG_GetError();

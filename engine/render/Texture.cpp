@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "engine/base/Log.h"
 #include "engine/render/Image.h"
@@ -12,7 +16,109 @@
 
 namespace engine {
 
+// A picture decoding on the background decoder. The decoder thread fills
+// `pixels` and `error` while `state` is Running; the texture reads them
+// once it sees Done (both under the decoder's lock).
+struct Texture::AheadJob {
+    enum State { Queued, Running, Done, Dropped };
+    std::string path;
+    State state = Queued;
+    bool ok = false;
+    bool opaque = false;  // every alpha of `pixels` is 255
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    std::string error;
+};
+
 namespace {
+
+bool everyAlphaIs255(const std::vector<uint8_t>& rgba) {
+    bool opaque = !rgba.empty();
+    for (size_t i = 3; i < rgba.size() && opaque; i += 4) opaque = rgba[i] == 255;
+    return opaque;
+}
+
+// One background thread that decodes pictures in the order they were asked
+// for. A picture needed before its turn is decoded by the caller instead,
+// so nothing is decoded twice and nobody waits behind other pictures.
+class AheadDecoder {
+public:
+    using Job = Texture::AheadJob;
+
+    static AheadDecoder& instance() {
+        static AheadDecoder decoder;
+        return decoder;
+    }
+
+    std::shared_ptr<Job> submit(const std::string& path) {
+        auto job = std::make_shared<Job>();
+        job->path = path;
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (!_thread.joinable()) _thread = std::thread([this] { run(); });
+        _queue.push_back(job);
+        _wake.notify_one();
+        return job;
+    }
+
+    // The job's pixels, decoded here if the thread has not started on it.
+    void finish(Job& job) {
+        {
+            std::unique_lock<std::mutex> lock(_mutex);
+            if (job.state == Job::Running) _done.wait(lock, [&] { return job.state == Job::Done; });
+            if (job.state == Job::Done) return;
+            job.state = Job::Running;  // taken from the queue: the thread skips it
+        }
+        decode(job);
+        std::lock_guard<std::mutex> lock(_mutex);
+        job.state = Job::Done;
+    }
+
+    // The texture is gone: a job not started yet is never decoded.
+    void drop(Job& job) {
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (job.state == Job::Queued) job.state = Job::Dropped;
+    }
+
+private:
+    AheadDecoder() = default;
+    ~AheadDecoder() {
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            _stopping = true;
+            _wake.notify_one();
+        }
+        if (_thread.joinable()) _thread.join();
+    }
+
+    static void decode(Job& job) {
+        job.ok = image::load(job.path, &job.width, &job.height, &job.pixels, &job.error);
+        job.opaque = job.ok && everyAlphaIs255(job.pixels);
+    }
+
+    void run() {
+        std::unique_lock<std::mutex> lock(_mutex);
+        for (;;) {
+            _wake.wait(lock, [&] { return _stopping || !_queue.empty(); });
+            if (_stopping) return;
+            std::shared_ptr<Job> job = std::move(_queue.front());
+            _queue.pop_front();
+            if (job->state != Job::Queued) continue;  // taken by its texture, or dropped
+            job->state = Job::Running;
+            lock.unlock();
+            decode(*job);
+            lock.lock();
+            job->state = Job::Done;
+            _done.notify_all();
+        }
+    }
+
+    std::mutex _mutex;
+    std::condition_variable _wake, _done;
+    std::deque<std::shared_ptr<Job>> _queue;
+    std::thread _thread;
+    bool _stopping = false;
+};
+
 // A relative name goes through the resource root; an absolute path is used as it is.
 std::string resolvePath(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
@@ -37,6 +143,7 @@ RefPtr<Texture> Texture::createWithFile(const std::string& path, const FileOptio
     std::string error;
     if (options.decodeOnFirstUse && image::readSize(full, &t->_width, &t->_height, &error)) {
         t->_pending = true;
+        if (options.decodeAhead) t->_ahead = AheadDecoder::instance().submit(full);
         return t;
     }
     if (!image::load(full, &t->_width, &t->_height, &t->_pixels, &error)) {
@@ -47,24 +154,35 @@ RefPtr<Texture> Texture::createWithFile(const std::string& path, const FileOptio
     return t;
 }
 
-void Texture::findOpacity() const {
-    bool opaque = !_pixels.empty();
-    for (size_t i = 3; i < _pixels.size() && opaque; i += 4) opaque = _pixels[i] == 255;
-    _opaque = opaque;
-}
+void Texture::findOpacity() const { _opaque = everyAlphaIs255(_pixels); }
 
 void Texture::decode() const {
     _pending = false;
     int w = 0, h = 0;
     std::string error;
-    if (!image::load(_path, &w, &h, &_pixels, &error) || w != _width || h != _height) {
+    bool ok, opacityKnown = false;
+    if (_ahead) {
+        AheadDecoder::instance().finish(*_ahead);
+        ok = _ahead->ok;
+        w = _ahead->width;
+        h = _ahead->height;
+        _pixels = std::move(_ahead->pixels);
+        error = std::move(_ahead->error);
+        _opaque = _ahead->opaque;
+        opacityKnown = true;
+        _ahead.reset();
+    } else {
+        ok = image::load(_path, &w, &h, &_pixels, &error);
+    }
+    if (!ok || w != _width || h != _height) {
         // The header promised a picture the file does not hold: keep the
         // size, show nothing.
         log::warn("render", "texture: cannot decode %s: %s", _path.c_str(),
                   error.empty() ? "size differs from its header" : error.c_str());
         _pixels.assign(static_cast<size_t>(_width) * static_cast<size_t>(_height) * 4, 0);
+        opacityKnown = false;
     }
-    findOpacity();
+    if (!opacityKnown) findOpacity();
 }
 
 const std::vector<uint8_t>& Texture::getPixels() const {
@@ -91,7 +209,10 @@ Texture* Texture::white() {
     return w.get();
 }
 
-Texture::~Texture() { releaseGL(); }
+Texture::~Texture() {
+    if (_ahead) AheadDecoder::instance().drop(*_ahead);
+    releaseGL();
+}
 
 Color4B Texture::getPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= _width || y >= _height) return Color4B(0, 0, 0, 0);
@@ -109,6 +230,8 @@ void Texture::setPixels(int width, int height, std::vector<uint8_t> rgba) {
     _height = height;
     _pixels = std::move(rgba);
     _pending = false;
+    if (_ahead) AheadDecoder::instance().drop(*_ahead);
+    _ahead.reset();
     findOpacity();
     _dirty = true;
     _revision = nextRevision();
@@ -211,12 +334,15 @@ void TextureCache::destroyInstance() {
 
 std::string TextureCache::keyFor(const std::string& path) const { return resolvePath(path); }
 
-RefPtr<Texture> TextureCache::addImage(const std::string& path) {
+RefPtr<Texture> TextureCache::addImage(const std::string& path) { return add(path, _decodeAhead); }
+
+RefPtr<Texture> TextureCache::add(const std::string& path, bool ahead) {
     const std::string key = keyFor(path);
     auto it = _textures.find(key);
     if (it != _textures.end()) return it->second;
     Texture::FileOptions options;
     options.decodeOnFirstUse = _decodeOnFirstUse;
+    options.decodeAhead = _decodeOnFirstUse && ahead;
     std::string file = key;
     // The dense picture, where the framebuffer is sharp enough to show it;
     // cached under the plain name, so callers never see the difference.
@@ -235,8 +361,9 @@ RefPtr<Texture> TextureCache::addImage(const std::string& path) {
 
 size_t TextureCache::preload(const std::vector<std::string>& paths) {
     size_t n = 0;
+    // Pictures for later: read to their size only, decoded when first drawn.
     for (const auto& p : paths)
-        if (addImage(p)) ++n;
+        if (add(p, false)) ++n;
     return n;
 }
 

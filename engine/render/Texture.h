@@ -3,7 +3,8 @@
 // uploaded to the GL context the first time it is drawn there. Without a GL
 // context (render mode `none`) it is never uploaded, but its size and pixels
 // are known all the same. A texture may be made from a file's header alone
-// and decode its pixels the first time anything asks for them.
+// and decode its pixels the first time anything asks for them, or have them
+// decoded ahead on a background thread while the program does other work.
 //
 // Sizes seen by nodes are in design units: a picture of the dense set has
 // two pixels per unit (content scale 2), every other one pixel.
@@ -11,6 +12,7 @@
 // TextureCache: one texture per file, loaded from PNG or JPEG.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +27,10 @@ public:
     struct FileOptions {
         // Read only the size now (PNG); decode when the pixels are first needed.
         bool decodeOnFirstUse = false;
+        // With decodeOnFirstUse: start decoding now on the background
+        // decoder, so that the first use finds the pixels ready (the same
+        // pixels as a decode on the spot).
+        bool decodeAhead = false;
         // Pixels per design unit.
         int contentScale = 1;
     };
@@ -82,6 +88,9 @@ public:
     // True when bind() has to upload (not there yet, or changed since).
     bool needsUpload() const { return _dirty || !isUploaded(); }
 
+    // Decodes ahead on a background thread (see FileOptions::decodeAhead).
+    struct AheadJob;
+
 private:
     Texture() = default;
     void releaseGL();
@@ -91,8 +100,9 @@ private:
     int _width = 0, _height = 0;
     int _scale = 1;
     mutable std::vector<uint8_t> _pixels;
-    mutable bool _pending = false;  // pixels not decoded yet
-    mutable bool _opaque = false;   // every alpha is 255
+    mutable bool _pending = false;             // pixels not decoded yet
+    mutable bool _opaque = false;              // every alpha is 255
+    mutable std::shared_ptr<AheadJob> _ahead;  // decoding in the background
     std::string _path;
     bool _antiAlias = true;
     bool _dirty = true;
@@ -115,6 +125,10 @@ public:
     // Files loaded from now on are read to their size only and decoded when
     // their pixels are first needed (runs that draw nothing). Off by default.
     void setDecodeOnFirstUse(bool on) { _decodeOnFirstUse = on; }
+    // With decode on first use: pictures asked for one by one (not those of
+    // preload()) start decoding at once on a background thread, ready for
+    // their first draw (a display that draws). Off by default.
+    void setDecodeAhead(bool on) { _decodeAhead = on; }
     // Where the framebuffer has clearly more pixels than design units (at
     // least kDenseFrameScale), a resource name is looked up first in the
     // dense set ("hd/" + name, two pixels per unit). Off by default: only a
@@ -142,7 +156,10 @@ private:
     std::string keyFor(const std::string& path) const;
 
     std::unordered_map<std::string, RefPtr<Texture>> _textures;
+    RefPtr<Texture> add(const std::string& path, bool ahead);
+
     bool _decodeOnFirstUse = false;
+    bool _decodeAhead = false;
     bool _denseAllowed = false;
 };
 

@@ -121,8 +121,11 @@ void GameLaunch::preloadResources() {
     engine::AudioEngine* audio = engine::AudioEngine::getInstance();
     for (const std::string& sound : GameApplication::preloadedSounds()) audio->preloadEffect(sound);
     engine::TextureCache* textures = engine::TextureCache::getInstance();
+    // Pictures of the run, not of the menu: read to their size now (decoded
+    // when first drawn where the display allows), not decoded ahead.
     for (const std::string& picture : GameApplication::preloadedPictures()) {
-        if (!textures->addImage(picture)) engine::log::warn(kTag, "picture %s did not load", picture.c_str());
+        if (textures->preload({picture}) == 0)
+            engine::log::warn(kTag, "picture %s did not load", picture.c_str());
     }
 }
 

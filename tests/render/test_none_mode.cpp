@@ -135,6 +135,71 @@ TEST_F(NoneModeTest, TexturesDecodeOnFirstUse) {
     EXPECT_FALSE(cache->addImage("fake.png"));
 }
 
+// Decoded ahead on the background thread: the same pixels and opacity as a
+// decode on the spot, the same blank picture for a file whose data is cut
+// short, and pictures dropped or replaced before their turn come to no harm.
+TEST_F(NoneModeTest, TexturesDecodeAheadToTheSamePixels) {
+    ASSERT_TRUE(render_test::writePng(tmp.file("pattern.png"), 4, 3, pattern));
+    ASSERT_TRUE(render_test::writeSolidPng(tmp.file("solid.png"), 64, 48, Color4B(9, 8, 7, 255)));
+    std::string bytes;
+    {
+        std::ifstream in(tmp.file("pattern.png"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::ofstream(tmp.file("cut.png"), std::ios::binary) << bytes.substr(0, 40);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(render_test::writeSolidPng(tmp.file("drop" + std::to_string(i) + ".png"), 200, 200,
+                                               Color4B(1, 2, 3, 4)));
+    FileUtils::getInstance()->setResourceRoot(tmp.path);
+    TextureCache* cache = TextureCache::getInstance();
+    cache->setDecodeOnFirstUse(true);
+    cache->setDecodeAhead(true);
+
+    // Dropped while queued or decoding, and one replaced before its decode.
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(cache->addImage("drop" + std::to_string(i) + ".png"));
+    cache->removeAll();
+    Texture::FileOptions ahead;
+    ahead.decodeOnFirstUse = ahead.decodeAhead = true;
+    auto replaced = Texture::createWithFile(tmp.file("solid.png"), ahead);
+    ASSERT_TRUE(replaced);
+    replaced->setPixels(1, 1, {5, 6, 7, 8});
+    EXPECT_EQ(replaced->getPixel(0, 0), Color4B(5, 6, 7, 8));
+    EXPECT_EQ(replaced->getPixels().size(), 4u);
+
+    auto patterned = cache->addImage("pattern.png");
+    auto solid = cache->addImage("solid.png");
+    auto cut = cache->addImage("cut.png");
+    ASSERT_TRUE(patterned && solid && cut);
+    EXPECT_EQ(patterned->getContentSize(), Size(4, 3));  // known before any decode
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(patterned->getPixel(x, y), pattern(x, y)) << x << "," << y;
+    EXPECT_FALSE(patterned->isOpaque());
+    EXPECT_EQ(solid->getPixel(63, 47), Color4B(9, 8, 7, 255));
+    EXPECT_TRUE(solid->isOpaque());
+    EXPECT_EQ(solid->getPixels(), Texture::createWithFile(tmp.file("solid.png"))->getPixels());
+    EXPECT_EQ(cut->getContentSize(), Size(4, 3));
+    EXPECT_EQ(cut->getPixels(), std::vector<uint8_t>(4 * 3 * 4, 0));
+    EXPECT_FALSE(cut->isOpaque());
+
+    // A JPEG decoded ahead while another is decoded on the spot.
+    for (const char* name : {"ahead.jpg", "spot.jpg"}) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 32, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 40, 160, 220, 255));
+        ASSERT_EQ(IMG_SaveJPG(s, tmp.file(name).c_str(), 95), 0);
+        SDL_FreeSurface(s);
+    }
+    auto aheadJpeg = cache->addImage("ahead.jpg");
+    auto spotJpeg = Texture::createWithFile(tmp.file("spot.jpg"));
+    ASSERT_TRUE(aheadJpeg && spotJpeg);
+    EXPECT_EQ(aheadJpeg->getPixels(), spotJpeg->getPixels());
+    EXPECT_TRUE(aheadJpeg->isOpaque());
+
+    // Pictures for later are read to their size and left alone until asked.
+    EXPECT_EQ(cache->preload({"drop0.png"}), 1u);
+    EXPECT_FALSE(cache->getTextureForKey("drop0.png")->isDecoded());
+    EXPECT_EQ(cache->getTextureForKey("drop0.png")->getPixel(0, 0), Color4B(1, 2, 3, 4));
+}
+
 // The dense set ("hd/", two pixels per unit) where the framebuffer has
 // clearly more pixels than design units; sizes stay in design units.
 TEST_F(NoneModeTest, DensePicturesWhereTheFramebufferIsSharper) {
