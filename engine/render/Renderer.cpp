@@ -234,18 +234,22 @@ void Renderer::playArea(const PixelRect& area) {
             continue;
         }
         if (!overlaps(c.bounds, area)) continue;
-        Batch b;
-        b.vertices = _vertices.data() + c.firstVertex;
-        b.vertexCount = c.vertexCount;
-        b.indices = _indices.data() + c.firstIndex;
-        b.indexCount = c.indexCount;
-        b.firstVertex = c.firstVertex;
-        b.firstIndex = c.firstIndex;
-        b.texture = c.texture;
-        b.state = c.state;
-        b.blend = c.blend;
-        submit(b);
+        submit(batchOf(c));
     }
+}
+
+Renderer::Batch Renderer::batchOf(const Command& c) const {
+    Batch b;
+    b.vertices = _vertices.data() + c.firstVertex;
+    b.vertexCount = c.vertexCount;
+    b.indices = _indices.data() + c.firstIndex;
+    b.indexCount = c.indexCount;
+    b.firstVertex = c.firstVertex;
+    b.firstIndex = c.firstIndex;
+    b.texture = c.texture;
+    b.state = c.state;
+    b.blend = c.blend;
+    return b;
 }
 
 void Renderer::playCommands() {
@@ -257,17 +261,7 @@ void Renderer::playCommands() {
             applyClip(c.clipOn, c.x, c.y, c.w, c.h);
             continue;
         }
-        Batch b;
-        b.vertices = _vertices.data() + c.firstVertex;
-        b.vertexCount = c.vertexCount;
-        b.indices = _indices.data() + c.firstIndex;
-        b.indexCount = c.indexCount;
-        b.firstVertex = c.firstVertex;
-        b.firstIndex = c.firstIndex;
-        b.texture = c.texture;
-        b.state = c.state;
-        b.blend = c.blend;
-        submit(b);
+        submit(batchOf(c));
     }
     onEndFrame();
 }

@@ -298,6 +298,8 @@ private:
     bool findDamage(std::vector<PixelRect>* out) const;
     PixelRect viewportRect() const { return {_vpX, _vpY, _vpW, _vpH}; }
 
+    // The backend's draw call for a recorded command.
+    Batch batchOf(const Command& c) const;
     void playCommands();
     void playArea(const PixelRect& area);
 
