@@ -100,6 +100,9 @@ void AutoPlayer::startOfRun() {
     ++_runsStarted;
     _failed.clear();
     _failedWorld = nullptr;
+    _pathKept = false;
+    _pathWorld = nullptr;
+    _lastObstacles.clear();
     if (_o.attentionMax <= 0) {
         _attention = INT_MAX;
         return;
@@ -168,6 +171,18 @@ void AutoPlayer::planScene(const GameScene& game) {
         _failedWorld = world;
         _failedModel = model;
     }
+    if (world != _pathWorld || model != _pathModel) {
+        _pathKept = false;
+        _lastObstacles.clear();
+        _pathWorld = world;
+        _pathModel = model;
+    }
+    if (_path.size() != static_cast<size_t>(_horizon)) {
+        _path.assign(static_cast<size_t>(_horizon), PathFrame());
+        _nextPath.assign(static_cast<size_t>(_horizon), PathFrame());
+        _found.assign(static_cast<size_t>(_horizon), 0);
+        _pathKept = false;
+    }
     _originStep = world ? world->getStepCount() : 0;
     _failed.setSpan(static_cast<uint64_t>(_horizon + 1) * static_cast<uint64_t>(_subSteps));
 
@@ -181,6 +196,10 @@ void AutoPlayer::planScene(const GameScene& game) {
         const Vec2 v = body->getVelocity();
         ob.step = Vec2(v.x * _frameTime, v.y * _frameTime);
         const Vec2 at = body->getPosition();
+        ob.body = body;
+        ob.rotation = o.node->getRotation();
+        ob.anchor = at;
+        ob.anchorStep = _originStep;
         const float angle = -o.node->getRotation() * 3.14159265f / 180.0f;
         const float cs = std::cos(angle), sn = std::sin(angle);
         auto place = [&](Vec2 p) { return Vec2(at.x + p.x * cs - p.y * sn, at.y + p.x * sn + p.y * cs); };
@@ -245,6 +264,34 @@ void AutoPlayer::planScene(const GameScene& game) {
             _points.resize(pointsBefore);
         }
     }
+
+    // The same bodies as in the last plan, on the course they held then:
+    // what the kept path passed with room to spare it still passes.
+    _obstaclesKept = true;
+    for (Obstacle& ob : _obstacles) {
+        const Obstacle* last = nullptr;
+        for (const Obstacle& l : _lastObstacles)
+            if (l.body == ob.body) last = &l;
+        bool onCourse = last && last->shapeCount == ob.shapeCount &&
+                        std::bit_cast<uint32_t>(last->rotation) == std::bit_cast<uint32_t>(ob.rotation) &&
+                        std::bit_cast<uint64_t>(last->step) == std::bit_cast<uint64_t>(ob.step) &&
+                        (_originStep - last->anchorStep) % static_cast<uint64_t>(_subSteps) == 0;
+        if (onCourse) {
+            const double frames =
+                static_cast<double>((_originStep - last->anchorStep) / static_cast<uint64_t>(_subSteps));
+            const double x = static_cast<double>(last->anchor.x) + static_cast<double>(ob.step.x) * frames;
+            const double y = static_cast<double>(last->anchor.y) + static_cast<double>(ob.step.y) * frames;
+            onCourse = std::abs(static_cast<double>(ob.anchor.x) - x) <= kDriftSlack &&
+                       std::abs(static_cast<double>(ob.anchor.y) - y) <= kDriftSlack;
+        }
+        if (onCourse) {
+            ob.anchor = last->anchor;
+            ob.anchorStep = last->anchorStep;
+        } else {
+            _obstaclesKept = false;
+        }
+    }
+    _lastObstacles = _obstacles;
 
     // Which obstacles can be in the character's column in each frame (a
     // check in frame k looks at a moment in (k, k + 1]).
@@ -335,6 +382,10 @@ bool AutoPlayer::restOneFrame(bool clear, Ball* ball) const {
 
 bool AutoPlayer::meets(const Obstacle& ob, float f, Vec2 c, float reach) const {
     if (f < ob.fromFrame || f > ob.toFrame) return false;
+    return meetsAt(ob, f, c, reach);
+}
+
+bool AutoPlayer::meetsAt(const Obstacle& ob, float f, Vec2 c, float reach) const {
     const Vec2 shift(ob.step.x * f, ob.step.y * f);
     // Clear of all its shapes' boxes with room to spare: none of the tests
     // below can find a touch.
@@ -371,6 +422,127 @@ bool AutoPlayer::touches(float f, float y, uint64_t near) const {
     for (; near != 0; near &= near - 1)
         if (meets(_obstacles[static_cast<size_t>(std::countr_zero(near))], f, c, reach)) return true;
     return false;
+}
+
+// True when the character at height y in frame f is clear of every
+// obstacle of the plan by kRobustMargin beyond its reach. A larger reach
+// finds every touch a smaller one does (each test only compares the reach
+// with a distance), so a check clear here is clear.
+bool AutoPlayer::clearByMargin(float f, float y) const {
+    const float reach = _radius + _o.margin + kRobustMargin;
+    const Vec2 c(_ballX, y);
+    for (const Obstacle& ob : _obstacles) {
+        const Vec2 shift(ob.step.x * f, ob.step.y * f);
+        if (c.x + reach < ob.low.x + shift.x - kBoundsSlack ||
+            c.x - reach > ob.high.x + shift.x + kBoundsSlack ||
+            c.y + reach < ob.low.y + shift.y - kBoundsSlack ||
+            c.y - reach > ob.high.y + shift.y + kBoundsSlack)
+            continue;
+        if (meetsAt(ob, f, c, reach)) return false;
+    }
+    return true;
+}
+
+bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
+    out->start = *ball;
+    out->tap = tap;
+    out->robust = 0;
+    if (tap) {
+        if (ball->jumps >= 3) return false;
+        ball->vy = _jumpSpeed;
+        ++ball->jumps;
+    }
+    const Flight& fl = flight(ball->y, ball->vy);
+    const float frame = static_cast<float>(k);
+    const uint64_t near = nearAt(k);
+    for (size_t i = 0; i < _checkFraction.size(); ++i) {
+        const float f = frame + _checkFraction[i], y = fl.checkY[i];
+        out->checkY[i] = y;
+        if (clearByMargin(f, y))
+            out->robust = static_cast<uint8_t>(out->robust | (1u << i));
+        else if (near != 0 && touches(f, y, near))
+            return false;
+    }
+    ball->y = fl.y;
+    ball->vy = fl.vy;
+    if (fl.landed) ball->jumps = 0;
+    return true;
+}
+
+void AutoPlayer::keepFoundPath(const Ball& root) {
+    _pathKept = false;
+    Ball ball = root;
+    for (int k = 0; k < _horizon; ++k)
+        if (!walkFrame(k, &ball, _found[static_cast<size_t>(k)] != 0, &_path[static_cast<size_t>(k)])) return;
+    _pathEnd = ball;
+    _pathOrigin = _originStep;
+    _pathKept = true;
+}
+
+// Frame k of the kept path is frame k + 1 of the plan it was found in.
+// Until the character is back on it (the same state at the same frame: a
+// landing brings it back), its frames are flown afresh, and a check the
+// path passed with room to spare needs no work while the character passes
+// close to the same height. From there on it is the kept path itself, and
+// only the checks passed narrowly are looked at again.
+bool AutoPlayer::followPath(const Ball& root) {
+    if (_horizon < 2 || _path[1].tap) return false;  // tapping now: only the search can say waiting fails
+    Ball ball = root;
+    bool joined = false;
+    for (int k = 0; k + 1 < _horizon; ++k) {
+        const PathFrame& last = _path[static_cast<size_t>(k) + 1];
+        PathFrame& next = _nextPath[static_cast<size_t>(k)];
+        const float frame = static_cast<float>(k);
+        const uint64_t near = nearAt(k);
+        joined = joined || ball.same(last.start);
+        if (joined) {
+            next = last;
+            if (near != 0)
+                for (size_t i = 0; i < _checkFraction.size(); ++i)
+                    if (!((last.robust >> i) & 1u) &&
+                        touches(frame + _checkFraction[i], last.checkY[i], near))
+                        return false;
+            continue;
+        }
+        next.start = ball;
+        next.tap = last.tap;
+        next.robust = 0;
+        if (last.tap) {
+            if (ball.jumps >= 3) return false;
+            ball.vy = _jumpSpeed;
+            ++ball.jumps;
+        }
+        const Flight& fl = flight(ball.y, ball.vy);
+        for (size_t i = 0; i < _checkFraction.size(); ++i) {
+            const float f = frame + _checkFraction[i], y = fl.checkY[i];
+            const auto bit = static_cast<uint8_t>(1u << i);
+            if ((last.robust & bit) && std::abs(y - last.checkY[i]) <= kFollowSlack) {
+                next.robust |= bit;
+                next.checkY[i] = last.checkY[i];  // the height the margin was found at
+                continue;
+            }
+            next.checkY[i] = y;
+            if (clearByMargin(f, y))
+                next.robust |= bit;
+            else if (near != 0 && touches(f, y, near))
+                return false;
+        }
+        ball.y = fl.y;
+        ball.vy = fl.vy;
+        if (fl.landed) ball.jumps = 0;
+    }
+    if (joined) ball = _pathEnd;
+    // The frame the kept path did not reach: waiting first, as the search.
+    PathFrame& end = _nextPath[static_cast<size_t>(_horizon) - 1];
+    Ball after = ball;
+    if (!walkFrame(_horizon - 1, &after, false, &end)) {
+        after = ball;
+        if (!walkFrame(_horizon - 1, &after, true, &end)) return false;
+    }
+    _pathEnd = after;
+    _pathOrigin = _originStep;
+    std::swap(_path, _nextPath);
+    return true;
 }
 
 bool AutoPlayer::advance(int k, Ball* ball) {
@@ -420,6 +592,7 @@ bool AutoPlayer::survives(int k, Ball ball, bool tapNow, int* reached) {
     if (waitsOnTheGround && hitOnTheGround >= _horizon) {
         _budget -= _horizon - k - 1;
         *reached = std::max(before, _horizon);
+        std::fill(_found.begin() + k, _found.end(), 0);
         return true;
     }
     if (waitsOnTheGround ? restOneFrame(hitOnTheGround > k, &ball) : advance(k, &ball)) {
@@ -427,6 +600,7 @@ bool AutoPlayer::survives(int k, Ball ball, bool tapNow, int* reached) {
         ok =
             survives(k + 1, ball, false, reached) || (ball.jumps < 3 && survives(k + 1, ball, true, reached));
     }
+    if (ok) _found[static_cast<size_t>(k)] = tapNow ? 1 : 0;
     if (!ok)
         _failed.insert(id, static_cast<int64_t>(_originStep) + static_cast<int64_t>(*reached) * stepsPerFrame,
                        _originStep);
@@ -537,10 +711,22 @@ bool AutoPlayer::shouldTap(const GameScene& game) {
     ball.y = game.getCharacterPosition().y;
     ball.vy = game.getCharacterVelocity().y;
     ball.jumps = game.getJumpState();
+    // The path kept from the last frame, if it still holds, says waiting
+    // is safe: the search would find a path too.
+    const bool follows = _o.reusePath && _pathKept && _obstaclesKept &&
+                         _originStep == _pathOrigin + static_cast<uint64_t>(_subSteps);
+    if (follows && followPath(ball)) return false;
+    _pathKept = false;
     _budget = kBudget;
     int reachedWaiting = 0, reachedTapping = 0;
-    if (survives(0, ball, false, &reachedWaiting)) return false;
-    if (survives(0, ball, true, &reachedTapping)) return true;
+    if (survives(0, ball, false, &reachedWaiting)) {
+        if (_o.reusePath) keepFoundPath(ball);
+        return false;
+    }
+    if (survives(0, ball, true, &reachedTapping)) {
+        if (_o.reusePath) keepFoundPath(ball);
+        return true;
+    }
     // No safe path either way: take the one that lasts longer.
     return reachedTapping > reachedWaiting;
 }
