@@ -314,9 +314,15 @@ AutoPlayer::Flight AutoPlayer::fly(float y, float vy) const {
     out.y0 = y;
     out.vy0 = vy;
     int check = 0, untilCheck = _checkEvery;
+    const float kick = _gravity * _subStep;
+    // The speed changes by `kick` a sub-step (or drops to 0 on landing):
+    // when it keeps well inside the limit all frame, clamping leaves it as
+    // it is and is not done.
+    const bool limited =
+        _limit > 0 && !(std::abs(vy) + std::abs(kick) * static_cast<float>(_subSteps) + 1.0f < _limit);
     for (int s = 1; s <= _subSteps; ++s) {
-        vy += _gravity * _subStep;
-        if (_limit > 0) vy = std::clamp(vy, -_limit, _limit);
+        vy += kick;
+        if (limited) vy = std::clamp(vy, -_limit, _limit);
         y += vy * _subStep;
         if (y <= _restY && vy <= 0) {
             y = _restY;
@@ -662,7 +668,8 @@ void AutoPlayer::FailedTable::insert(const FailedKey& key, int64_t reached, uint
 // quarter full: it grows with the states still ahead and shrinks back once
 // the clock has passed them.
 void AutoPlayer::FailedTable::rebuild(uint64_t now) {
-    std::vector<Slot> old = std::move(_slots);
+    std::swap(_slots, _spare);  // the room of the last rebuild, kept
+    const std::vector<Slot>& old = _spare;
     size_t live = 0;
     for (const Slot& s : old) live += s.when != 0 && (s.when >> 3) > now ? 1 : 0;
     size_t capacity = kSmallest;
