@@ -266,8 +266,13 @@ void AutoPlayer::planScene(const GameScene& game) {
     }
 
     // The same bodies as in the last plan, on the course they held then:
-    // what the kept path passed with room to spare it still passes.
+    // what the kept path passed with room to spare it still passes. A body
+    // new to the plan that drifts towards the character is two frames of its
+    // drift or more away from the character's column before its first
+    // frame: the kept path's checks before then clear it by far more than
+    // the margin, and only the later ones are looked at again.
     _obstaclesKept = true;
+    _freshFrom = _horizon;
     for (Obstacle& ob : _obstacles) {
         const Obstacle* last = nullptr;
         for (const Obstacle& l : _lastObstacles)
@@ -287,6 +292,8 @@ void AutoPlayer::planScene(const GameScene& game) {
         if (onCourse) {
             ob.anchor = last->anchor;
             ob.anchorStep = last->anchorStep;
+        } else if (!last && -ob.step.x >= kRobustMargin) {
+            _freshFrom = std::min(_freshFrom, std::max(0, ob.firstFrame - 2));
         } else {
             _obstaclesKept = false;
         }
@@ -490,9 +497,10 @@ void AutoPlayer::keepFoundPath(const Ball& root) {
 // landing brings it back), its frames are flown afresh, and a check the
 // path passed with room to spare needs no work while the character passes
 // close to the same height. From there on it is the kept path itself, and
-// only the checks passed narrowly are looked at again.
+// only the checks passed narrowly are looked at again. Frames from
+// _freshFrom on are worked out afresh.
 bool AutoPlayer::followPath(const Ball& root) {
-    if (_horizon < 2 || _path[1].tap) return false;  // tapping now: only the search can say waiting fails
+    if (_horizon < 2) return false;
     Ball ball = root;
     bool joined = false;
     for (int k = 0; k + 1 < _horizon; ++k) {
@@ -500,14 +508,16 @@ bool AutoPlayer::followPath(const Ball& root) {
         PathFrame& next = _nextPath[static_cast<size_t>(k)];
         const float frame = static_cast<float>(k);
         const uint64_t near = nearAt(k);
+        const bool fresh = k >= _freshFrom;
         joined = joined || ball.same(last.start);
-        if (joined) {
+        if (joined && !fresh) {
             next = last;
             if (near != 0)
                 for (size_t i = 0; i < _checkFraction.size(); ++i)
                     if (!((last.robust >> i) & 1u) &&
                         touches(frame + _checkFraction[i], last.checkY[i], near))
                         return false;
+            ball = k + 2 < _horizon ? _path[static_cast<size_t>(k) + 2].start : _pathEnd;
             continue;
         }
         next.start = ball;
@@ -522,7 +532,7 @@ bool AutoPlayer::followPath(const Ball& root) {
         for (size_t i = 0; i < _checkFraction.size(); ++i) {
             const float f = frame + _checkFraction[i], y = fl.checkY[i];
             const auto bit = static_cast<uint8_t>(1u << i);
-            if ((last.robust & bit) && std::abs(y - last.checkY[i]) <= kFollowSlack) {
+            if (!fresh && (last.robust & bit) && std::abs(y - last.checkY[i]) <= kFollowSlack) {
                 next.robust |= bit;
                 next.checkY[i] = last.checkY[i];  // the height the margin was found at
                 continue;
@@ -537,7 +547,6 @@ bool AutoPlayer::followPath(const Ball& root) {
         ball.vy = fl.vy;
         if (fl.landed) ball.jumps = 0;
     }
-    if (joined) ball = _pathEnd;
     // The frame the kept path did not reach: waiting first, as the search.
     PathFrame& end = _nextPath[static_cast<size_t>(_horizon) - 1];
     Ball after = ball;
@@ -718,11 +727,19 @@ bool AutoPlayer::shouldTap(const GameScene& game) {
     ball.y = game.getCharacterPosition().y;
     ball.vy = game.getCharacterVelocity().y;
     ball.jumps = game.getJumpState();
-    // The path kept from the last frame, if it still holds, says waiting
-    // is safe: the search would find a path too.
+    // The path kept from the last frame, if it still holds, says what the
+    // search would find: a safe path that waits now, or one that taps now
+    // (then only the search can tell whether waiting is safe too).
     const bool follows = _o.reusePath && _pathKept && _obstaclesKept &&
                          _originStep == _pathOrigin + static_cast<uint64_t>(_subSteps);
-    if (follows && followPath(ball)) return false;
+    if (follows && followPath(ball)) {
+        if (!_path[0].tap) return false;
+        _budget = kBudget;
+        int reached = 0;
+        if (!survives(0, ball, false, &reached)) return true;
+        keepFoundPath(ball);
+        return false;
+    }
     _pathKept = false;
     _budget = kBudget;
     int reachedWaiting = 0, reachedTapping = 0;

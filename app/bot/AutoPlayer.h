@@ -275,7 +275,8 @@ private:
     // The last plan's obstacles (matched by body to keep their courses) and
     // safe path.
     std::vector<Obstacle> _lastObstacles;
-    bool _obstaclesKept = false;  // every obstacle of this plan was in the last, on course
+    bool _obstaclesKept = false;  // every obstacle of this plan was in the last, on course, or is new
+    int _freshFrom = 0;           // the first frame a body new to the plan can reach the character
     std::vector<PathFrame> _path, _nextPath;
     Ball _pathEnd;
     bool _pathKept = false;
