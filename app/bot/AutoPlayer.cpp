@@ -499,8 +499,8 @@ void AutoPlayer::keepFoundPath(const Ball& root) {
 // close to the same height. From there on it is the kept path itself, and
 // only the checks passed narrowly are looked at again. Frames from
 // _freshFrom on are worked out afresh.
-bool AutoPlayer::followPath(const Ball& root) {
-    if (_horizon < 2) return false;
+int AutoPlayer::followPath(const Ball& root) {
+    if (_horizon < 2) return 0;
     Ball ball = root;
     bool joined = false;
     for (int k = 0; k + 1 < _horizon; ++k) {
@@ -516,7 +516,7 @@ bool AutoPlayer::followPath(const Ball& root) {
                 for (size_t i = 0; i < _checkFraction.size(); ++i)
                     if (!((last.robust >> i) & 1u) &&
                         touches(frame + _checkFraction[i], last.checkY[i], near))
-                        return false;
+                        return k;
             ball = k + 2 < _horizon ? _path[static_cast<size_t>(k) + 2].start : _pathEnd;
             continue;
         }
@@ -524,7 +524,7 @@ bool AutoPlayer::followPath(const Ball& root) {
         next.tap = last.tap;
         next.robust = 0;
         if (last.tap) {
-            if (ball.jumps >= 3) return false;
+            if (ball.jumps >= 3) return k;
             ball.vy = _jumpSpeed;
             ++ball.jumps;
         }
@@ -541,7 +541,7 @@ bool AutoPlayer::followPath(const Ball& root) {
             if (clearByMargin(f, y))
                 next.robust |= bit;
             else if (near != 0 && touches(f, y, near))
-                return false;
+                return k;
         }
         ball.y = fl.y;
         ball.vy = fl.vy;
@@ -552,12 +552,34 @@ bool AutoPlayer::followPath(const Ball& root) {
     Ball after = ball;
     if (!walkFrame(_horizon - 1, &after, false, &end)) {
         after = ball;
-        if (!walkFrame(_horizon - 1, &after, true, &end)) return false;
+        if (!walkFrame(_horizon - 1, &after, true, &end)) return _horizon - 1;
     }
     _pathEnd = after;
     _pathOrigin = _originStep;
     std::swap(_path, _nextPath);
-    return true;
+    return _horizon;
+}
+
+// The kept path held for its first `verified` frames: the search from the
+// furthest of them back, until a way on from one is found. Each failed
+// search leaves its states in the failed table for the next. False when
+// none is found, or when the search runs out of time to think (the search
+// from the start decides then, as it always did).
+bool AutoPlayer::mendPath(const Ball& root, int verified) {
+    _budget = kBudget;
+    for (int j = std::min(verified, _horizon - 1); j >= 1; --j) {
+        const Ball start = _nextPath[static_cast<size_t>(j)].start;
+        int reached = 0;
+        const bool on =
+            survives(j, start, false, &reached) || (start.jumps < 3 && survives(j, start, true, &reached));
+        if (_budget < 0) return false;
+        if (!on) continue;
+        for (int k = 0; k < j; ++k)
+            _found[static_cast<size_t>(k)] = _nextPath[static_cast<size_t>(k)].tap ? 1 : 0;
+        keepFoundPath(root);
+        return _pathKept;
+    }
+    return false;
 }
 
 bool AutoPlayer::advance(int k, Ball* ball) {
@@ -718,7 +740,6 @@ bool AutoPlayer::shouldTap(const GameScene& game) {
     planScene(game);
     bool threat = false;
     for (const Obstacle& ob : _obstacles) threat = threat || ob.firstFrame <= _horizon;
-    if (!threat) return false;
     PhysicsBody* body = game.getBallBody();
     const float mass = body && body->getMass() > 0 ? body->getMass() : 1.0f;
     _jumpSpeed = kJumpImpulse / mass;
@@ -727,12 +748,22 @@ bool AutoPlayer::shouldTap(const GameScene& game) {
     ball.y = game.getCharacterPosition().y;
     ball.vy = game.getCharacterVelocity().y;
     ball.jumps = game.getJumpState();
+    if (!threat) {
+        // Nothing to clear: waiting is safe. The path is kept on (waiting
+        // all the way) for the frames in which something comes in.
+        if (_o.reusePath) {
+            std::fill(_found.begin(), _found.end(), 0);
+            keepFoundPath(ball);
+        }
+        return false;
+    }
     // The path kept from the last frame, if it still holds, says what the
     // search would find: a safe path that waits now, or one that taps now
     // (then only the search can tell whether waiting is safe too).
     const bool follows = _o.reusePath && _pathKept && _obstaclesKept &&
                          _originStep == _pathOrigin + static_cast<uint64_t>(_subSteps);
-    if (follows && followPath(ball)) {
+    const int verified = follows ? followPath(ball) : 0;
+    if (verified == _horizon || (verified > 0 && mendPath(ball, verified))) {
         if (!_path[0].tap) return false;
         _budget = kBudget;
         int reached = 0;

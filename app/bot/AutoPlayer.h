@@ -205,9 +205,10 @@ private:
 
     // True when the character survives from frame k to the horizon.
     bool survives(int k, Ball ball, bool tapNow, int* reached);
-    // The kept path, a frame on, from `root`: true when it holds to the
-    // horizon and waits now (it becomes the kept path).
-    bool followPath(const Ball& root);
+    // The kept path, a frame on, from `root`: the frames of it that hold
+    // (the horizon: all, and it becomes the kept path).
+    int followPath(const Ball& root);
+    bool mendPath(const Ball& root, int verified);
     // Keeps the path the search found from `root` (its taps in _found).
     void keepFoundPath(const Ball& root);
     // Frame k of a path from `ball` (tapping first when `tap`): its checks
