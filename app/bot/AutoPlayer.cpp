@@ -177,9 +177,10 @@ void AutoPlayer::planScene(const GameScene& game) {
         _pathWorld = world;
         _pathModel = model;
     }
-    if (_path.size() != static_cast<size_t>(_horizon)) {
-        _path.assign(static_cast<size_t>(_horizon), PathFrame());
-        _nextPath.assign(static_cast<size_t>(_horizon), PathFrame());
+    if (_found.size() != static_cast<size_t>(_horizon)) {
+        size_t ring = 1;
+        while (ring < static_cast<size_t>(_horizon) + 1) ring *= 2;
+        _ring.assign(ring, PathFrame());
         _found.assign(static_cast<size_t>(_horizon), 0);
         _pathKept = false;
     }
@@ -484,62 +485,73 @@ bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
 
 void AutoPlayer::keepFoundPath(const Ball& root) {
     _pathKept = false;
+    _pathBase = 0;
     Ball ball = root;
     for (int k = 0; k < _horizon; ++k)
-        if (!walkFrame(k, &ball, _found[static_cast<size_t>(k)] != 0, &_path[static_cast<size_t>(k)])) return;
+        if (!walkFrame(k, &ball, _found[static_cast<size_t>(k)] != 0, &pathAt(k))) return;
     _pathEnd = ball;
     _pathOrigin = _originStep;
     _pathKept = true;
 }
 
-// Frame k of the kept path is frame k + 1 of the plan it was found in.
-// Until the character is back on it (the same state at the same frame: a
-// landing brings it back), its frames are flown afresh, and a check the
-// path passed with room to spare needs no work while the character passes
-// close to the same height. From there on it is the kept path itself, and
-// only the checks passed narrowly are looked at again. Frames from
-// _freshFrom on are worked out afresh.
+// Frame k of the kept path is frame k + 1 of the plan it was found in (the
+// ring moves on by one; each frame is rewritten in its place). Until the
+// character is back on it (the same state at the same frame: a landing
+// brings it back), its frames are flown afresh, and a check the path passed
+// with room to spare needs no work while the character passes close to the
+// same height. From there on it is the kept path itself, and only the
+// checks passed narrowly are looked at again. Frames from _freshFrom on are
+// worked out afresh.
 int AutoPlayer::followPath(const Ball& root) {
     if (_horizon < 2) return 0;
+    ++_pathBase;
+    const auto everyCheck = static_cast<uint8_t>((1u << _checkFraction.size()) - 1);
     Ball ball = root;
-    bool joined = false;
+    bool joined = false, onPath = false;  // onPath: `ball` is not kept up, the path's frames say it
     for (int k = 0; k + 1 < _horizon; ++k) {
-        const PathFrame& last = _path[static_cast<size_t>(k) + 1];
-        PathFrame& next = _nextPath[static_cast<size_t>(k)];
+        PathFrame& slot = pathAt(k);
         const float frame = static_cast<float>(k);
-        const uint64_t near = nearAt(k);
         const bool fresh = k >= _freshFrom;
-        joined = joined || ball.same(last.start);
+        joined = joined || ball.same(slot.start);
         if (joined && !fresh) {
-            next = last;
+            onPath = true;
+            if (slot.robust == everyCheck) continue;
+            const uint64_t near = nearAt(k);
             if (near != 0)
                 for (size_t i = 0; i < _checkFraction.size(); ++i)
-                    if (!((last.robust >> i) & 1u) &&
-                        touches(frame + _checkFraction[i], last.checkY[i], near))
+                    if (!((slot.robust >> i) & 1u) &&
+                        touches(frame + _checkFraction[i], slot.checkY[i], near))
                         return k;
-            ball = k + 2 < _horizon ? _path[static_cast<size_t>(k) + 2].start : _pathEnd;
             continue;
         }
-        next.start = ball;
-        next.tap = last.tap;
-        next.robust = 0;
+        if (onPath) {
+            ball = slot.start;
+            onPath = false;
+        }
+        const PathFrame last = slot;
+        slot.start = ball;
+        slot.robust = 0;
         if (last.tap) {
             if (ball.jumps >= 3) return k;
             ball.vy = _jumpSpeed;
             ++ball.jumps;
         }
-        const Flight& fl = flight(ball.y, ball.vy);
+        // Off the kept path the character is at a start no plan has seen
+        // (the world's motion rounds apart from the plan's): worked out
+        // here, not kept.
+        const Flight fl = joined || resting(ball) ? flight(ball.y, ball.vy) : fly(ball.y, ball.vy);
+        const uint64_t near = nearAt(k);
         for (size_t i = 0; i < _checkFraction.size(); ++i) {
             const float f = frame + _checkFraction[i], y = fl.checkY[i];
             const auto bit = static_cast<uint8_t>(1u << i);
             if (!fresh && (last.robust & bit) && std::abs(y - last.checkY[i]) <= kFollowSlack) {
-                next.robust |= bit;
-                next.checkY[i] = last.checkY[i];  // the height the margin was found at
+                slot.robust |= bit;
+                slot.checkY[i] = last.checkY[i];  // the height the margin was found at
                 continue;
             }
-            next.checkY[i] = y;
+            slot.checkY[i] = y;
             if (clearByMargin(f, y))
-                next.robust |= bit;
+                slot.robust |= bit;
             else if (near != 0 && touches(f, y, near))
                 return k;
         }
@@ -547,8 +559,9 @@ int AutoPlayer::followPath(const Ball& root) {
         ball.vy = fl.vy;
         if (fl.landed) ball.jumps = 0;
     }
+    if (onPath) ball = _pathEnd;
     // The frame the kept path did not reach: waiting first, as the search.
-    PathFrame& end = _nextPath[static_cast<size_t>(_horizon) - 1];
+    PathFrame& end = pathAt(_horizon - 1);
     Ball after = ball;
     if (!walkFrame(_horizon - 1, &after, false, &end)) {
         after = ball;
@@ -556,7 +569,6 @@ int AutoPlayer::followPath(const Ball& root) {
     }
     _pathEnd = after;
     _pathOrigin = _originStep;
-    std::swap(_path, _nextPath);
     return _horizon;
 }
 
@@ -568,14 +580,13 @@ int AutoPlayer::followPath(const Ball& root) {
 bool AutoPlayer::mendPath(const Ball& root, int verified) {
     _budget = kBudget;
     for (int j = std::min(verified, _horizon - 1); j >= 1; --j) {
-        const Ball start = _nextPath[static_cast<size_t>(j)].start;
+        const Ball start = pathAt(j).start;
         int reached = 0;
         const bool on =
             survives(j, start, false, &reached) || (start.jumps < 3 && survives(j, start, true, &reached));
         if (_budget < 0) return false;
         if (!on) continue;
-        for (int k = 0; k < j; ++k)
-            _found[static_cast<size_t>(k)] = _nextPath[static_cast<size_t>(k)].tap ? 1 : 0;
+        for (int k = 0; k < j; ++k) _found[static_cast<size_t>(k)] = pathAt(k).tap ? 1 : 0;
         keepFoundPath(root);
         return _pathKept;
     }
@@ -764,7 +775,7 @@ bool AutoPlayer::shouldTap(const GameScene& game) {
                          _originStep == _pathOrigin + static_cast<uint64_t>(_subSteps);
     const int verified = follows ? followPath(ball) : 0;
     if (verified == _horizon || (verified > 0 && mendPath(ball, verified))) {
-        if (!_path[0].tap) return false;
+        if (!pathAt(0).tap) return false;
         _budget = kBudget;
         int reached = 0;
         if (!survives(0, ball, false, &reached)) return true;

@@ -278,7 +278,11 @@ private:
     std::vector<Obstacle> _lastObstacles;
     bool _obstaclesKept = false;  // every obstacle of this plan was in the last, on course, or is new
     int _freshFrom = 0;           // the first frame a body new to the plan can reach the character
-    std::vector<PathFrame> _path, _nextPath;
+    // Frame k of the kept path is at _ring[(_pathBase + k) & (size - 1)]; the
+    // ring holds a frame more than a plan.
+    std::vector<PathFrame> _ring;
+    size_t _pathBase = 0;
+    PathFrame& pathAt(int k) { return _ring[(_pathBase + static_cast<size_t>(k)) & (_ring.size() - 1)]; }
     Ball _pathEnd;
     bool _pathKept = false;
     uint64_t _pathOrigin = 0;
