@@ -201,8 +201,21 @@ void AutoPlayer::planScene(const GameScene& game) {
         ob.rotation = o.node->getRotation();
         ob.anchor = at;
         ob.anchorStep = _originStep;
-        const float angle = -o.node->getRotation() * 3.14159265f / 180.0f;
-        const float cs = std::cos(angle), sn = std::sin(angle);
+        // The same body turned the same way as in the last plan: the same
+        // cosine and sine.
+        const Obstacle* last = nullptr;
+        for (const Obstacle& l : _lastObstacles)
+            if (l.body == body && std::bit_cast<uint32_t>(l.rotation) == std::bit_cast<uint32_t>(ob.rotation))
+                last = &l;
+        if (last) {
+            ob.cos = last->cos;
+            ob.sin = last->sin;
+        } else {
+            const float angle = -o.node->getRotation() * 3.14159265f / 180.0f;
+            ob.cos = std::cos(angle);
+            ob.sin = std::sin(angle);
+        }
+        const float cs = ob.cos, sn = ob.sin;
         auto place = [&](Vec2 p) { return Vec2(at.x + p.x * cs - p.y * sn, at.y + p.x * sn + p.y * cs); };
         float minX = 1e9f, maxX = -1e9f;
         const size_t shapesBefore = _shapes.size(), pointsBefore = _points.size();

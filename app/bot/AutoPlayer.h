@@ -116,7 +116,8 @@ private:
         // the world step it held it at, from which it drifts by `step` a
         // frame.
         const void* body = nullptr;
-        float rotation = 0;
+        float rotation = 0, cos = 1,
+              sin = 0;  // its node's rotation (degrees), and the turn's cosine and sine
         engine::Vec2 anchor;
         uint64_t anchorStep = 0;
     };
