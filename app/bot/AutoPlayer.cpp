@@ -729,6 +729,9 @@ void AutoPlayer::FailedTable::rebuild(uint64_t now) {
     for (const Slot& s : old) live += s.when != 0 && (s.when >> 3) > now ? 1 : 0;
     size_t capacity = kSmallest;
     while (live * 4 > capacity) capacity *= 2;
+    // The room kept is reused only while it is near the size needed: the
+    // table's memory follows what it holds.
+    if (_slots.capacity() > 2 * capacity) std::vector<Slot>().swap(_slots);
     _slots.assign(capacity, Slot());
     _count = 0;
     const size_t mask = capacity - 1;
@@ -747,6 +750,7 @@ void AutoPlayer::FailedTable::clear() {
     else
         std::fill(_slots.begin(), _slots.end(), Slot());
     std::fill(_marked.begin(), _marked.end(), 0);
+    if (_spare.capacity() > kSmallest) std::vector<Slot>().swap(_spare);
     _count = 0;
 }
 
