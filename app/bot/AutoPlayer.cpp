@@ -776,10 +776,13 @@ bool AutoPlayer::shouldTap(const GameScene& game) {
     ball.y = game.getCharacterPosition().y;
     ball.vy = game.getCharacterVelocity().y;
     ball.jumps = game.getJumpState();
+    const bool follows = _o.reusePath && _pathKept && _obstaclesKept &&
+                         _originStep == _pathOrigin + static_cast<uint64_t>(_subSteps);
     if (!threat) {
-        // Nothing to clear: waiting is safe. The path is kept on (waiting
-        // all the way) for the frames in which something comes in.
-        if (_o.reusePath) {
+        // Nothing to clear: waiting is safe. A path is kept on (the last
+        // one followed, or one that waits all the way) for the frames in
+        // which something comes in.
+        if (_o.reusePath && !(follows && followPath(ball) == _horizon)) {
             std::fill(_found.begin(), _found.end(), 0);
             keepFoundPath(ball);
         }
@@ -788,8 +791,6 @@ bool AutoPlayer::shouldTap(const GameScene& game) {
     // The path kept from the last frame, if it still holds, says what the
     // search would find: a safe path that waits now, or one that taps now
     // (then only the search can tell whether waiting is safe too).
-    const bool follows = _o.reusePath && _pathKept && _obstaclesKept &&
-                         _originStep == _pathOrigin + static_cast<uint64_t>(_subSteps);
     const int verified = follows ? followPath(ball) : 0;
     if (verified == _horizon || (verified > 0 && mendPath(ball, verified))) {
         if (!pathAt(0).tap) return false;
