@@ -100,6 +100,9 @@ void AutoPlayer::startOfRun() {
     ++_runsStarted;
     _failed.clear();
     _failedWorld = nullptr;
+    _pathKept = false;
+    _pathWorld = nullptr;
+    _lastObstacles.clear();
     if (_o.attentionMax <= 0) {
         _attention = INT_MAX;
         return;
@@ -168,6 +171,19 @@ void AutoPlayer::planScene(const GameScene& game) {
         _failedWorld = world;
         _failedModel = model;
     }
+    if (world != _pathWorld || model != _pathModel) {
+        _pathKept = false;
+        _lastObstacles.clear();
+        _pathWorld = world;
+        _pathModel = model;
+    }
+    if (_found.size() != static_cast<size_t>(_horizon)) {
+        size_t ring = 1;
+        while (ring < static_cast<size_t>(_horizon) + 1) ring *= 2;
+        _ring.assign(ring, PathFrame());
+        _found.assign(static_cast<size_t>(_horizon), 0);
+        _pathKept = false;
+    }
     _originStep = world ? world->getStepCount() : 0;
     _failed.setSpan(static_cast<uint64_t>(_horizon + 1) * static_cast<uint64_t>(_subSteps));
 
@@ -181,8 +197,25 @@ void AutoPlayer::planScene(const GameScene& game) {
         const Vec2 v = body->getVelocity();
         ob.step = Vec2(v.x * _frameTime, v.y * _frameTime);
         const Vec2 at = body->getPosition();
-        const float angle = -o.node->getRotation() * 3.14159265f / 180.0f;
-        const float cs = std::cos(angle), sn = std::sin(angle);
+        ob.body = body;
+        ob.rotation = o.node->getRotation();
+        ob.anchor = at;
+        ob.anchorStep = _originStep;
+        // The same body turned the same way as in the last plan: the same
+        // cosine and sine.
+        const Obstacle* last = nullptr;
+        for (const Obstacle& l : _lastObstacles)
+            if (l.body == body && std::bit_cast<uint32_t>(l.rotation) == std::bit_cast<uint32_t>(ob.rotation))
+                last = &l;
+        if (last) {
+            ob.cos = last->cos;
+            ob.sin = last->sin;
+        } else {
+            const float angle = -o.node->getRotation() * 3.14159265f / 180.0f;
+            ob.cos = std::cos(angle);
+            ob.sin = std::sin(angle);
+        }
+        const float cs = ob.cos, sn = ob.sin;
         auto place = [&](Vec2 p) { return Vec2(at.x + p.x * cs - p.y * sn, at.y + p.x * sn + p.y * cs); };
         float minX = 1e9f, maxX = -1e9f;
         const size_t shapesBefore = _shapes.size(), pointsBefore = _points.size();
@@ -246,6 +279,41 @@ void AutoPlayer::planScene(const GameScene& game) {
         }
     }
 
+    // The same bodies as in the last plan, on the course they held then:
+    // what the kept path passed with room to spare it still passes. A body
+    // new to the plan that drifts towards the character is two frames of its
+    // drift or more away from the character's column before its first
+    // frame: the kept path's checks before then clear it by far more than
+    // the margin, and only the later ones are looked at again.
+    _obstaclesKept = true;
+    _freshFrom = _horizon;
+    for (Obstacle& ob : _obstacles) {
+        const Obstacle* last = nullptr;
+        for (const Obstacle& l : _lastObstacles)
+            if (l.body == ob.body) last = &l;
+        bool onCourse = last && last->shapeCount == ob.shapeCount &&
+                        std::bit_cast<uint32_t>(last->rotation) == std::bit_cast<uint32_t>(ob.rotation) &&
+                        std::bit_cast<uint64_t>(last->step) == std::bit_cast<uint64_t>(ob.step) &&
+                        (_originStep - last->anchorStep) % static_cast<uint64_t>(_subSteps) == 0;
+        if (onCourse) {
+            const double frames =
+                static_cast<double>((_originStep - last->anchorStep) / static_cast<uint64_t>(_subSteps));
+            const double x = static_cast<double>(last->anchor.x) + static_cast<double>(ob.step.x) * frames;
+            const double y = static_cast<double>(last->anchor.y) + static_cast<double>(ob.step.y) * frames;
+            onCourse = std::abs(static_cast<double>(ob.anchor.x) - x) <= kDriftSlack &&
+                       std::abs(static_cast<double>(ob.anchor.y) - y) <= kDriftSlack;
+        }
+        if (onCourse) {
+            ob.anchor = last->anchor;
+            ob.anchorStep = last->anchorStep;
+        } else if (!last && -ob.step.x >= kRobustMargin) {
+            _freshFrom = std::min(_freshFrom, std::max(0, ob.firstFrame - 2));
+        } else {
+            _obstaclesKept = false;
+        }
+    }
+    _lastObstacles = _obstacles;
+
     // Which obstacles can be in the character's column in each frame (a
     // check in frame k looks at a moment in (k, k + 1]).
     _near.assign(static_cast<size_t>(_horizon), 0);
@@ -267,9 +335,15 @@ AutoPlayer::Flight AutoPlayer::fly(float y, float vy) const {
     out.y0 = y;
     out.vy0 = vy;
     int check = 0, untilCheck = _checkEvery;
+    const float kick = _gravity * _subStep;
+    // The speed changes by `kick` a sub-step (or drops to 0 on landing):
+    // when it keeps well inside the limit all frame, clamping leaves it as
+    // it is and is not done.
+    const bool limited =
+        _limit > 0 && !(std::abs(vy) + std::abs(kick) * static_cast<float>(_subSteps) + 1.0f < _limit);
     for (int s = 1; s <= _subSteps; ++s) {
-        vy += _gravity * _subStep;
-        if (_limit > 0) vy = std::clamp(vy, -_limit, _limit);
+        vy += kick;
+        if (limited) vy = std::clamp(vy, -_limit, _limit);
         y += vy * _subStep;
         if (y <= _restY && vy <= 0) {
             y = _restY;
@@ -335,6 +409,10 @@ bool AutoPlayer::restOneFrame(bool clear, Ball* ball) const {
 
 bool AutoPlayer::meets(const Obstacle& ob, float f, Vec2 c, float reach) const {
     if (f < ob.fromFrame || f > ob.toFrame) return false;
+    return meetsAt(ob, f, c, reach);
+}
+
+bool AutoPlayer::meetsAt(const Obstacle& ob, float f, Vec2 c, float reach) const {
     const Vec2 shift(ob.step.x * f, ob.step.y * f);
     // Clear of all its shapes' boxes with room to spare: none of the tests
     // below can find a touch.
@@ -370,6 +448,161 @@ bool AutoPlayer::touches(float f, float y, uint64_t near) const {
     }
     for (; near != 0; near &= near - 1)
         if (meets(_obstacles[static_cast<size_t>(std::countr_zero(near))], f, c, reach)) return true;
+    return false;
+}
+
+// True when the character at height y in frame f is clear of every
+// obstacle of the plan by kRobustMargin beyond its reach. A larger reach
+// finds every touch a smaller one does (each test only compares the reach
+// with a distance), so a check clear here is clear.
+bool AutoPlayer::clearByMargin(float f, float y) const {
+    const float reach = _radius + _o.margin + kRobustMargin;
+    const Vec2 c(_ballX, y);
+    for (const Obstacle& ob : _obstacles) {
+        const Vec2 shift(ob.step.x * f, ob.step.y * f);
+        if (c.x + reach < ob.low.x + shift.x - kBoundsSlack ||
+            c.x - reach > ob.high.x + shift.x + kBoundsSlack ||
+            c.y + reach < ob.low.y + shift.y - kBoundsSlack ||
+            c.y - reach > ob.high.y + shift.y + kBoundsSlack)
+            continue;
+        if (meetsAt(ob, f, c, reach)) return false;
+    }
+    return true;
+}
+
+bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
+    out->start = *ball;
+    out->tap = tap;
+    out->robust = 0;
+    if (tap) {
+        if (ball->jumps >= 3) return false;
+        ball->vy = _jumpSpeed;
+        ++ball->jumps;
+    }
+    const Flight& fl = flight(ball->y, ball->vy);
+    const float frame = static_cast<float>(k);
+    const uint64_t near = nearAt(k);
+    for (size_t i = 0; i < _checkFraction.size(); ++i) {
+        const float f = frame + _checkFraction[i], y = fl.checkY[i];
+        out->checkY[i] = y;
+        if (clearByMargin(f, y))
+            out->robust = static_cast<uint8_t>(out->robust | (1u << i));
+        else if (near != 0 && touches(f, y, near))
+            return false;
+    }
+    ball->y = fl.y;
+    ball->vy = fl.vy;
+    if (fl.landed) ball->jumps = 0;
+    return true;
+}
+
+void AutoPlayer::keepFoundPath(const Ball& root) {
+    _pathKept = false;
+    _pathBase = 0;
+    Ball ball = root;
+    for (int k = 0; k < _horizon; ++k)
+        if (!walkFrame(k, &ball, _found[static_cast<size_t>(k)] != 0, &pathAt(k))) return;
+    _pathEnd = ball;
+    _pathOrigin = _originStep;
+    _pathKept = true;
+}
+
+// Frame k of the kept path is frame k + 1 of the plan it was found in (the
+// ring moves on by one; each frame is rewritten in its place). Until the
+// character is back on it (the same state at the same frame: a landing
+// brings it back), its frames are flown afresh, and a check the path passed
+// with room to spare needs no work while the character passes close to the
+// same height. From there on it is the kept path itself, and only the
+// checks passed narrowly are looked at again. Frames from _freshFrom on are
+// worked out afresh.
+int AutoPlayer::followPath(const Ball& root) {
+    if (_horizon < 2) return 0;
+    ++_pathBase;
+    const auto everyCheck = static_cast<uint8_t>((1u << _checkFraction.size()) - 1);
+    Ball ball = root;
+    bool joined = false, onPath = false;  // onPath: `ball` is not kept up, the path's frames say it
+    for (int k = 0; k + 1 < _horizon; ++k) {
+        PathFrame& slot = pathAt(k);
+        const float frame = static_cast<float>(k);
+        const bool fresh = k >= _freshFrom;
+        joined = joined || ball.same(slot.start);
+        if (joined && !fresh) {
+            onPath = true;
+            if (slot.robust == everyCheck) continue;
+            const uint64_t near = nearAt(k);
+            if (near != 0)
+                for (size_t i = 0; i < _checkFraction.size(); ++i)
+                    if (!((slot.robust >> i) & 1u) &&
+                        touches(frame + _checkFraction[i], slot.checkY[i], near))
+                        return k;
+            continue;
+        }
+        if (onPath) {
+            ball = slot.start;
+            onPath = false;
+        }
+        const PathFrame last = slot;
+        slot.start = ball;
+        slot.robust = 0;
+        if (last.tap) {
+            if (ball.jumps >= 3) return k;
+            ball.vy = _jumpSpeed;
+            ++ball.jumps;
+        }
+        // Off the kept path the character is at a start no plan has seen
+        // (the world's motion rounds apart from the plan's): worked out
+        // here, not kept.
+        const Flight fl = joined || resting(ball) ? flight(ball.y, ball.vy) : fly(ball.y, ball.vy);
+        const uint64_t near = nearAt(k);
+        for (size_t i = 0; i < _checkFraction.size(); ++i) {
+            const float f = frame + _checkFraction[i], y = fl.checkY[i];
+            const auto bit = static_cast<uint8_t>(1u << i);
+            if (!fresh && (last.robust & bit) && std::abs(y - last.checkY[i]) <= kFollowSlack) {
+                slot.robust |= bit;
+                slot.checkY[i] = last.checkY[i];  // the height the margin was found at
+                continue;
+            }
+            slot.checkY[i] = y;
+            if (clearByMargin(f, y))
+                slot.robust |= bit;
+            else if (near != 0 && touches(f, y, near))
+                return k;
+        }
+        ball.y = fl.y;
+        ball.vy = fl.vy;
+        if (fl.landed) ball.jumps = 0;
+    }
+    if (onPath) ball = _pathEnd;
+    // The frame the kept path did not reach: waiting first, as the search.
+    PathFrame& end = pathAt(_horizon - 1);
+    Ball after = ball;
+    if (!walkFrame(_horizon - 1, &after, false, &end)) {
+        after = ball;
+        if (!walkFrame(_horizon - 1, &after, true, &end)) return _horizon - 1;
+    }
+    _pathEnd = after;
+    _pathOrigin = _originStep;
+    return _horizon;
+}
+
+// The kept path held for its first `verified` frames: the search from the
+// furthest of them back, until a way on from one is found. Each failed
+// search leaves its states in the failed table for the next. False when
+// none is found, or when the search runs out of time to think (the search
+// from the start decides then, as it always did).
+bool AutoPlayer::mendPath(const Ball& root, int verified) {
+    _budget = kBudget;
+    for (int j = std::min(verified, _horizon - 1); j >= 1; --j) {
+        const Ball start = pathAt(j).start;
+        int reached = 0;
+        const bool on =
+            survives(j, start, false, &reached) || (start.jumps < 3 && survives(j, start, true, &reached));
+        if (_budget < 0) return false;
+        if (!on) continue;
+        for (int k = 0; k < j; ++k) _found[static_cast<size_t>(k)] = pathAt(k).tap ? 1 : 0;
+        keepFoundPath(root);
+        return _pathKept;
+    }
     return false;
 }
 
@@ -420,6 +653,7 @@ bool AutoPlayer::survives(int k, Ball ball, bool tapNow, int* reached) {
     if (waitsOnTheGround && hitOnTheGround >= _horizon) {
         _budget -= _horizon - k - 1;
         *reached = std::max(before, _horizon);
+        std::fill(_found.begin() + k, _found.end(), 0);
         return true;
     }
     if (waitsOnTheGround ? restOneFrame(hitOnTheGround > k, &ball) : advance(k, &ball)) {
@@ -427,6 +661,7 @@ bool AutoPlayer::survives(int k, Ball ball, bool tapNow, int* reached) {
         ok =
             survives(k + 1, ball, false, reached) || (ball.jumps < 3 && survives(k + 1, ball, true, reached));
     }
+    if (ok) _found[static_cast<size_t>(k)] = tapNow ? 1 : 0;
     if (!ok)
         _failed.insert(id, static_cast<int64_t>(_originStep) + static_cast<int64_t>(*reached) * stepsPerFrame,
                        _originStep);
@@ -488,11 +723,15 @@ void AutoPlayer::FailedTable::insert(const FailedKey& key, int64_t reached, uint
 // quarter full: it grows with the states still ahead and shrinks back once
 // the clock has passed them.
 void AutoPlayer::FailedTable::rebuild(uint64_t now) {
-    std::vector<Slot> old = std::move(_slots);
+    std::swap(_slots, _spare);  // the room of the last rebuild, kept
+    const std::vector<Slot>& old = _spare;
     size_t live = 0;
     for (const Slot& s : old) live += s.when != 0 && (s.when >> 3) > now ? 1 : 0;
     size_t capacity = kSmallest;
     while (live * 4 > capacity) capacity *= 2;
+    // The room kept is reused only while it is near the size needed: the
+    // table's memory follows what it holds.
+    if (_slots.capacity() > 2 * capacity) std::vector<Slot>().swap(_slots);
     _slots.assign(capacity, Slot());
     _count = 0;
     const size_t mask = capacity - 1;
@@ -511,6 +750,7 @@ void AutoPlayer::FailedTable::clear() {
     else
         std::fill(_slots.begin(), _slots.end(), Slot());
     std::fill(_marked.begin(), _marked.end(), 0);
+    if (_spare.capacity() > kSmallest) std::vector<Slot>().swap(_spare);
     _count = 0;
 }
 
@@ -528,7 +768,6 @@ bool AutoPlayer::shouldTap(const GameScene& game) {
     planScene(game);
     bool threat = false;
     for (const Obstacle& ob : _obstacles) threat = threat || ob.firstFrame <= _horizon;
-    if (!threat) return false;
     PhysicsBody* body = game.getBallBody();
     const float mass = body && body->getMass() > 0 ? body->getMass() : 1.0f;
     _jumpSpeed = kJumpImpulse / mass;
@@ -537,10 +776,41 @@ bool AutoPlayer::shouldTap(const GameScene& game) {
     ball.y = game.getCharacterPosition().y;
     ball.vy = game.getCharacterVelocity().y;
     ball.jumps = game.getJumpState();
+    const bool follows = _o.reusePath && _pathKept && _obstaclesKept &&
+                         _originStep == _pathOrigin + static_cast<uint64_t>(_subSteps);
+    if (!threat) {
+        // Nothing to clear: waiting is safe. A path is kept on (the last
+        // one followed, or one that waits all the way) for the frames in
+        // which something comes in.
+        if (_o.reusePath && !(follows && followPath(ball) == _horizon)) {
+            std::fill(_found.begin(), _found.end(), 0);
+            keepFoundPath(ball);
+        }
+        return false;
+    }
+    // The path kept from the last frame, if it still holds, says what the
+    // search would find: a safe path that waits now, or one that taps now
+    // (then only the search can tell whether waiting is safe too).
+    const int verified = follows ? followPath(ball) : 0;
+    if (verified == _horizon || (verified > 0 && mendPath(ball, verified))) {
+        if (!pathAt(0).tap) return false;
+        _budget = kBudget;
+        int reached = 0;
+        if (!survives(0, ball, false, &reached)) return true;
+        keepFoundPath(ball);
+        return false;
+    }
+    _pathKept = false;
     _budget = kBudget;
     int reachedWaiting = 0, reachedTapping = 0;
-    if (survives(0, ball, false, &reachedWaiting)) return false;
-    if (survives(0, ball, true, &reachedTapping)) return true;
+    if (survives(0, ball, false, &reachedWaiting)) {
+        if (_o.reusePath) keepFoundPath(ball);
+        return false;
+    }
+    if (survives(0, ball, true, &reachedTapping)) {
+        if (_o.reusePath) keepFoundPath(ball);
+        return true;
+    }
     // No safe path either way: take the one that lasts longer.
     return reachedTapping > reachedWaiting;
 }

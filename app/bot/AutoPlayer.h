@@ -18,10 +18,19 @@
 // are keyed on the world's own clock and the exact values, so two states
 // never share an entry.
 //
+// The path found safe in one frame is kept for the next: when the character
+// is where it leads and it still clears everything (to the horizon, one
+// frame further now), waiting is safe and no search is needed. A check the
+// kept path passed with room to spare (kRobustMargin, far more than the
+// rounding between two frames' pictures of the same obstacles) is not
+// worked out again while the character passes within kFollowSlack of the
+// same height and the obstacles keep within kDriftSlack of their course.
+//
 // The bot never draws from the game's shared random source, and it touches
 // only through the tap it answers, so a run with the bot is an ordinary run.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -59,6 +68,10 @@ public:
         // every frame of every path is worked out afresh, shape by shape;
         // same choices, more work).
         bool shortcuts = true;
+        // Follow the previous frame's safe path when it still holds from
+        // where the character is now, and search only when it does not
+        // (false: search every frame; same choices, more work).
+        bool reusePath = true;
     };
 
     static constexpr float kJumpSpeedFallback = 96.6f;
@@ -99,13 +112,31 @@ private:
         // the highest corner plus the largest size, so a character clear of
         // them by kBoundsSlack is clear of every shape's box.
         engine::Vec2 low, high;
+        // Which body it is, where it was and its course: a position and
+        // the world step it held it at, from which it drifts by `step` a
+        // frame.
+        const void* body = nullptr;
+        float rotation = 0, cos = 1,
+              sin = 0;  // its node's rotation (degrees), and the turn's cosine and sine
+        engine::Vec2 anchor;
+        uint64_t anchorStep = 0;
     };
+    // A check the kept path passed clear of every obstacle by this much
+    // holds for a character within kFollowSlack of the same height and
+    // obstacles within kDriftSlack of their course.
+    static constexpr float kRobustMargin = 0.25f;
+    static constexpr float kFollowSlack = 0.05f;
+    static constexpr float kDriftSlack = 0.05f;
     // Far more than the rounding of one box test (positions of a few
     // thousand units round by under a thousandth).
     static constexpr float kBoundsSlack = 1.0f;
     struct Ball {
         float y = 0, vy = 0;
         int jumps = 0;
+        bool same(const Ball& o) const {
+            return std::bit_cast<uint32_t>(y) == std::bit_cast<uint32_t>(o.y) &&
+                   std::bit_cast<uint32_t>(vy) == std::bit_cast<uint32_t>(o.vy) && jumps == o.jumps;
+        }
     };
 
     // A state known to fail, and the furthest world frame a path from it
@@ -142,6 +173,7 @@ private:
         static constexpr size_t kSmallest = 1024;  // slots
         void rebuild(uint64_t now);
         std::vector<Slot> _slots;
+        std::vector<Slot> _spare;  // the slots before the last rebuild
         size_t _count = 0;
         // World steps (+ 1) that have entries, by step modulo the size (a
         // power of two over twice a plan's span of steps, so a step still
@@ -162,8 +194,29 @@ private:
         bool valid = false;
     };
 
+    // One frame of a safe path: the character entering it, whether it taps
+    // then, and its checks' heights; bit i of `robust`: check i cleared
+    // every obstacle by kRobustMargin at that height.
+    struct PathFrame {
+        Ball start;
+        bool tap = false;
+        uint8_t robust = 0;
+        float checkY[kMaxChecks] = {};
+    };
+
     // True when the character survives from frame k to the horizon.
     bool survives(int k, Ball ball, bool tapNow, int* reached);
+    // The kept path, a frame on, from `root`: the frames of it that hold
+    // (the horizon: all, and it becomes the kept path).
+    int followPath(const Ball& root);
+    bool mendPath(const Ball& root, int verified);
+    // Keeps the path the search found from `root` (its taps in _found).
+    void keepFoundPath(const Ball& root);
+    // Frame k of a path from `ball` (tapping first when `tap`): its checks
+    // worked out; false when it touches an obstacle.
+    bool walkFrame(int k, Ball* ball, bool tap, PathFrame* out);
+    bool clearByMargin(float f, float y) const;
+    bool meetsAt(const Obstacle& ob, float f, engine::Vec2 c, float reach) const;
     // Advances one frame; false when the character touches an obstacle.
     bool advance(int k, Ball* ball);
     Flight fly(float y, float vy) const;
@@ -220,4 +273,21 @@ private:
     std::vector<int> _firstRestingHit;
     int _horizon = 0;
     long _budget = 0;
+
+    // The last plan's obstacles (matched by body to keep their courses) and
+    // safe path.
+    std::vector<Obstacle> _lastObstacles;
+    bool _obstaclesKept = false;  // every obstacle of this plan was in the last, on course, or is new
+    int _freshFrom = 0;           // the first frame a body new to the plan can reach the character
+    // Frame k of the kept path is at _ring[(_pathBase + k) & (size - 1)]; the
+    // ring holds a frame more than a plan.
+    std::vector<PathFrame> _ring;
+    size_t _pathBase = 0;
+    PathFrame& pathAt(int k) { return _ring[(_pathBase + static_cast<size_t>(k)) & (_ring.size() - 1)]; }
+    Ball _pathEnd;
+    bool _pathKept = false;
+    uint64_t _pathOrigin = 0;
+    const void* _pathWorld = nullptr;
+    std::array<float, 10> _pathModel{};
+    std::vector<uint8_t> _found;  // frame k: the search's path taps then
 };

@@ -572,8 +572,9 @@ TEST_F(ScreensTest, TheBotClearsWhatComesAtIt) {
 }
 
 // What the bot keeps to save work must not change a single decision: failed
-// states kept across the frames of a run, flights kept by their start and
-// waits on the ground settled from the plan. A bot without one of them
+// states kept across the frames of a run, flights kept by their start,
+// waits on the ground settled from the plan and the last frame's safe path
+// followed before any search. A bot without one of them
 // answers the same on the same scenes, run after run.
 class BotWorkTest : public ScreensTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -586,6 +587,7 @@ TEST_P(BotWorkTest, DecidesAsTheSearchWithoutItDoes) {
     AutoPlayer bot(options);
     if (std::string(GetParam()) == "kept failures") options.keepFailedStates = false;
     if (std::string(GetParam()) == "shortcuts") options.shortcuts = false;
+    if (std::string(GetParam()) == "kept path") options.reusePath = false;
     AutoPlayer fresh(options);
     int decisions = 0, taps = 0;
     for (int frame = 0; frame < 60 * 150 && bot.runsEnded() < 3; ++frame) {
@@ -612,9 +614,12 @@ TEST_P(BotWorkTest, DecidesAsTheSearchWithoutItDoes) {
     EXPECT_GT(decisions, 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bot, BotWorkTest, ::testing::Values("kept failures", "shortcuts"),
+INSTANTIATE_TEST_SUITE_P(Bot, BotWorkTest, ::testing::Values("kept failures", "shortcuts", "kept path"),
                          [](const auto& info) {
-                             return std::string(info.param[0] == 'k' ? "KeptFailures" : "Shortcuts");
+                             const std::string name = info.param;
+                             return std::string(name == "kept failures" ? "KeptFailures"
+                                                : name == "shortcuts"   ? "Shortcuts"
+                                                                        : "KeptPath");
                          });
 
 }  // namespace
