@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -55,6 +56,17 @@ void say(const char* fmt, ...) {
     std::vfprintf(stderr, fmt, args);
     std::fputc('\n', stderr);
     va_end(args);
+}
+
+// With TRIHOP_MARK_FIRST_FRAME set, "first-frame-ns: N" on standard error
+// once the first frame's pixels are finished (N: CLOCK_REALTIME in
+// nanoseconds): start-up timed without the exit that follows.
+void markFirstFrame() {
+    if (!std::getenv("TRIHOP_MARK_FIRST_FRAME")) return;
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    std::fprintf(stderr, "first-frame-ns: %lld\n",
+                 static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
 }
 
 bool isDirectory(const std::string& path) {
@@ -341,6 +353,7 @@ private:
             hostFrame();
             director->stepFrame(kHeadlessFrame);
             _display->present();
+            if (_frames == 0) markFirstFrame();
             ++_frames;
             if (director->isEnding()) break;
         }

@@ -4,13 +4,18 @@
 // pbuffer of the menu's size, clears it once and reads it back. Nothing of
 // the engine or the game is linked in, so its whole-process time is what
 // any offscreen program pays for the driver before drawing anything;
-// scripts/bench-game times it beside the game's own start-up.
+// scripts/bench-game times it beside the game's own start-up. With
+// TRIHOP_MARK_FIRST_FRAME set, it prints "first-frame-ns: N" on standard
+// error once the read-back is done (N: CLOCK_REALTIME in nanoseconds), so
+// that its time without its exit can be told from the whole process's.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -24,6 +29,14 @@ bool hasClientExtension(const char* name) {
     for (const char* p = std::strstr(all, name); p; p = std::strstr(p + n, name))
         if ((p == all || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
     return false;
+}
+
+void markFirstFrame() {
+    if (!std::getenv("TRIHOP_MARK_FIRST_FRAME")) return;
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    std::fprintf(stderr, "first-frame-ns: %lld\n",
+                 static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
 }
 
 int fail(const char* what) {
@@ -74,6 +87,7 @@ int main() {
     std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
     glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     const bool ok = glGetError() == GL_NO_ERROR && pixels[2] > pixels[0];
+    markFirstFrame();
 
     eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroySurface(dpy, surface);
