@@ -75,9 +75,10 @@ const ValueVector* readVector(const ValueMap& m, const char* key) {
     return &it->second.asValueVector();
 }
 
-// Reads one fixture; false (with `why` set) when it is malformed.
-bool readFixture(const ValueMap& f, PEShapeCache::FixtureData& fx, std::string& why) {
-    std::string type;
+// The numbers and flags every fixture has, and its type; false (with `why`
+// set) at the first that is missing or of the wrong kind.
+bool readFixtureFields(const ValueMap& f, PEShapeCache::FixtureData& fx, std::string& type,
+                       std::string& why) {
     if (!readReal(f, "friction", fx.friction)) return why = "friction", false;
     if (!readReal(f, "elasticity", fx.elasticity)) return why = "elasticity", false;
     if (!readReal(f, "mass", fx.mass)) return why = "mass", false;
@@ -87,50 +88,70 @@ bool readFixture(const ValueMap& f, PEShapeCache::FixtureData& fx, std::string& 
     if (!readInt(f, "collision_type", fx.collisionType)) return why = "collision_type", false;
     if (!readBool(f, "isSensor", fx.isSensor)) return why = "isSensor", false;
     if (!readString(f, "fixture_type", type)) return why = "fixture_type", false;
+    return true;
+}
 
+// A POLYGON fixture's vertex lists, each with its area, added to the fixture's.
+bool readPolygons(const ValueMap& f, PEShapeCache::FixtureData& fx, std::string& why) {
+    const ValueVector* polygons = readVector(f, "polygons");
+    if (!polygons) return why = "polygons", false;
+    for (const Value& pv : *polygons) {
+        if (pv.getType() != Value::Type::Vector) return why = "polygons (not a vertex list)", false;
+        RefPtr<PEShapeCache::Polygon> poly(new PEShapeCache::Polygon());
+        for (const Value& vv : pv.asValueVector()) {
+            Vec2 p;
+            if (vv.getType() != Value::Type::String || !PEShapeCache::parsePoint(vv.asString(), p))
+                return why = "polygons (vertex)", false;
+            poly->vertices.push_back(p);
+        }
+        poly->numVertices = static_cast<int>(poly->vertices.size());
+        poly->area = PEShapeCache::polygonArea(poly->vertices);
+        fx.area += poly->area;
+        fx.polygons.push_back(poly);
+    }
+    return true;
+}
+
+// A CIRCLE fixture's radius and centre, and its area.
+bool readCircle(const ValueMap& f, PEShapeCache::FixtureData& fx, std::string& why) {
+    fx.fixtureType = PEShapeCache::FixtureData::kCircle;
+    const ValueMap* circle = readMap(f, "circle");
+    if (!circle) return why = "circle", false;
+    if (!readReal(*circle, "radius", fx.radius)) return why = "circle radius", false;
+    if (!readPoint(*circle, "position", fx.center)) return why = "circle position", false;
+    fx.area = kPiF * fx.radius * fx.radius;
+    return true;
+}
+
+// Moments, shared among the polygons by area.
+void computeMoments(PEShapeCache::FixtureData& fx) {
+    fx.momentum = 0;
+    if (fx.area == 0) return;
+    if (fx.fixtureType == PEShapeCache::FixtureData::kCircle) {
+        fx.momentum = PEShapeCache::circleMoment(fx.mass, fx.radius, fx.center);
+        return;
+    }
+    for (auto& poly : fx.polygons) {
+        poly->mass = poly->area * fx.mass / fx.area;
+        poly->momentum = PEShapeCache::polygonMoment(poly->mass, poly->vertices);
+        fx.momentum += poly->momentum;
+    }
+}
+
+// Reads one fixture; false (with `why` set) when it is malformed.
+bool readFixture(const ValueMap& f, PEShapeCache::FixtureData& fx, std::string& why) {
+    std::string type;
+    if (!readFixtureFields(f, fx, type, why)) return false;
     fx.fixtureType = PEShapeCache::FixtureData::kPolygon;
     fx.area = 0;
     if (type == "POLYGON") {
-        const ValueVector* polygons = readVector(f, "polygons");
-        if (!polygons) return why = "polygons", false;
-        for (const Value& pv : *polygons) {
-            if (pv.getType() != Value::Type::Vector) return why = "polygons (not a vertex list)", false;
-            RefPtr<PEShapeCache::Polygon> poly(new PEShapeCache::Polygon());
-            for (const Value& vv : pv.asValueVector()) {
-                Vec2 p;
-                if (vv.getType() != Value::Type::String || !PEShapeCache::parsePoint(vv.asString(), p))
-                    return why = "polygons (vertex)", false;
-                poly->vertices.push_back(p);
-            }
-            poly->numVertices = static_cast<int>(poly->vertices.size());
-            poly->area = PEShapeCache::polygonArea(poly->vertices);
-            fx.area += poly->area;
-            fx.polygons.push_back(poly);
-        }
+        if (!readPolygons(f, fx, why)) return false;
     } else if (type == "CIRCLE") {
-        fx.fixtureType = PEShapeCache::FixtureData::kCircle;
-        const ValueMap* circle = readMap(f, "circle");
-        if (!circle) return why = "circle", false;
-        if (!readReal(*circle, "radius", fx.radius)) return why = "circle radius", false;
-        if (!readPoint(*circle, "position", fx.center)) return why = "circle position", false;
-        fx.area = kPiF * fx.radius * fx.radius;
+        if (!readCircle(f, fx, why)) return false;
     } else {
         engine::log::warn(kTag, "fixture type \"%s\" unknown: no shapes", type.c_str());
     }
-
-    // Moments, shared among the polygons by area.
-    fx.momentum = 0;
-    if (fx.area != 0) {
-        if (fx.fixtureType == PEShapeCache::FixtureData::kCircle) {
-            fx.momentum = PEShapeCache::circleMoment(fx.mass, fx.radius, fx.center);
-        } else {
-            for (auto& poly : fx.polygons) {
-                poly->mass = poly->area * fx.mass / fx.area;
-                poly->momentum = PEShapeCache::polygonMoment(poly->mass, poly->vertices);
-                fx.momentum += poly->momentum;
-            }
-        }
-    }
+    computeMoments(fx);
     return true;
 }
 
@@ -166,61 +187,83 @@ bool checkFixture(const PEShapeCache::FixtureData& fx, std::string& why) {
     return true;
 }
 
-// Reads a whole file into `out`; false when it cannot be read or is malformed.
-// A body with a number the physics layer would not take is left out (with a
-// warning) and the rest of the file is read.
-bool readFile(const std::string& path,
-              std::vector<std::pair<std::string, RefPtr<PEShapeCache::BodyDef>>>& out) {
-    auto* fu = engine::FileUtils::getInstance();
-    if (!fu->isFileExist(path)) {
-        engine::log::warn(kTag, "%s: no such file", path.c_str());
+using BodyList = std::vector<std::pair<std::string, RefPtr<PEShapeCache::BodyDef>>>;
+
+// Reads one body's anchor point and fixtures into `def`, summing their masses
+// and moments; false (with a warning) when the body is malformed.
+bool readBody(const std::string& path, const std::string& name, const Value& bodyValue,
+              PEShapeCache::BodyDef& def) {
+    if (bodyValue.getType() != Value::Type::Map) {
+        engine::log::warn(kTag, "%s: body \"%s\" is not a dictionary", path.c_str(), name.c_str());
         return false;
     }
-    ValueMap root = fu->getValueMapFromFile(path);
+    const ValueMap& b = bodyValue.asValueMap();
+    const ValueVector* fixtures = readVector(b, "fixtures");
+    if (!readPoint(b, "anchorpoint", def.anchorPoint) || !fixtures) {
+        engine::log::warn(kTag, "%s: body \"%s\" lacks anchorpoint or fixtures", path.c_str(), name.c_str());
+        return false;
+    }
+    for (const Value& fv : *fixtures) {
+        RefPtr<PEShapeCache::FixtureData> fx(new PEShapeCache::FixtureData());
+        std::string why = "not a dictionary";
+        if (fv.getType() != Value::Type::Map || !readFixture(fv.asValueMap(), *fx, why)) {
+            engine::log::warn(kTag, "%s: body \"%s\": fixture %zu: bad or missing %s", path.c_str(),
+                              name.c_str(), def.fixtures.size(), why.c_str());
+            return false;
+        }
+        def.mass += fx->mass;
+        def.momentum += fx->momentum;
+        def.fixtures.push_back(fx);
+    }
+    return true;
+}
+
+// Why the physics layer would not take a read body, or "" when it would.
+std::string checkBody(const PEShapeCache::BodyDef& def) {
+    std::string why;
+    for (size_t i = 0; i < def.fixtures.size() && why.empty(); ++i)
+        if (!checkFixture(*def.fixtures[i], why)) why = "fixture " + std::to_string(i) + ": " + why;
+    if (why.empty() && !(engine::physics::isUsableCoordinate(def.anchorPoint.x) &&
+                         engine::physics::isUsableCoordinate(def.anchorPoint.y)))
+        why = "anchorpoint out of range";
+    if (why.empty() &&
+        (!engine::physics::isFiniteFloat(def.mass) || !engine::physics::isFiniteFloat(def.momentum)))
+        why = "mass or moment too large";
+    return why;
+}
+
+// The file's "bodies" dictionary (noting a format other than 1), or null
+// (with a warning) when the file is missing or has none.
+const ValueMap* readBodies(const std::string& path, const ValueMap& root) {
     const ValueMap* bodies = readMap(root, "bodies");
     if (!bodies) {
         engine::log::warn(kTag, "%s: no \"bodies\" dictionary", path.c_str());
-        return false;
+        return nullptr;
     }
     if (const ValueMap* meta = readMap(root, "metadata")) {
         int format = 0;
         if (readInt(*meta, "format", format) && format != 1)
             engine::log::info(kTag, "%s: format %d", path.c_str(), format);
     }
+    return bodies;
+}
+
+// Reads a whole file into `out`; false when it cannot be read or is malformed.
+// A body with a number the physics layer would not take is left out (with a
+// warning) and the rest of the file is read.
+bool readFile(const std::string& path, BodyList& out) {
+    auto* fu = engine::FileUtils::getInstance();
+    if (!fu->isFileExist(path)) {
+        engine::log::warn(kTag, "%s: no such file", path.c_str());
+        return false;
+    }
+    ValueMap root = fu->getValueMapFromFile(path);
+    const ValueMap* bodies = readBodies(path, root);
+    if (!bodies) return false;
     for (const auto& [name, bodyValue] : *bodies) {
-        if (bodyValue.getType() != Value::Type::Map) {
-            engine::log::warn(kTag, "%s: body \"%s\" is not a dictionary", path.c_str(), name.c_str());
-            return false;
-        }
-        const ValueMap& b = bodyValue.asValueMap();
         RefPtr<PEShapeCache::BodyDef> def(new PEShapeCache::BodyDef());
-        const ValueVector* fixtures = readVector(b, "fixtures");
-        if (!readPoint(b, "anchorpoint", def->anchorPoint) || !fixtures) {
-            engine::log::warn(kTag, "%s: body \"%s\" lacks anchorpoint or fixtures", path.c_str(),
-                              name.c_str());
-            return false;
-        }
-        for (const Value& fv : *fixtures) {
-            RefPtr<PEShapeCache::FixtureData> fx(new PEShapeCache::FixtureData());
-            std::string why = "not a dictionary";
-            if (fv.getType() != Value::Type::Map || !readFixture(fv.asValueMap(), *fx, why)) {
-                engine::log::warn(kTag, "%s: body \"%s\": fixture %zu: bad or missing %s", path.c_str(),
-                                  name.c_str(), def->fixtures.size(), why.c_str());
-                return false;
-            }
-            def->mass += fx->mass;
-            def->momentum += fx->momentum;
-            def->fixtures.push_back(fx);
-        }
-        std::string why;
-        for (size_t i = 0; i < def->fixtures.size() && why.empty(); ++i)
-            if (!checkFixture(*def->fixtures[i], why)) why = "fixture " + std::to_string(i) + ": " + why;
-        if (why.empty() && !(engine::physics::isUsableCoordinate(def->anchorPoint.x) &&
-                             engine::physics::isUsableCoordinate(def->anchorPoint.y)))
-            why = "anchorpoint out of range";
-        if (why.empty() &&
-            (!engine::physics::isFiniteFloat(def->mass) || !engine::physics::isFiniteFloat(def->momentum)))
-            why = "mass or moment too large";
+        if (!readBody(path, name, bodyValue, *def)) return false;
+        const std::string why = checkBody(*def);
         if (!why.empty()) {
             engine::log::warn(kTag, "%s: body \"%s\" refused: %s", path.c_str(), name.c_str(), why.c_str());
             continue;

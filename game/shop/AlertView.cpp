@@ -21,13 +21,47 @@ RefPtr<AlertView> AlertView::create(const std::string& title, const std::string&
 
 float AlertView::scale() const { return GameApplication::sharedApplication()->deviceScale; }
 
+namespace {
+
+// The alert's window and texts, in units of the device scale unless said:
+// the title a line of titleHeight across the window's width, its centre
+// titleBelowTop below the window's top; the message a box messageHeight
+// tall and messageInset (unscaled) narrower than the window, its centre
+// messageAboveCentre above the screen's middle; the buttons' menu
+// buttonsBelowCentre below it.
+struct AlertLayout {
+    engine::Color4B dim{0, 0, 0, 127};
+    float fontSize = 30;
+    float titleHeight = 40;
+    float titleBelowTop = 40;
+    int titleOutline = 2;
+    float messageInset = 100;
+    float messageHeight = 200;
+    float messageAboveCentre = 20;
+    int messageZ = 1;
+    float buttonsBelowCentre = 140;
+};
+constexpr AlertLayout kAlert;
+
+}  // namespace
+
 bool AlertView::init(const std::string& title, const std::string& message, AlertViewDelegate* delegate) {
     if (!Node::init()) return false;
-    auto* director = Director::getInstance();
-    const Rect safe = director->getSafeAreaRect();
-    const Size win = director->getWinSize();
-    const float s = scale();
-    _size = safe.size;
+    initState(title, message, delegate);
+    addDim();
+    // The window; without its picture there is no alert.
+    if (!addWindow()) return false;
+    addTitle(title);
+    addMessage(message);
+    addButtonsMenu();
+    // The cross, and the touches: a release outside the window closes it.
+    loadCrossButton();
+    setTouchEnable();
+    return true;
+}
+
+void AlertView::initState(const std::string& title, const std::string& message, AlertViewDelegate* delegate) {
+    _size = Director::getInstance()->getSafeAreaRect().size;
     const float W = _size.width, H = _size.height;
     _title = title;
     _message = message;
@@ -37,50 +71,72 @@ bool AlertView::init(const std::string& title, const std::string& message, Alert
     setContentSize(_size);
     setAnchorPoint(Vec2(0.5f, 0.5f));
     setPosition(W / 2, H / 2);
+}
 
-    // The dimmed screen.
-    if (auto dim = LayerColor::create(Color4B(0, 0, 0, 127), win.width, win.height)) {
+void AlertView::addDim() {
+    // The dimmed screen: the whole window, whatever the safe area.
+    auto* director = Director::getInstance();
+    const Rect safe = director->getSafeAreaRect();
+    const Size win = director->getWinSize();
+    if (auto dim = LayerColor::create(kAlert.dim, win.width, win.height)) {
         dim->setPosition(-safe.origin.x, -safe.origin.y);
         addChild(dim.get());
     }
-    // The window; without its picture there is no alert.
+}
+
+bool AlertView::addWindow() {
     _window = Sprite::create(std::string(res::kStoreImagesFolder) + "bg-sub-window-back.png");
     if (!_window) {
         log::warn(kTag, "no window picture; the alert cannot be shown");
         return false;
     }
-    _window->setScale(s);
-    _window->setPosition(W / 2, H / 2);
+    _window->setScale(scale());
+    _window->setPosition(_size.width / 2, _size.height / 2);
     addChild(_window.get());
-    const float winW = _window->getContentSize().width * s, winH = _window->getContentSize().height * s;
+    return true;
+}
 
-    // The title at the window's top, the message in its middle.
-    if (auto label = StorePanel::createLabel(title, 30 * s)) {
-        label->setDimensions(winW, 40 * s);
-        label->setPosition(_window->getPositionX(), H / 2 + winH / 2 - 40 * s);
+Size AlertView::windowSize() const {
+    const float s = scale();
+    return Size(_window->getContentSize().width * s, _window->getContentSize().height * s);
+}
+
+void AlertView::addTitle(const std::string& title) {
+    // At the window's top.
+    const float s = scale();
+    const float H = _size.height;
+    const Size window = windowSize();
+    if (auto label = StorePanel::createLabel(title, kAlert.fontSize * s)) {
+        label->setDimensions(window.width, kAlert.titleHeight * s);
+        label->setPosition(_window->getPositionX(), H / 2 + window.height / 2 - kAlert.titleBelowTop * s);
         label->setTextColor(Color4B(255, 255, 255, 255));
         label->setName(kTitleName);
         label->setAlignment(TextHAlignment::Center, TextVAlignment::Center);
-        label->enableOutline(Color4B(0, 0, 0, 255), 2);
+        label->enableOutline(Color4B(0, 0, 0, 255), kAlert.titleOutline);
         addChild(label.get());
     }
-    if (auto label = StorePanel::createLabel(message, 30 * s)) {
-        label->setDimensions(winW - 100, 200 * s);
-        label->setPosition(_window->getPositionX(), H / 2 + 20 * s);
+}
+
+void AlertView::addMessage(const std::string& message) {
+    // In the window's middle.
+    const float s = scale();
+    const float H = _size.height;
+    if (auto label = StorePanel::createLabel(message, kAlert.fontSize * s)) {
+        label->setDimensions(windowSize().width - kAlert.messageInset, kAlert.messageHeight * s);
+        label->setPosition(_window->getPositionX(), H / 2 + kAlert.messageAboveCentre * s);
         label->setTextColor(Color4B(255, 255, 255, 255));
         label->setName(kMessageName);
         label->setAlignment(TextHAlignment::Center, TextVAlignment::Center);
-        addChild(label.get(), 1);
+        addChild(label.get(), kAlert.messageZ);
     }
-    // The buttons, added later; with one button it sits at the menu's position.
-    _buttonsMenu = Menu::create();
-    _buttonsMenu->setPosition(W / 2, H / 2 - 140 * s);
-    addChild(_buttonsMenu.get());
+}
 
-    // The cross, and the touches: a release outside the window closes it.
-    loadCrossButton();
-    setTouchEnable();
-    return true;
+void AlertView::addButtonsMenu() {
+    // The buttons, added later; with one button it sits at the menu's position.
+    const float s = scale();
+    _buttonsMenu = Menu::create();
+    _buttonsMenu->setPosition(_size.width / 2, _size.height / 2 - kAlert.buttonsBelowCentre * s);
+    addChild(_buttonsMenu.get());
 }
 
 void AlertView::addButtonWithTitle(const std::string& title) {

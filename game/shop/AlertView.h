@@ -59,6 +59,15 @@ public:
 private:
     using engine::Node::init;
     float scale() const;
+    // The steps of the alert's build, in order.
+    void initState(const std::string& title, const std::string& message, AlertViewDelegate* delegate);
+    void addDim();
+    bool addWindow();
+    void addTitle(const std::string& title);
+    void addMessage(const std::string& message);
+    void addButtonsMenu();
+    // The window's size on screen.
+    engine::Size windowSize() const;
 
     AlertViewDelegate* _delegate = nullptr;
     engine::Size _size;

@@ -63,52 +63,42 @@ RefPtr<Scene> PGBoard::createScene() { return sceneWithLayer<PGBoard>("PGBoard")
 
 RefPtr<PGBoard> PGBoard::create() { return makeInit<PGBoard>(); }
 
+namespace {
+
+// The frame around the board: the cross moved by crossShift (times the
+// device scale) from where the panel kit puts it; the banner centred across,
+// its bottom bannerAboveCentre (scaled) above the window's middle; the
+// market frame behind the boxes at the middle.
+struct FrameLayout {
+    engine::Vec2 crossShift{10, -10};
+    float bannerAboveCentre = 325;
+};
+constexpr FrameLayout kFrame;
+
+// The banner's texts and coin, in the banner picture's own units: the title
+// on the plate; the coin at coinScale, its centre at coinFromCentre from the
+// picture's centre; the total below that, at least totalFromCentre right of
+// the centre and totalGap clear of the coin's right edge.
+struct BannerLayout {
+    const char* title = "Best Reward";
+    const char* total = "100";
+    float fontSize = 36;
+    float coinScale = 2;
+    engine::Vec2 coinFromCentre{10, -10};
+    float totalFromCentre = 65;
+    float totalGap = 4;
+    float totalBelowCentre = 50;
+};
+constexpr BannerLayout kBanner;
+
+}  // namespace
+
 bool PGBoard::init() {
     // A full-window panel that swallows every touch: the background and the cross.
     if (!initWithTouch()) return false;
-    const float s = scale();
-    const float W = panelSize.width, H = panelSize.height;
-    loadBackground(puzzle("puzzle-game-bg.jpg"));
-    loadCrossButton(puzzle("puzzle-game-cross-btn.png"));
-    if (crossMenu) crossMenu->setPosition(crossMenu->getPosition() + Vec2(10 * s, -10 * s));
-
-    // The banner with its texts: the title on the plate at the banner's
-    // top, the total beside the coin, lower right of it.
-    if (auto banner = Sprite::create(puzzle("puzzle-game-banner.png"))) {
-        banner->setScale(s);
-        banner->setPosition(W / 2, H / 2 + banner->getContentSize().height * s / 2 + 325 * s);
-        addChild(banner.get());
-        const float bw = banner->getContentSize().width, bh = banner->getContentSize().height;
-        if (auto title = Label::createWithTTF("Best Reward", kFont, 36)) {
-            // Centred on the plate, and no wider than it.
-            title->setPosition(bw / 2, bh - kBannerPlateCentreFromTop);
-            const float width = title->getContentSize().width;
-            if (width > kBannerPlateTextWidth) title->setScale(kBannerPlateTextWidth / width);
-            banner->addChild(title.get());
-            bannerTitle = title.get();
-        }
-        float coinRight = bw / 2 + 10;
-        if (auto coin = Sprite::create("menuCoin.png")) {
-            coin->setScale(2);
-            coin->setPosition(bw / 2 + 10, bh / 2 - 10);
-            banner->addChild(coin.get());
-            coinRight += coin->getContentSize().width;  // half its width at scale 2
-            bannerCoin = coin.get();
-        }
-        if (auto total = Label::createWithTTF("100", kFont, 36)) {
-            // Clear of the coin's right edge.
-            const float x = std::max(bw / 2 + 65, coinRight + 4 + total->getContentSize().width / 2);
-            total->setPosition(x, bh / 2 - 50);
-            banner->addChild(total.get());
-            bannerTotal = total.get();
-        }
-    }
-    // The frame behind the boxes.
-    if (auto market = Sprite::create(puzzle("puzzle-game-market-bg.png"))) {
-        market->setScale(s);
-        market->setPosition(W / 2, H / 2);
-        addChild(market.get());
-    }
+    loadFrame();
+    loadBanner();
+    loadMarketFrame();
     // The keys held, this opening's prize order, the boxes, the video
     // button, the key bar and the coin balance.
     keysHeld = std::clamp(getUnlockedKeysAmount(), 0, kMaxUnlockedKeys);
@@ -125,6 +115,78 @@ bool PGBoard::init() {
     });
     VEXOFirebaseManager::sendEvent("gaeBestReward_Open");
     return true;
+}
+
+void PGBoard::loadFrame() {
+    const float s = scale();
+    loadBackground(puzzle("puzzle-game-bg.jpg"));
+    loadCrossButton(puzzle("puzzle-game-cross-btn.png"));
+    if (crossMenu)
+        crossMenu->setPosition(crossMenu->getPosition() +
+                               Vec2(kFrame.crossShift.x * s, kFrame.crossShift.y * s));
+}
+
+void PGBoard::loadBanner() {
+    // The banner with its texts: the title on the plate at the banner's
+    // top, the total beside the coin, lower right of it.
+    const float s = scale();
+    const float W = panelSize.width, H = panelSize.height;
+    auto banner = Sprite::create(puzzle("puzzle-game-banner.png"));
+    if (!banner) return;
+    banner->setScale(s);
+    banner->setPosition(W / 2,
+                        H / 2 + banner->getContentSize().height * s / 2 + kFrame.bannerAboveCentre * s);
+    addChild(banner.get());
+    addBannerTitle(banner.get());
+    const float coinRight = addBannerCoin(banner.get());
+    addBannerTotal(banner.get(), coinRight);
+}
+
+void PGBoard::addBannerTitle(Sprite* banner) {
+    const float bw = banner->getContentSize().width, bh = banner->getContentSize().height;
+    if (auto title = Label::createWithTTF(kBanner.title, kFont, kBanner.fontSize)) {
+        // Centred on the plate, and no wider than it.
+        title->setPosition(bw / 2, bh - kBannerPlateCentreFromTop);
+        const float width = title->getContentSize().width;
+        if (width > kBannerPlateTextWidth) title->setScale(kBannerPlateTextWidth / width);
+        banner->addChild(title.get());
+        bannerTitle = title.get();
+    }
+}
+
+float PGBoard::addBannerCoin(Sprite* banner) {
+    const float bw = banner->getContentSize().width, bh = banner->getContentSize().height;
+    float coinRight = bw / 2 + kBanner.coinFromCentre.x;
+    if (auto coin = Sprite::create("menuCoin.png")) {
+        coin->setScale(kBanner.coinScale);
+        coin->setPosition(bw / 2 + kBanner.coinFromCentre.x, bh / 2 + kBanner.coinFromCentre.y);
+        banner->addChild(coin.get());
+        coinRight += coin->getContentSize().width;  // half its width at scale 2
+        bannerCoin = coin.get();
+    }
+    return coinRight;
+}
+
+void PGBoard::addBannerTotal(Sprite* banner, float coinRight) {
+    const float bw = banner->getContentSize().width, bh = banner->getContentSize().height;
+    if (auto total = Label::createWithTTF(kBanner.total, kFont, kBanner.fontSize)) {
+        // Clear of the coin's right edge.
+        const float x = std::max(bw / 2 + kBanner.totalFromCentre,
+                                 coinRight + kBanner.totalGap + total->getContentSize().width / 2);
+        total->setPosition(x, bh / 2 - kBanner.totalBelowCentre);
+        banner->addChild(total.get());
+        bannerTotal = total.get();
+    }
+}
+
+void PGBoard::loadMarketFrame() {
+    // The frame behind the boxes.
+    const float s = scale();
+    if (auto market = Sprite::create(puzzle("puzzle-game-market-bg.png"))) {
+        market->setScale(s);
+        market->setPosition(panelSize.width / 2, panelSize.height / 2);
+        addChild(market.get());
+    }
 }
 
 void PGBoard::loadAllData() {

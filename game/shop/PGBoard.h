@@ -110,6 +110,15 @@ protected:
     void afterRemoval() override;
 
 private:
+    // The steps of the board's build before the boxes: the background and
+    // the cross, the banner with its title, coin and total, the market frame.
+    void loadFrame();
+    void loadBanner();
+    void addBannerTitle(engine::Sprite* banner);
+    // Answers the coin's right edge in the banner's units.
+    float addBannerCoin(engine::Sprite* banner);
+    void addBannerTotal(engine::Sprite* banner, float coinRight);
+    void loadMarketFrame();
     void openBox(int i);
     void finishBox(int i);
 
