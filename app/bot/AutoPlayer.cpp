@@ -214,7 +214,7 @@ void AutoPlayer::readObstacles(const GameScene& game) {
         const PhysicsBody* body = o.node->getPhysicsBody();
         if (!body) continue;
         const size_t shapesBefore = _shapes.size(), pointsBefore = _points.size();
-        float minX = 1e9f, maxX = -1e9f;
+        float minX = 0, maxX = 0;
         Obstacle ob = readObstacle(*o.node, *body, &minX, &maxX);
         if (reachesColumn(&ob, minX, maxX)) {
             _obstacles.push_back(ob);
@@ -259,8 +259,8 @@ void AutoPlayer::placeShapes(const PhysicsBody& body, Obstacle* ob, float* minX,
     const Vec2 at = ob->anchor;
     const float cs = ob->cos, sn = ob->sin;
     auto place = [&](Vec2 p) { return Vec2(at.x + p.x * cs - p.y * sn, at.y + p.x * sn + p.y * cs); };
+    float across0 = 1e9f, across1 = -1e9f;
     const size_t shapesBefore = _shapes.size();
-    ob->firstShape = shapesBefore;
     for (const auto& shape : body.getShapes()) {
         Shape s;
         if (shape->getType() == PhysicsShape::Type::Circle) {
@@ -280,20 +280,23 @@ void AutoPlayer::placeShapes(const PhysicsBody& body, Obstacle* ob, float* minX,
             if (s.pointCount == 0) continue;
             s.box = Rect(x0, y0, x1 - x0, y1 - y0);
         }
-        *minX = std::min(*minX, s.box.origin.x);
-        *maxX = std::max(*maxX, s.box.origin.x + s.box.size.width);
+        across0 = std::min(across0, s.box.origin.x);
+        across1 = std::max(across1, s.box.origin.x + s.box.size.width);
         _shapes.push_back(s);
     }
+    *minX = across0;
+    *maxX = across1;
+    ob->firstShape = shapesBefore;
     ob->shapeCount = _shapes.size() - shapesBefore;
     if (ob->shapeCount == 0) return;
-    ob->low = Vec2(1e30f, 1e30f);
-    Vec2 corner(-1e30f, -1e30f), size(0, 0);
+    Vec2 low(1e30f, 1e30f), corner(-1e30f, -1e30f), size(0, 0);
     for (size_t i = shapesBefore; i < _shapes.size(); ++i) {
         const Rect& b = _shapes[i].box;
-        ob->low = Vec2(std::min(ob->low.x, b.origin.x), std::min(ob->low.y, b.origin.y));
+        low = Vec2(std::min(low.x, b.origin.x), std::min(low.y, b.origin.y));
         corner = Vec2(std::max(corner.x, b.origin.x), std::max(corner.y, b.origin.y));
         size = Vec2(std::max(size.x, b.size.width), std::max(size.y, b.size.height));
     }
+    ob->low = low;
     ob->high = Vec2(corner.x + size.x, corner.y + size.y);
 }
 
@@ -563,6 +566,7 @@ void AutoPlayer::keepFoundPath(const Ball& root) {
 int AutoPlayer::followPath(const Ball& root) {
     if (_horizon < 2) return 0;
     ++_pathBase;
+    const auto everyCheck = static_cast<uint8_t>((1u << _checkFraction.size()) - 1);
     Ball ball = root;
     bool joined = false, onPath = false;  // onPath: `ball` is not kept up, the path's frames say it
     for (int k = 0; k + 1 < _horizon; ++k) {
@@ -570,7 +574,9 @@ int AutoPlayer::followPath(const Ball& root) {
         joined = joined || ball.same(slot.start);
         if (joined && k < _freshFrom) {
             onPath = true;
-            if (!keptFrameHolds(k, slot)) return k;
+            // Most frames of the kept path passed every check with room
+            // to spare.
+            if (slot.robust != everyCheck && !narrowChecksHold(k, slot)) return k;
             continue;
         }
         if (onPath) {
@@ -582,11 +588,11 @@ int AutoPlayer::followPath(const Ball& root) {
     return finishPath(onPath ? _pathEnd : ball);
 }
 
-// Frame k of the kept path with the character on it: only the checks it
-// passed narrowly are looked at again.
-bool AutoPlayer::keptFrameHolds(int k, const PathFrame& slot) const {
-    const auto everyCheck = static_cast<uint8_t>((1u << _checkFraction.size()) - 1);
-    if (slot.robust == everyCheck) return true;
+// Frame k of the kept path with the character on it: the checks it passed
+// narrowly, looked at again. This and reflyFrame run for most frames of the
+// path in followPath's loop, where they are inlined (a call a frame costs
+// more than some of the frames' work).
+[[gnu::always_inline]] inline bool AutoPlayer::narrowChecksHold(int k, const PathFrame& slot) const {
     const uint64_t near = nearAt(k);
     if (near == 0) return true;
     const float frame = static_cast<float>(k);
@@ -598,7 +604,7 @@ bool AutoPlayer::keptFrameHolds(int k, const PathFrame& slot) const {
 
 // Frame k of the kept path flown afresh from `ball`, tapping where the path
 // taps, and rewritten in its place; false when it touches an obstacle.
-bool AutoPlayer::reflyFrame(int k, bool joined, Ball* ball, PathFrame* slot) {
+[[gnu::always_inline]] inline bool AutoPlayer::reflyFrame(int k, bool joined, Ball* ball, PathFrame* slot) {
     const float frame = static_cast<float>(k);
     const bool fresh = k >= _freshFrom;
     const PathFrame last = *slot;

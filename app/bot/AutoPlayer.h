@@ -211,7 +211,7 @@ private:
     // The kept path, a frame on, from `root`: the frames of it that hold
     // (the horizon: all, and it becomes the kept path).
     int followPath(const Ball& root);
-    bool keptFrameHolds(int k, const PathFrame& slot) const;
+    bool narrowChecksHold(int k, const PathFrame& slot) const;
     bool reflyFrame(int k, bool joined, Ball* ball, PathFrame* slot);
     int finishPath(const Ball& ball);
     bool mendPath(const Ball& root, int verified);
