@@ -113,10 +113,20 @@ void AutoPlayer::startOfRun() {
 
 // ---- the planner -------------------------------------------------------------------
 
+// Before each decision: how the world moves the character, what of the last
+// plans still holds, the obstacles in flight and the frames in which each
+// can reach the character.
 void AutoPlayer::planScene(const GameScene& game) {
-    _obstacles.clear();
-    _shapes.clear();
-    _points.clear();
+    readMotion(game);
+    dropStaleState(game);
+    readObstacles(game);
+    matchLastObstacles();
+    markNearFrames();
+}
+
+// The world's clock and gravity as they move the character, the
+// character's size and column, and where it rests on the ground.
+void AutoPlayer::readMotion(const GameScene& game) {
     PhysicsWorld* world = game.getPhysicsWorld();
     PhysicsBody* ballBody = game.getBallBody();
     Director* director = Director::getInstance();
@@ -145,8 +155,13 @@ void AutoPlayer::planScene(const GameScene& game) {
             if (top > -1e9f) _restY = body->getPosition().y + top + _radius;
         }
     }
+}
 
-    // Frames of flight hold for the motion they were worked out with.
+// What was worked out with another world or another motion is dropped: the
+// frames of flight, the failed states, the kept path and the last plan's
+// obstacles.
+void AutoPlayer::dropStaleState(const GameScene& game) {
+    PhysicsWorld* world = game.getPhysicsWorld();
     const std::array<float, 6> motion = {
         _subStep, _gravity, _limit, _restY, static_cast<float>(_subSteps), static_cast<float>(_checkEvery)};
     if (motion != _flightModel) {
@@ -159,7 +174,6 @@ void AutoPlayer::planScene(const GameScene& game) {
     std::fill(std::begin(_restFlight.checkY), std::end(_restFlight.checkY), _restY);
     _restFlight.landed = _restFlight.valid = true;
 
-    // Failures hold for the world and the motion they were found in.
     const PhysicsBody* ball = game.getBallBody();
     const std::array<float, 10> model = {_frameTime, _subStep,
                                          _gravity,   _limit,
@@ -186,124 +200,141 @@ void AutoPlayer::planScene(const GameScene& game) {
     }
     _originStep = world ? world->getStepCount() : 0;
     _failed.setSpan(static_cast<uint64_t>(_horizon + 1) * static_cast<uint64_t>(_subSteps));
+}
 
-    const float reach = _radius + _o.margin;
+// The obstacles in flight that can reach the character's column within the
+// horizon, their shapes in _shapes and their outlines in _points.
+void AutoPlayer::readObstacles(const GameScene& game) {
+    _obstacles.clear();
+    _shapes.clear();
+    _points.clear();
     game.getObjectsInFlight(&_inFlight);
     for (const GameScene::FlightObject& o : _inFlight) {
         if (o.tag != GameScene::kTagObstacle || !o.node) continue;
-        PhysicsBody* body = o.node->getPhysicsBody();
+        const PhysicsBody* body = o.node->getPhysicsBody();
         if (!body) continue;
-        Obstacle ob;
-        const Vec2 v = body->getVelocity();
-        ob.step = Vec2(v.x * _frameTime, v.y * _frameTime);
-        const Vec2 at = body->getPosition();
-        ob.body = body;
-        ob.rotation = o.node->getRotation();
-        ob.anchor = at;
-        ob.anchorStep = _originStep;
-        // The same body turned the same way as in the last plan: the same
-        // cosine and sine.
-        const Obstacle* last = nullptr;
-        for (const Obstacle& l : _lastObstacles)
-            if (l.body == body && std::bit_cast<uint32_t>(l.rotation) == std::bit_cast<uint32_t>(ob.rotation))
-                last = &l;
-        if (last) {
-            ob.cos = last->cos;
-            ob.sin = last->sin;
-        } else {
-            const float angle = -o.node->getRotation() * 3.14159265f / 180.0f;
-            ob.cos = std::cos(angle);
-            ob.sin = std::sin(angle);
-        }
-        const float cs = ob.cos, sn = ob.sin;
-        auto place = [&](Vec2 p) { return Vec2(at.x + p.x * cs - p.y * sn, at.y + p.x * sn + p.y * cs); };
-        float minX = 1e9f, maxX = -1e9f;
         const size_t shapesBefore = _shapes.size(), pointsBefore = _points.size();
-        ob.firstShape = shapesBefore;
-        for (const auto& shape : body->getShapes()) {
-            Shape s;
-            if (shape->getType() == PhysicsShape::Type::Circle) {
-                s.centre = place(shape->getOffset());
-                s.radius = shape->getRadius();
-                s.box = Rect(s.centre.x - s.radius, s.centre.y - s.radius, 2 * s.radius, 2 * s.radius);
-            } else {
-                float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-                s.firstPoint = _points.size();
-                for (const Vec2& p : shape->getPoints()) {
-                    const Vec2 q = place(p);
-                    _points.push_back(q);
-                    x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x),
-                    y1 = std::max(y1, q.y);
-                }
-                s.pointCount = _points.size() - s.firstPoint;
-                if (s.pointCount == 0) continue;
-                s.box = Rect(x0, y0, x1 - x0, y1 - y0);
-            }
-            minX = std::min(minX, s.box.origin.x);
-            maxX = std::max(maxX, s.box.origin.x + s.box.size.width);
-            _shapes.push_back(s);
-        }
-        ob.shapeCount = _shapes.size() - shapesBefore;
-        if (ob.shapeCount > 0) {
-            ob.low = Vec2(1e30f, 1e30f);
-            Vec2 corner(-1e30f, -1e30f), size(0, 0);
-            for (size_t i = shapesBefore; i < _shapes.size(); ++i) {
-                const Rect& b = _shapes[i].box;
-                ob.low = Vec2(std::min(ob.low.x, b.origin.x), std::min(ob.low.y, b.origin.y));
-                corner = Vec2(std::max(corner.x, b.origin.x), std::max(corner.y, b.origin.y));
-                size = Vec2(std::max(size.x, b.size.width), std::max(size.y, b.size.height));
-            }
-            ob.high = Vec2(corner.x + size.x, corner.y + size.y);
-        }
-        // The frames in which it can be in the character's column.
-        bool keep = ob.shapeCount > 0;
-        if (!keep) {
-        } else if (ob.step.x < 0) {
-            const float perFrame = -ob.step.x;
-            ob.firstFrame = static_cast<int>(std::floor((minX - (_ballX + reach)) / perFrame)) - 1;
-            ob.lastFrame = static_cast<int>(std::ceil((maxX - (_ballX - reach)) / perFrame)) + 1;
-        } else if (maxX >= _ballX - reach && minX <= _ballX + reach) {
-            ob.firstFrame = 0;
-            ob.lastFrame = INT_MAX;
-        } else {
-            keep = false;
-        }
-        keep = keep && ob.lastFrame >= 0 && ob.firstFrame <= _horizon;
-        if (keep) {
-            ob.fromFrame = static_cast<float>(ob.firstFrame);
-            ob.toFrame = static_cast<float>(ob.lastFrame);
+        float minX = 0, maxX = 0;
+        Obstacle ob = readObstacle(*o.node, *body, &minX, &maxX);
+        if (reachesColumn(&ob, minX, maxX)) {
             _obstacles.push_back(ob);
         } else {
             _shapes.resize(shapesBefore);
             _points.resize(pointsBefore);
         }
     }
+}
 
-    // The same bodies as in the last plan, on the course they held then:
-    // what the kept path passed with room to spare it still passes. A body
-    // new to the plan that drifts towards the character is two frames of its
-    // drift or more away from the character's column before its first
-    // frame: the kept path's checks before then clear it by far more than
-    // the margin, and only the later ones are looked at again.
+// One obstacle as it stands: its drift, where it is, its turn and its
+// shapes placed in the world; [*minX, *maxX]: the shapes' extent across.
+AutoPlayer::Obstacle AutoPlayer::readObstacle(const Node& node, const PhysicsBody& body, float* minX,
+                                              float* maxX) {
+    Obstacle ob;
+    const Vec2 v = body.getVelocity();
+    ob.step = Vec2(v.x * _frameTime, v.y * _frameTime);
+    const Vec2 at = body.getPosition();
+    ob.body = &body;
+    ob.rotation = node.getRotation();
+    ob.anchor = at;
+    ob.anchorStep = _originStep;
+    // The same body turned the same way as in the last plan: the same
+    // cosine and sine.
+    const Obstacle* last = nullptr;
+    for (const Obstacle& l : _lastObstacles)
+        if (l.body == &body && std::bit_cast<uint32_t>(l.rotation) == std::bit_cast<uint32_t>(ob.rotation))
+            last = &l;
+    if (last) {
+        ob.cos = last->cos;
+        ob.sin = last->sin;
+    } else {
+        const float angle = -node.getRotation() * 3.14159265f / 180.0f;
+        ob.cos = std::cos(angle);
+        ob.sin = std::sin(angle);
+    }
+    placeShapes(body, &ob, minX, maxX);
+    return ob;
+}
+
+void AutoPlayer::placeShapes(const PhysicsBody& body, Obstacle* ob, float* minX, float* maxX) {
+    const Vec2 at = ob->anchor;
+    const float cs = ob->cos, sn = ob->sin;
+    auto place = [&](Vec2 p) { return Vec2(at.x + p.x * cs - p.y * sn, at.y + p.x * sn + p.y * cs); };
+    float across0 = 1e9f, across1 = -1e9f;
+    const size_t shapesBefore = _shapes.size();
+    for (const auto& shape : body.getShapes()) {
+        Shape s;
+        if (shape->getType() == PhysicsShape::Type::Circle) {
+            s.centre = place(shape->getOffset());
+            s.radius = shape->getRadius();
+            s.box = Rect(s.centre.x - s.radius, s.centre.y - s.radius, 2 * s.radius, 2 * s.radius);
+        } else {
+            float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+            s.firstPoint = _points.size();
+            for (const Vec2& p : shape->getPoints()) {
+                const Vec2 q = place(p);
+                _points.push_back(q);
+                x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x),
+                y1 = std::max(y1, q.y);
+            }
+            s.pointCount = _points.size() - s.firstPoint;
+            if (s.pointCount == 0) continue;
+            s.box = Rect(x0, y0, x1 - x0, y1 - y0);
+        }
+        across0 = std::min(across0, s.box.origin.x);
+        across1 = std::max(across1, s.box.origin.x + s.box.size.width);
+        _shapes.push_back(s);
+    }
+    *minX = across0;
+    *maxX = across1;
+    ob->firstShape = shapesBefore;
+    ob->shapeCount = _shapes.size() - shapesBefore;
+    if (ob->shapeCount == 0) return;
+    Vec2 low(1e30f, 1e30f), corner(-1e30f, -1e30f), size(0, 0);
+    for (size_t i = shapesBefore; i < _shapes.size(); ++i) {
+        const Rect& b = _shapes[i].box;
+        low = Vec2(std::min(low.x, b.origin.x), std::min(low.y, b.origin.y));
+        corner = Vec2(std::max(corner.x, b.origin.x), std::max(corner.y, b.origin.y));
+        size = Vec2(std::max(size.x, b.size.width), std::max(size.y, b.size.height));
+    }
+    ob->low = low;
+    ob->high = Vec2(corner.x + size.x, corner.y + size.y);
+}
+
+// The frames in which the obstacle, [minX, maxX] across, can be in the
+// character's column; false when none is within the horizon.
+bool AutoPlayer::reachesColumn(Obstacle* ob, float minX, float maxX) const {
+    const float reach = _radius + _o.margin;
+    if (ob->shapeCount == 0) return false;
+    if (ob->step.x < 0) {
+        const float perFrame = -ob->step.x;
+        ob->firstFrame = static_cast<int>(std::floor((minX - (_ballX + reach)) / perFrame)) - 1;
+        ob->lastFrame = static_cast<int>(std::ceil((maxX - (_ballX - reach)) / perFrame)) + 1;
+    } else if (maxX >= _ballX - reach && minX <= _ballX + reach) {
+        ob->firstFrame = 0;
+        ob->lastFrame = INT_MAX;
+    } else {
+        return false;
+    }
+    if (ob->lastFrame < 0 || ob->firstFrame > _horizon) return false;
+    ob->fromFrame = static_cast<float>(ob->firstFrame);
+    ob->toFrame = static_cast<float>(ob->lastFrame);
+    return true;
+}
+
+// The same bodies as in the last plan, on the course they held then:
+// what the kept path passed with room to spare it still passes. A body
+// new to the plan that drifts towards the character is two frames of its
+// drift or more away from the character's column before its first
+// frame: the kept path's checks before then clear it by far more than
+// the margin, and only the later ones are looked at again.
+void AutoPlayer::matchLastObstacles() {
     _obstaclesKept = true;
     _freshFrom = _horizon;
     for (Obstacle& ob : _obstacles) {
         const Obstacle* last = nullptr;
         for (const Obstacle& l : _lastObstacles)
             if (l.body == ob.body) last = &l;
-        bool onCourse = last && last->shapeCount == ob.shapeCount &&
-                        std::bit_cast<uint32_t>(last->rotation) == std::bit_cast<uint32_t>(ob.rotation) &&
-                        std::bit_cast<uint64_t>(last->step) == std::bit_cast<uint64_t>(ob.step) &&
-                        (_originStep - last->anchorStep) % static_cast<uint64_t>(_subSteps) == 0;
-        if (onCourse) {
-            const double frames =
-                static_cast<double>((_originStep - last->anchorStep) / static_cast<uint64_t>(_subSteps));
-            const double x = static_cast<double>(last->anchor.x) + static_cast<double>(ob.step.x) * frames;
-            const double y = static_cast<double>(last->anchor.y) + static_cast<double>(ob.step.y) * frames;
-            onCourse = std::abs(static_cast<double>(ob.anchor.x) - x) <= kDriftSlack &&
-                       std::abs(static_cast<double>(ob.anchor.y) - y) <= kDriftSlack;
-        }
-        if (onCourse) {
+        if (last && onCourse(ob, *last)) {
             ob.anchor = last->anchor;
             ob.anchorStep = last->anchorStep;
         } else if (!last && -ob.step.x >= kRobustMargin) {
@@ -313,18 +344,35 @@ void AutoPlayer::planScene(const GameScene& game) {
         }
     }
     _lastObstacles = _obstacles;
+}
 
-    // Which obstacles can be in the character's column in each frame (a
-    // check in frame k looks at a moment in (k, k + 1]).
+// True when the obstacle is `last` a whole number of frames on, drifting as
+// it did and within kDriftSlack of where that drift takes it.
+bool AutoPlayer::onCourse(const Obstacle& ob, const Obstacle& last) const {
+    if (last.shapeCount != ob.shapeCount ||
+        std::bit_cast<uint32_t>(last.rotation) != std::bit_cast<uint32_t>(ob.rotation) ||
+        std::bit_cast<uint64_t>(last.step) != std::bit_cast<uint64_t>(ob.step) ||
+        (_originStep - last.anchorStep) % static_cast<uint64_t>(_subSteps) != 0)
+        return false;
+    const double frames =
+        static_cast<double>((_originStep - last.anchorStep) / static_cast<uint64_t>(_subSteps));
+    const double x = static_cast<double>(last.anchor.x) + static_cast<double>(ob.step.x) * frames;
+    const double y = static_cast<double>(last.anchor.y) + static_cast<double>(ob.step.y) * frames;
+    return std::abs(static_cast<double>(ob.anchor.x) - x) <= kDriftSlack &&
+           std::abs(static_cast<double>(ob.anchor.y) - y) <= kDriftSlack;
+}
+
+// Which obstacles can be in the character's column in each frame (a
+// check in frame k looks at a moment in (k, k + 1]).
+void AutoPlayer::markNearFrames() {
     _near.assign(static_cast<size_t>(_horizon), 0);
     _nearAll = !_o.shortcuts || _obstacles.size() > 64;
-    if (!_nearAll) {
-        for (size_t i = 0; i < _obstacles.size(); ++i) {
-            const Obstacle& ob = _obstacles[i];
-            const int from = std::max(0, ob.firstFrame - 1);
-            const int to = std::min(_horizon - 1, ob.lastFrame);
-            for (int k = from; k <= to; ++k) _near[static_cast<size_t>(k)] |= uint64_t{1} << i;
-        }
+    if (_nearAll) return;
+    for (size_t i = 0; i < _obstacles.size(); ++i) {
+        const Obstacle& ob = _obstacles[i];
+        const int from = std::max(0, ob.firstFrame - 1);
+        const int to = std::min(_horizon - 1, ob.lastFrame);
+        for (int k = from; k <= to; ++k) _near[static_cast<size_t>(k)] |= uint64_t{1} << i;
     }
 }
 
@@ -523,57 +571,78 @@ int AutoPlayer::followPath(const Ball& root) {
     bool joined = false, onPath = false;  // onPath: `ball` is not kept up, the path's frames say it
     for (int k = 0; k + 1 < _horizon; ++k) {
         PathFrame& slot = pathAt(k);
-        const float frame = static_cast<float>(k);
-        const bool fresh = k >= _freshFrom;
         joined = joined || ball.same(slot.start);
-        if (joined && !fresh) {
+        if (joined && k < _freshFrom) {
             onPath = true;
-            if (slot.robust == everyCheck) continue;
-            const uint64_t near = nearAt(k);
-            if (near != 0)
-                for (size_t i = 0; i < _checkFraction.size(); ++i)
-                    if (!((slot.robust >> i) & 1u) &&
-                        touches(frame + _checkFraction[i], slot.checkY[i], near))
-                        return k;
+            // Most frames of the kept path passed every check with room
+            // to spare.
+            if (slot.robust != everyCheck && !narrowChecksHold(k, slot)) return k;
             continue;
         }
         if (onPath) {
             ball = slot.start;
             onPath = false;
         }
-        const PathFrame last = slot;
-        slot.start = ball;
-        slot.robust = 0;
-        if (last.tap) {
-            if (ball.jumps >= 3) return k;
-            ball.vy = _jumpSpeed;
-            ++ball.jumps;
-        }
-        // Off the kept path the character is at a start no plan has seen
-        // (the world's motion rounds apart from the plan's): worked out
-        // here, not kept.
-        const Flight fl = joined || resting(ball) ? flight(ball.y, ball.vy) : fly(ball.y, ball.vy);
-        const uint64_t near = nearAt(k);
-        for (size_t i = 0; i < _checkFraction.size(); ++i) {
-            const float f = frame + _checkFraction[i], y = fl.checkY[i];
-            const auto bit = static_cast<uint8_t>(1u << i);
-            if (!fresh && (last.robust & bit) && std::abs(y - last.checkY[i]) <= kFollowSlack) {
-                slot.robust |= bit;
-                slot.checkY[i] = last.checkY[i];  // the height the margin was found at
-                continue;
-            }
-            slot.checkY[i] = y;
-            if (clearByMargin(f, y))
-                slot.robust |= bit;
-            else if (near != 0 && touches(f, y, near))
-                return k;
-        }
-        ball.y = fl.y;
-        ball.vy = fl.vy;
-        if (fl.landed) ball.jumps = 0;
+        if (!reflyFrame(k, joined, &ball, &slot)) return k;
     }
-    if (onPath) ball = _pathEnd;
-    // The frame the kept path did not reach: waiting first, as the search.
+    return finishPath(onPath ? _pathEnd : ball);
+}
+
+// Frame k of the kept path with the character on it: the checks it passed
+// narrowly, looked at again. This and reflyFrame run for most frames of the
+// path in followPath's loop, where they are inlined (a call a frame costs
+// more than some of the frames' work).
+[[gnu::always_inline]] inline bool AutoPlayer::narrowChecksHold(int k, const PathFrame& slot) const {
+    const uint64_t near = nearAt(k);
+    if (near == 0) return true;
+    const float frame = static_cast<float>(k);
+    for (size_t i = 0; i < _checkFraction.size(); ++i)
+        if (!((slot.robust >> i) & 1u) && touches(frame + _checkFraction[i], slot.checkY[i], near))
+            return false;
+    return true;
+}
+
+// Frame k of the kept path flown afresh from `ball`, tapping where the path
+// taps, and rewritten in its place; false when it touches an obstacle.
+[[gnu::always_inline]] inline bool AutoPlayer::reflyFrame(int k, bool joined, Ball* ball, PathFrame* slot) {
+    const float frame = static_cast<float>(k);
+    const bool fresh = k >= _freshFrom;
+    const PathFrame last = *slot;
+    slot->start = *ball;
+    slot->robust = 0;
+    if (last.tap) {
+        if (ball->jumps >= 3) return false;
+        ball->vy = _jumpSpeed;
+        ++ball->jumps;
+    }
+    // Off the kept path the character is at a start no plan has seen
+    // (the world's motion rounds apart from the plan's): worked out
+    // here, not kept.
+    const Flight fl = joined || resting(*ball) ? flight(ball->y, ball->vy) : fly(ball->y, ball->vy);
+    const uint64_t near = nearAt(k);
+    for (size_t i = 0; i < _checkFraction.size(); ++i) {
+        const float f = frame + _checkFraction[i], y = fl.checkY[i];
+        const auto bit = static_cast<uint8_t>(1u << i);
+        if (!fresh && (last.robust & bit) && std::abs(y - last.checkY[i]) <= kFollowSlack) {
+            slot->robust |= bit;
+            slot->checkY[i] = last.checkY[i];  // the height the margin was found at
+            continue;
+        }
+        slot->checkY[i] = y;
+        if (clearByMargin(f, y))
+            slot->robust |= bit;
+        else if (near != 0 && touches(f, y, near))
+            return false;
+    }
+    ball->y = fl.y;
+    ball->vy = fl.vy;
+    if (fl.landed) ball->jumps = 0;
+    return true;
+}
+
+// The frame the kept path did not reach, from `ball`: waiting first, as the
+// search. The horizon when it holds (the path is kept), else its frame.
+int AutoPlayer::finishPath(const Ball& ball) {
     PathFrame& end = pathAt(_horizon - 1);
     Ball after = ball;
     if (!walkFrame(_horizon - 1, &after, false, &end)) {
@@ -789,17 +858,25 @@ bool AutoPlayer::shouldTap(const GameScene& game) {
         return false;
     }
     // The path kept from the last frame, if it still holds, says what the
-    // search would find: a safe path that waits now, or one that taps now
-    // (then only the search can tell whether waiting is safe too).
+    // search would find: a safe path that waits now, or one that taps now.
     const int verified = follows ? followPath(ball) : 0;
-    if (verified == _horizon || (verified > 0 && mendPath(ball, verified))) {
-        if (!pathAt(0).tap) return false;
-        _budget = kBudget;
-        int reached = 0;
-        if (!survives(0, ball, false, &reached)) return true;
-        keepFoundPath(ball);
-        return false;
-    }
+    if (verified == _horizon || (verified > 0 && mendPath(ball, verified))) return tapOnKeptPath(ball);
+    return searchTap(ball);
+}
+
+// The kept path holds from `ball`. When it waits now, so does the bot; when
+// it taps now, only the search can tell whether waiting is safe too.
+bool AutoPlayer::tapOnKeptPath(const Ball& ball) {
+    if (!pathAt(0).tap) return false;
+    _budget = kBudget;
+    int reached = 0;
+    if (!survives(0, ball, false, &reached)) return true;
+    keepFoundPath(ball);
+    return false;
+}
+
+// No kept path holds: the search from `ball`, waiting first, then tapping.
+bool AutoPlayer::searchTap(const Ball& ball) {
     _pathKept = false;
     _budget = kBudget;
     int reachedWaiting = 0, reachedTapping = 0;

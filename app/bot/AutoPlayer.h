@@ -40,8 +40,10 @@
 #include "game/gameplay/GameScene.h"
 
 namespace engine {
+class Node;
+class PhysicsBody;
 class Scene;
-}
+}  // namespace engine
 
 class AutoPlayer {
 public:
@@ -209,6 +211,9 @@ private:
     // The kept path, a frame on, from `root`: the frames of it that hold
     // (the horizon: all, and it becomes the kept path).
     int followPath(const Ball& root);
+    bool narrowChecksHold(int k, const PathFrame& slot) const;
+    bool reflyFrame(int k, bool joined, Ball* ball, PathFrame* slot);
+    int finishPath(const Ball& ball);
     bool mendPath(const Ball& root, int verified);
     // Keeps the path the search found from `root` (its taps in _found).
     void keepFoundPath(const Ball& root);
@@ -232,7 +237,22 @@ private:
     int firstRestingHit(int k);
     bool restOneFrame(bool clear, Ball* ball) const;
     FailedKey key(int k, const Ball& ball, bool tapNow) const;
+    // Reads the scene for a plan: the steps below, in this order.
     void planScene(const GameScene& game);
+    void readMotion(const GameScene& game);
+    void dropStaleState(const GameScene& game);
+    void readObstacles(const GameScene& game);
+    Obstacle readObstacle(const engine::Node& node, const engine::PhysicsBody& body, float* minX,
+                          float* maxX);
+    void placeShapes(const engine::PhysicsBody& body, Obstacle* ob, float* minX, float* maxX);
+    bool reachesColumn(Obstacle* ob, float minX, float maxX) const;
+    void matchLastObstacles();
+    bool onCourse(const Obstacle& ob, const Obstacle& last) const;
+    void markNearFrames();
+    // The choice of a frame with something to clear: from the kept path
+    // when it holds, else from a search.
+    bool tapOnKeptPath(const Ball& ball);
+    bool searchTap(const Ball& ball);
     void startOfRun();
 
     Options _o;
