@@ -138,7 +138,10 @@ TEST_F(NoneModeTest, TexturesDecodeOnFirstUse) {
 // Decoded ahead on the background thread: the same pixels and opacity as a
 // decode on the spot, the same blank picture for a file whose data is cut
 // short, and pictures dropped or replaced before their turn come to no harm.
-TEST_F(NoneModeTest, TexturesDecodeAheadToTheSamePixels) {
+// (A suite of its own: the ThreadSanitizer pass runs the *Threaded suites.)
+class NoneModeThreaded : public NoneModeTest {};
+
+TEST_F(NoneModeThreaded, TexturesDecodeAheadToTheSamePixels) {
     ASSERT_TRUE(render_test::writePng(tmp.file("pattern.png"), 4, 3, pattern));
     ASSERT_TRUE(render_test::writeSolidPng(tmp.file("solid.png"), 64, 48, Color4B(9, 8, 7, 255)));
     std::string bytes;
