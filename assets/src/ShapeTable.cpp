@@ -15,7 +15,7 @@ constexpr double kMargin = 2.0;  // transparent border around every shape
 // blocks and pillars are one-column stacks. `divisor` is the launch height
 // divisor the game uses for that obstacle; it decides how much transparent
 // room goes above or below the blocks (see Stage.h).
-struct StackSpec {
+struct StackShape {
     const char* name;
     const char* columns;
     double block;
@@ -23,7 +23,7 @@ struct StackSpec {
     uint32_t colour;
 };
 
-constexpr StackSpec kStacks[] = {
+constexpr StackShape kStacks[] = {
     {"small", "1", 46, 1.55, 0xFF6B6B},       {"medsmall", "1", 60, 1.52, 0xFF9F43},
     {"medium", "2", 60, 1.43, 0xFFC93C},      {"large", "3", 60, 1.33, 0x2ED47A},
     {"234", "234", 60, 1.22, 0x4D96FF},       {"121", "121", 60, 1.36, 0xA66BFF},
@@ -33,7 +33,7 @@ constexpr StackSpec kStacks[] = {
     {"33", "33", 60, 1.28, 0xD980FA},
 };
 
-ShapeDef makeStack(const StackSpec& stack) {
+ShapeDef makeStack(const StackShape& stack) {
     ShapeDef s;
     s.name = stack.name;
     s.kind = ShapeKind::Stack;

@@ -25,7 +25,7 @@ using scenetag::kKey;
 using scenetag::kObstacle;
 using scenetag::kRingBack;
 
-const ObstacleLauncher::Spec kSpecs[ObstacleLauncher::kTypes] = {
+const ObstacleLauncher::LaunchKind kLaunchKinds[ObstacleLauncher::kTypes] = {
     {"small.png", "small", kObstacle, 0, 1.55f, 0.7f, true},
     {"medsmall.png", "medsmall", kObstacle, 0, 1.52f, 0.5f, false},
     {"medium.png", "medium", kObstacle, 0, 1.43f, 1.2f, false},
@@ -46,7 +46,8 @@ const ObstacleLauncher::Spec kSpecs[ObstacleLauncher::kTypes] = {
     {"menuKey.png", "menuKey", kKey, 0, 1.55f, 0.5f, false},
 };
 // Behind the character.
-const ObstacleLauncher::Spec kRingBackSpec = {"ringback.png", "ringback", kRingBack, 19, 1.28f, 1.25f, false};
+const ObstacleLauncher::LaunchKind kRingBackKind = {"ringback.png", "ringback", kRingBack, 19,
+                                                    1.28f,          1.25f,      false};
 
 // The type's slot: 14 and 15 share the coin's.
 int slotOf(int type) { return type == 15 ? ObstacleLauncher::kTypeCoin : type; }
@@ -64,9 +65,11 @@ void setUpLaunchedBody(engine::PhysicsBody* body) {
 
 }  // namespace
 
-const ObstacleLauncher::Spec& ObstacleLauncher::spec(int type) { return kSpecs[isType(type) ? type : 0]; }
+const ObstacleLauncher::LaunchKind& ObstacleLauncher::launchKind(int type) {
+    return kLaunchKinds[isType(type) ? type : 0];
+}
 
-const ObstacleLauncher::Spec& ObstacleLauncher::ringBackSpec() { return kRingBackSpec; }
+const ObstacleLauncher::LaunchKind& ObstacleLauncher::ringBackKind() { return kRingBackKind; }
 
 float ObstacleLauncher::heightOffsetForDevice(int device) {
     switch (device) {
@@ -80,7 +83,7 @@ float ObstacleLauncher::heightOffsetForDevice(int device) {
 }
 
 ObstacleLauncher::Next ObstacleLauncher::nextAfter(int type) {
-    const Spec& entry = spec(type);
+    const LaunchKind& entry = launchKind(type);
     return {entry.next, entry.repeating};
 }
 
@@ -129,7 +132,7 @@ bool ObstacleLauncher::attachBody(engine::Node* node, const char* bodyName) {
 
 bool ObstacleLauncher::launch(int type) {
     if (!isType(type) || !_field) return false;
-    const Spec& entry = spec(type);
+    const LaunchKind& entry = launchKind(type);
     auto node = engine::Sprite::create(entry.picture);
     if (!node) {
         engine::log::warn(kTag, "no picture \"%s\": not launched", entry.picture);
@@ -150,13 +153,13 @@ bool ObstacleLauncher::launch(int type) {
     // keeps tag 0 and it takes part in no contact rule.
     RefPtr<engine::Sprite> back;
     if (type == kTypeRing) {
-        back = engine::Sprite::create(kRingBackSpec.picture);
+        back = engine::Sprite::create(kRingBackKind.picture);
         if (back) {
-            back->setTag(kRingBackSpec.tag);
+            back->setTag(kRingBackKind.tag);
             back->setName(name);
             back->setPosition(x, y);
-            _field->addChild(back, kRingBackSpec.z);
-            if (!attachBody(back, kRingBackSpec.body)) {
+            _field->addChild(back, kRingBackKind.z);
+            if (!attachBody(back, kRingBackKind.body)) {
                 back->removeFromParent();
                 back.reset();
             }

@@ -31,7 +31,7 @@ public:
     static constexpr int kTypeKey = 16;
     static constexpr int kTypes = 17;
 
-    struct Spec {
+    struct LaunchKind {
         const char* picture;
         const char* body;  // the body's name in the body cache
         int tag;
@@ -42,9 +42,9 @@ public:
     };
     // One entry per launch type 0..16 (13: the ring's front half; 14/15: coin);
     // any other type reads as 0.
-    static const Spec& spec(int type);
+    static const LaunchKind& launchKind(int type);
     // The ring's back half, launched with the front at the same point.
-    static const Spec& ringBackSpec();
+    static const LaunchKind& ringBackKind();
     // Added to every start height: 83 / 124.36 / 91.14 for device class
     // 0 / 1 / 2 (any other class: class 2's).
     static float heightOffsetForDevice(int device);

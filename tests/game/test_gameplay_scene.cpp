@@ -118,7 +118,7 @@ TEST_F(GameplayTest, DeviceOffsets) {
         int type = game->getObstacleType();
         auto* node = game->getObstacleNode(type);
         ASSERT_NE(node, nullptr);
-        EXPECT_FLOAT_EQ(node->getPositionY(), h / ObstacleLauncher::spec(type).div + c.launch);
+        EXPECT_FLOAT_EQ(node->getPositionY(), h / ObstacleLauncher::launchKind(type).div + c.launch);
         scene.reset();
     }
 }

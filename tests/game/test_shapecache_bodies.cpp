@@ -28,8 +28,8 @@ std::string fixture(const std::string& name) {
 std::vector<std::pair<std::string, std::string>> launchedBodiesAndPictures() {
     std::vector<std::pair<std::string, std::string>> out;
     for (int type = 0; type < ObstacleLauncher::kTypes; ++type)
-        out.emplace_back(ObstacleLauncher::spec(type).body, ObstacleLauncher::spec(type).picture);
-    out.emplace_back(ObstacleLauncher::ringBackSpec().body, ObstacleLauncher::ringBackSpec().picture);
+        out.emplace_back(ObstacleLauncher::launchKind(type).body, ObstacleLauncher::launchKind(type).picture);
+    out.emplace_back(ObstacleLauncher::ringBackKind().body, ObstacleLauncher::ringBackKind().picture);
     return out;
 }
 
