@@ -522,11 +522,7 @@ bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
     out->start = *ball;
     out->tap = tap;
     out->robust = 0;
-    if (tap) {
-        if (ball->jumps >= 3) return false;
-        ball->vy = _jumpSpeed;
-        ++ball->jumps;
-    }
+    if (tap && !ball->jump(_jumpSpeed)) return false;
     const Flight& fl = flight(ball->y, ball->vy);
     const float frame = static_cast<float>(k);
     const uint64_t near = nearAt(k);
@@ -538,9 +534,7 @@ bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
         else if (near != 0 && touches(f, y, near))
             return false;
     }
-    ball->y = fl.y;
-    ball->vy = fl.vy;
-    if (fl.landed) ball->jumps = 0;
+    settle(ball, fl);
     return true;
 }
 
@@ -610,11 +604,7 @@ int AutoPlayer::followPath(const Ball& root) {
     const PathFrame last = *slot;
     slot->start = *ball;
     slot->robust = 0;
-    if (last.tap) {
-        if (ball->jumps >= 3) return false;
-        ball->vy = _jumpSpeed;
-        ++ball->jumps;
-    }
+    if (last.tap && !ball->jump(_jumpSpeed)) return false;
     // Off the kept path the character is at a start no plan has seen
     // (the world's motion rounds apart from the plan's): worked out
     // here, not kept.
@@ -634,9 +624,7 @@ int AutoPlayer::followPath(const Ball& root) {
         else if (near != 0 && touches(f, y, near))
             return false;
     }
-    ball->y = fl.y;
-    ball->vy = fl.vy;
-    if (fl.landed) ball->jumps = 0;
+    settle(ball, fl);
     return true;
 }
 
@@ -682,9 +670,7 @@ bool AutoPlayer::advance(int k, Ball* ball) {
     if (near != 0)
         for (size_t i = 0; i < _checkFraction.size(); ++i)
             if (touches(frame + _checkFraction[i], fl.checkY[i], near)) return false;
-    ball->y = fl.y;
-    ball->vy = fl.vy;
-    if (fl.landed) ball->jumps = 0;
+    settle(ball, fl);
     return true;
 }
 
@@ -710,10 +696,7 @@ bool AutoPlayer::survives(int k, Ball ball, bool tapNow, int* reached) {
     const int before = *reached;
     *reached = k;
     bool ok = false;
-    if (tapNow && ball.jumps < 3) {
-        ball.vy = _jumpSpeed;
-        ++ball.jumps;
-    }
+    if (tapNow) ball.jump(_jumpSpeed);  // past three jumps, a tap does nothing
     // Waiting on the ground to the horizon is the first path the search
     // below takes from here: when nothing reaches the character there, it
     // holds, and the search would have spent one step of its budget a frame.

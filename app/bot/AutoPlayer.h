@@ -135,6 +135,13 @@ private:
     struct Ball {
         float y = 0, vy = 0;
         int jumps = 0;
+        // A tap: the jump starts at `speed`, unless all three are used.
+        bool jump(float speed) {
+            if (jumps >= 3) return false;
+            vy = speed;
+            ++jumps;
+            return true;
+        }
         bool same(const Ball& o) const {
             return std::bit_cast<uint32_t>(y) == std::bit_cast<uint32_t>(o.y) &&
                    std::bit_cast<uint32_t>(vy) == std::bit_cast<uint32_t>(o.vy) && jumps == o.jumps;
@@ -195,6 +202,13 @@ private:
         bool landed = false;
         bool valid = false;
     };
+    // Where a frame's flight leaves the character: its height and speed,
+    // and its jumps given back when it landed.
+    static void settle(Ball* ball, const Flight& fl) {
+        ball->y = fl.y;
+        ball->vy = fl.vy;
+        if (fl.landed) ball->jumps = 0;
+    }
 
     // One frame of a safe path: the character entering it, whether it taps
     // then, and its checks' heights; bit i of `robust`: check i cleared
