@@ -183,7 +183,7 @@ private:
             say("%s", contentError.c_str());
             return 1;
         }
-        return 0;
+        return finishDisplay();
     }
 
     // The scenario, if any: its leading `size` steps decide the window size.
@@ -261,6 +261,9 @@ private:
         engineOptions->display.width = width;
         engineOptions->display.height = height;
         engineOptions->display.vsync = true;
+        // Offscreen, the GL driver loads on a thread of its own while the
+        // host and the content start (finishDisplay() waits for it).
+        engineOptions->display.openInBackground = _o.render == engine::RenderMode::Offscreen;
         engineOptions->designSize = {gameconfig::kDesignWidth, gameconfig::kDesignHeight};
         engineOptions->frameInterval = kHeadlessFrame;
         std::string why;
@@ -273,6 +276,14 @@ private:
         }
         _display = engine::Engine::display();
         return 0;
+    }
+
+    // The display opening in the background, before the first frame.
+    int finishDisplay() {
+        std::string why;
+        if (engine::Engine::finishDisplay(&why)) return 0;
+        say("cannot start %s rendering: %s", engine::renderModeName(_o.render), why.c_str());
+        return 1;
     }
 
     // The trace, opened once the engine's clock is reset (so that its times

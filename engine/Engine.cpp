@@ -64,7 +64,8 @@ bool Engine::start(const EngineOptions& o, std::string* why) {
     else
         director->setDesignResolutionSize(static_cast<float>(pw), static_cast<float>(ph));
     director->setAnimationInterval(o.frameInterval);
-    director->setRenderer(gDisplay->renderer());
+    // A display still opening gets to the director in finishDisplay().
+    if (!gDisplay->isOpening()) director->setRenderer(gDisplay->renderer());
 
     // Caches. Headless, pictures are read to their size and decoded only
     // when something asks for their pixels: never in `none` mode, at the
@@ -91,7 +92,21 @@ bool Engine::start(const EngineOptions& o, std::string* why) {
     return true;
 }
 
+bool Engine::finishDisplay(std::string* why) {
+    if (!gDisplay || !gDisplay->isOpening()) return true;
+    std::string error;
+    if (!gDisplay->finishOpening(&error)) {
+        if (why) *why = error;
+        return false;
+    }
+    Director::getInstance()->setRenderer(gDisplay->renderer());
+    return true;
+}
+
 void Engine::stop() {
+    // A display still opening owns its context (and compiles the default
+    // program) on its own thread until it is joined.
+    if (gDisplay) gDisplay->finishOpening();
     // Scenes first: they hold textures, sounds and timers.
     if (Director* director = Director::peek()) director->setRenderer(nullptr);
     Director::destroyInstance();

@@ -62,6 +62,13 @@ public:
     // False with a one-line reason when the display cannot be made; nothing
     // is left half started then.
     static bool start(const EngineOptions& options, std::string* why = nullptr);
+    // With display.openInBackground (offscreen), start() leaves the display
+    // opening on a thread of its own, and the director has no renderer yet:
+    // this waits for the display and gives the director its renderer. Call
+    // it before the first frame, after what needs no GL. False with a
+    // one-line reason when the display could not be opened (stop() is then
+    // still to be called). True at once otherwise.
+    static bool finishDisplay(std::string* why = nullptr);
     // Safe to call when not started, and twice.
     static void stop();
     static bool isRunning();

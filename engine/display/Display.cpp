@@ -11,9 +11,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "engine/base/Log.h"
+#include "engine/render/GLProgram.h"
 #include "engine/render/Image.h"
+#include "engine/render/internal/GLContext.h"
 #include "engine/render/internal/GLRenderer.h"
 
 namespace engine {
@@ -62,6 +66,10 @@ struct Display::Impl {
     SDL_Keycode tapKey = SDLK_UNKNOWN;  // Space or Enter held as a tap at the centre
     bool minimized = false;
     bool vsync = false;
+    // Opening in the background: the thread owns everything above (the EGL
+    // handles, renderer, source, glName) until finishOpening() joins it.
+    std::thread opener;
+    std::string openError;  // set by the opener when it failed
 
     ~Impl();
     void closeSdl();
@@ -70,10 +78,13 @@ struct Display::Impl {
     bool openEgl(std::string* why);
     bool openWindow(const DisplayOptions& o, std::string* why);
     bool makeRenderer(int w, int h, std::string* why);
+    void openOnThisThread(const DisplayOptions& o, GLProgram* program);
+    bool finishOpening(std::string* why);
     void drawableSize(int* w, int* h) const;
 };
 
 Display::Impl::~Impl() {
+    finishOpening(nullptr);
     renderer.reset();
     closeSdl();
     closeEgl();
@@ -135,22 +146,22 @@ bool initVideo(const char* driver, std::string* why) {
 // each new display would load (and initialise) the driver again, and what
 // the driver keeps in its globals would look leaked to leak checkers.
 void pinGLDrivers() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    dl_iterate_phdr(
-        [](struct dl_phdr_info* info, size_t, void*) -> int {
-            const char* name = info->dlpi_name;
-            if (!name || !*name) return 0;
-            if (std::strstr(name, "/dri/") || std::strstr(name, "libEGL_mesa") ||
-                std::strstr(name, "libgallium") || std::strstr(name, "libglapi") ||
-                std::strstr(name, "libLLVM")) {
-                // RTLD_NOLOAD: only ever takes what is already loaded.
-                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            }
-            return 0;
-        },
-        nullptr);
+    static std::once_flag done;
+    std::call_once(done, [] {
+        dl_iterate_phdr(
+            [](struct dl_phdr_info* info, size_t, void*) -> int {
+                const char* name = info->dlpi_name;
+                if (!name || !*name) return 0;
+                if (std::strstr(name, "/dri/") || std::strstr(name, "libEGL_mesa") ||
+                    std::strstr(name, "libgallium") || std::strstr(name, "libglapi") ||
+                    std::strstr(name, "libLLVM")) {
+                    // RTLD_NOLOAD: only ever takes what is already loaded.
+                    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                }
+                return 0;
+            },
+            nullptr);
+    });
 }
 
 bool hasEglClientExtension(const char* name) {
@@ -323,6 +334,61 @@ bool Display::Impl::makeRenderer(int w, int h, std::string* why) {
     return true;
 }
 
+// The opener thread: the driver, the context, the framebuffer and the
+// default program, then the context is let go so that another thread can
+// make it current. Writes only what finishOpening() reads after the join.
+void Display::Impl::openOnThisThread(const DisplayOptions& o, GLProgram* program) {
+    std::string why;
+    if (!openEgl(&why)) {
+        openError = "no offscreen GL: " + why;
+        eglReleaseThread();
+        return;
+    }
+    pinGLDrivers();
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    glName = name ? name : "";
+    renderer = GLRenderer::create(o.width, o.height, &why);
+    if (!renderer) {
+        openError = "offscreen framebuffer: " + why;
+        closeEgl();
+        eglReleaseThread();
+        return;
+    }
+    // llvmpipe compiles a program's code when it links: here, in the shadow
+    // of what the caller does meanwhile, rather than in the first frame.
+    if (program) program->prepare();
+    eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    glcontext::setCurrent(0);
+    eglReleaseThread();
+}
+
+bool Display::Impl::finishOpening(std::string* why) {
+    if (!opener.joinable()) {
+        if (!openError.empty() && why) *why = openError;
+        return openError.empty();
+    }
+    opener.join();
+    if (!renderer) {
+        if (why) *why = openError;
+        log::warn("render", "display: %s", openError.c_str());
+        return false;
+    }
+    if (!eglMakeCurrent(eglDisplay, eglSurface, eglSurface, eglContext)) {
+        openError = "cannot make the EGL context current";
+        if (why) *why = openError;
+        log::warn("render", "display: %s", openError.c_str());
+        renderer.reset();
+        closeEgl();
+        return false;
+    }
+    glcontext::setCurrent(renderer->contextId());
+    pixelWidth = renderer->framebufferWidth();
+    pixelHeight = renderer->framebufferHeight();
+    log::info("render", "display %s %dx%d (%s, %s)", renderModeName(mode), pixelWidth, pixelHeight,
+              source.c_str(), glName.c_str());
+    return true;
+}
+
 std::unique_ptr<Display> Display::create(const DisplayOptions& o, std::string* error) {
     auto fail = [error](const std::string& why) -> std::unique_ptr<Display> {
         if (error) *error = why;
@@ -340,6 +406,16 @@ std::unique_ptr<Display> Display::create(const DisplayOptions& o, std::string* e
             impl->pixelHeight = o.height;
             break;
         case RenderMode::Offscreen: {
+            if (o.openInBackground) {
+                // The sizes the framebuffer will have; the default program
+                // made here, so that only its compile runs on the opener.
+                impl->pixelWidth = o.width;
+                impl->pixelHeight = o.height;
+                GLProgram* program = GLProgram::defaultProgram();
+                Impl* d = impl.get();
+                impl->opener = std::thread([d, o, program] { d->openOnThisThread(o, program); });
+                return std::unique_ptr<Display>(new Display(std::move(impl)));
+            }
             // TRIHOP_OFFSCREEN_GL=egl skips SDL and goes to EGL directly.
             const char* force = std::getenv("TRIHOP_OFFSCREEN_GL");
             bool direct = force && std::strcmp(force, "egl") == 0;
@@ -374,11 +450,22 @@ Display::Display(std::unique_ptr<Impl> impl) : _impl(std::move(impl)) {}
 Display::~Display() = default;
 
 RenderMode Display::mode() const { return _impl->mode; }
-Renderer* Display::renderer() { return _impl->renderer.get(); }
+bool Display::finishOpening(std::string* why) { return _impl->finishOpening(why); }
+bool Display::isOpening() const { return _impl->opener.joinable(); }
+Renderer* Display::renderer() {
+    _impl->finishOpening(nullptr);
+    return _impl->renderer.get();
+}
 int Display::pixelWidth() const { return _impl->pixelWidth; }
 int Display::pixelHeight() const { return _impl->pixelHeight; }
-const std::string& Display::contextSource() const { return _impl->source; }
-const std::string& Display::glRendererName() const { return _impl->glName; }
+const std::string& Display::contextSource() const {
+    _impl->finishOpening(nullptr);
+    return _impl->source;
+}
+const std::string& Display::glRendererName() const {
+    _impl->finishOpening(nullptr);
+    return _impl->glName;
+}
 bool Display::vsyncRequested() const { return _impl->vsync; }
 
 namespace {
@@ -525,6 +612,7 @@ std::vector<InputEvent> Display::pollEvents() {
 
 bool Display::makeCurrent() {
     Impl& d = *_impl;
+    if (!d.finishOpening(nullptr)) return false;
     if (d.sdlContext) return SDL_GL_MakeCurrent(d.window, d.sdlContext) == 0;
     if (d.eglContext != EGL_NO_CONTEXT)
         return eglMakeCurrent(d.eglDisplay, d.eglSurface, d.eglSurface, d.eglContext) == EGL_TRUE;
@@ -533,6 +621,7 @@ bool Display::makeCurrent() {
 
 void Display::present() {
     Impl& d = *_impl;
+    d.finishOpening(nullptr);
     if (!d.renderer) return;
     if (d.mode == RenderMode::Window) {
         SDL_GL_SwapWindow(d.window);
@@ -543,6 +632,7 @@ void Display::present() {
 
 bool Display::screenshot(const std::string& pngPath) {
     Impl& d = *_impl;
+    d.finishOpening(nullptr);
     if (!d.renderer) {
         log::warn("render", "screenshot %s: no GL in render mode none", pngPath.c_str());
         return false;
@@ -564,6 +654,7 @@ void Display::resize(int width, int height) {
             d.pixelHeight = height;
             break;
         case RenderMode::Offscreen:
+            if (!d.finishOpening(nullptr) || !d.renderer) break;
             if (d.renderer->resize(width, height)) {
                 d.pixelWidth = width;
                 d.pixelHeight = height;

@@ -26,6 +26,15 @@
 // the director (setRenderer(nullptr)). Textures and programs outlive it and
 // are uploaded again into the next one. TRIHOP_OFFSCREEN_GL=egl makes the
 // offscreen mode skip SDL and take its context from EGL directly.
+//
+// Offscreen, the display can also open on a thread of its own
+// (DisplayOptions::openInBackground): create() answers at once and the
+// driver loads, the context is made and the default program is compiled
+// while the caller goes on with what needs no GL. finishOpening() waits
+// for it and makes the context current on the calling thread; every call
+// that needs the context (renderer(), present(), screenshot(), resize(),
+// makeCurrent()) waits first. That display takes its context from EGL
+// directly (SDL's video belongs to the main thread).
 
 #include <memory>
 #include <string>
@@ -47,6 +56,8 @@ struct DisplayOptions {
     int height = 1334;
     std::string title = "trihop";
     bool vsync = true;
+    // Offscreen only: open the GL context on a thread of its own (see above).
+    bool openInBackground = false;
 };
 
 struct InputEvent {
@@ -74,7 +85,15 @@ public:
     ~Display();
 
     RenderMode mode() const;
-    // Null in None mode.
+    // A display opening in the background: waits until it is open and makes
+    // its context current on the calling thread (which from then on owns
+    // it). False, with the reason in *why, when it could not be opened; the
+    // display then draws nothing (renderer() is null). True at once for any
+    // other display, and on every later call.
+    bool finishOpening(std::string* why = nullptr);
+    // Still opening in the background (finishOpening() not called yet).
+    bool isOpening() const;
+    // Null in None mode, and when a display opening in the background failed.
     Renderer* renderer();
     // Window mode: the SDL events since the last call. Other modes: empty.
     std::vector<InputEvent> pollEvents();

@@ -61,6 +61,12 @@ public:
     // GL side, used by the renderer: makes the program current in the current
     // context, compiling it first when needed. False when it cannot.
     bool use();
+    // Compiles and links the program in the calling thread's current
+    // context when it is not yet, without making it current: a display
+    // opening on a thread of its own does this for the default program
+    // before the context is handed over. False when it cannot. Any thread
+    // with a context current, while no other thread uses this program.
+    bool prepare() { return compile(); }
     // The location of a uniform in the current context's program (-1: none).
     int uniformLocation(const std::string& name);
     // The last compile or link error ("" when none).

@@ -1,7 +1,10 @@
 #pragma once
-// Which GL context is current, as a number that is never reused, so that
-// textures and programs can tell whether their GL objects belong to it.
-// 0: no context (render mode `none`, or before a display exists).
+// Which GL context is current on the calling thread, as a number that is
+// never reused, so that textures and programs can tell whether their GL
+// objects belong to it. 0: no context (render mode `none`, before a display
+// exists, or on a thread the context is not current on). Like GL's own
+// current context it is per thread: a display opening its context on a
+// thread of its own hands it to the main thread with the context.
 
 #include <cstdint>
 
@@ -9,7 +12,7 @@ namespace engine::glcontext {
 
 uint64_t current();
 void setCurrent(uint64_t id);
-// A fresh id for a new context.
+// A fresh id for a new context (any thread).
 uint64_t next();
 
 }  // namespace engine::glcontext
