@@ -357,6 +357,9 @@ void Display::Impl::openOnThisThread(const DisplayOptions& o, GLProgram* program
     // llvmpipe compiles a program's code when it links: here, in the shadow
     // of what the caller does meanwhile, rather than in the first frame.
     if (program) program->prepare();
+    // What this thread asked of the driver is done before another thread
+    // takes the context over (the framebuffer's first clear included).
+    glFinish();
     eglMakeCurrent(eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     glcontext::setCurrent(0);
     eglReleaseThread();
