@@ -185,6 +185,11 @@ void Texture::decode() const {
     if (!opacityKnown) findOpacity();
 }
 
+bool Texture::isOpaque() const {
+    if (_pending) decode();
+    return _opaque;
+}
+
 const std::vector<uint8_t>& Texture::getPixels() const {
     if (_pending) decode();
     return _pixels;

@@ -61,10 +61,11 @@ public:
     Color4B getPixel(int x, int y) const;
     // False while the pixels are still only in the file.
     bool isDecoded() const { return !_pending; }
-    // Every pixel's alpha is 255 (known once decoded; false before). The
-    // renderer draws such a picture with blending off where that gives the
-    // same pixels.
-    bool isOpaque() const { return !_pending && _opaque; }
+    // Every pixel's alpha is 255. The renderer draws such a picture with
+    // blending off where that gives the same pixels; it asks as it records
+    // a draw, so a picture still only in the file (or decoding in the
+    // background) is decoded now, as its draw would in this frame anyway.
+    bool isOpaque() const;
     // The file it came from ("" when made from pixels).
     const std::string& getPath() const { return _path; }
 

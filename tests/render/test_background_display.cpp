@@ -48,9 +48,8 @@ Shot drawScene(bool inBackground, const std::string& dir) {
     director->runWithScene(scene);
     scene->addChild(LayerColor::create(Color4B(20, 40, 200, 255), 80, 90));
     const std::string png = dir + "/half.png";
-    EXPECT_TRUE(render_test::writePng(png, 16, 16, [](int x, int) {
-        return Color4B(250, 120, 10, static_cast<uint8_t>(x * 16));
-    }));
+    EXPECT_TRUE(render_test::writePng(
+        png, 16, 16, [](int x, int) { return Color4B(250, 120, 10, static_cast<uint8_t>(x * 16)); }));
     auto picture = Sprite::create(png);
     picture->setPosition({60, 45});
     picture->setScale(3);

@@ -675,6 +675,42 @@ TEST_F(NoneModeTest, OpaquePicturesAreDrawnWithBlendingOff) {
     director->setRenderer(nullptr);
 }
 
+// Pictures read only to their size (decoded at their first draw, or in the
+// background meanwhile) are known opaque or not by the time their first
+// frame is recorded: the first frame is drawn with blending off as every
+// later one is.
+TEST_F(NoneModeThreaded, PicturesNotDecodedYetAreDrawnOpaqueInTheirFirstFrame) {
+    ASSERT_TRUE(render_test::writeSolidPng(tmp.file("solid.png"), 8, 8, Color4B(9, 8, 7, 255)));
+    ASSERT_TRUE(render_test::writeSolidPng(tmp.file("clear.png"), 8, 8, Color4B(9, 8, 7, 100)));
+    struct Case {
+        bool ahead;
+        const char* file;
+        BlendFunc drawn;
+    } cases[] = {{false, "solid.png", BlendFunc::disabled()},
+                 {true, "solid.png", BlendFunc::disabled()},
+                 {true, "clear.png", BlendFunc::alphaPremultiplied()}};
+    RecordingRenderer r;
+    director->setRenderer(&r);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file << (c.ahead ? " ahead" : " on first use"));
+        Texture::FileOptions o;
+        o.decodeOnFirstUse = true;
+        o.decodeAhead = c.ahead;
+        auto t = Texture::createWithFile(tmp.file(c.file), o);
+        ASSERT_TRUE(t);
+        ASSERT_FALSE(t->isDecoded());
+        auto sprite = Sprite::createWithTexture(t);
+        sprite->setPosition(10, 10);
+        scene->addChild(sprite);
+        r.draws.clear();
+        frames(1);
+        ASSERT_EQ(r.draws.size(), 1u);
+        EXPECT_EQ(r.draws[0].blend, c.drawn);
+        sprite->removeFromParent();
+    }
+    director->setRenderer(nullptr);
+}
+
 TEST_F(NoneModeTest, NoneDisplayHasNoRendererAndNoScreenshots) {
     DisplayOptions o;
     o.mode = RenderMode::None;
