@@ -27,6 +27,7 @@ struct Texture::AheadJob {
     bool opaque = false;  // every alpha of `pixels` is 255
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;
+    std::vector<uint8_t> premultiplied;  // of `pixels`, when not opaque
     std::string error;
 };
 
@@ -36,6 +37,19 @@ bool everyAlphaIs255(const std::vector<uint8_t>& rgba) {
     bool opaque = !rgba.empty();
     for (size_t i = 3; i < rgba.size() && opaque; i += 4) opaque = rgba[i] == 255;
     return opaque;
+}
+
+// Straight alpha to premultiplied, as textures go up to GL.
+std::vector<uint8_t> premultiply(const std::vector<uint8_t>& rgba) {
+    std::vector<uint8_t> up(rgba.size());
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+        const unsigned a = rgba[i + 3];
+        up[i] = static_cast<uint8_t>((rgba[i] * a + 127) / 255);
+        up[i + 1] = static_cast<uint8_t>((rgba[i + 1] * a + 127) / 255);
+        up[i + 2] = static_cast<uint8_t>((rgba[i + 2] * a + 127) / 255);
+        up[i + 3] = static_cast<uint8_t>(a);
+    }
+    return up;
 }
 
 // One background thread that decodes pictures in the order they were asked
@@ -90,9 +104,12 @@ private:
         if (_thread.joinable()) _thread.join();
     }
 
-    static void decode(Job& job) {
+    // On the decoder thread the upload's copy is made too; a texture that
+    // decodes its own picture leaves that to its upload.
+    static void decode(Job& job, bool forUpload = false) {
         job.ok = image::load(job.path, &job.width, &job.height, &job.pixels, &job.error);
         job.opaque = job.ok && everyAlphaIs255(job.pixels);
+        if (forUpload && job.ok && !job.opaque) job.premultiplied = premultiply(job.pixels);
     }
 
     void run() {
@@ -105,7 +122,7 @@ private:
             if (job->state != Job::Queued) continue;  // taken by its texture, or dropped
             job->state = Job::Running;
             lock.unlock();
-            decode(*job);
+            decode(*job, true);
             lock.lock();
             job->state = Job::Done;
             _done.notify_all();
@@ -167,6 +184,7 @@ void Texture::decode() const {
         w = _ahead->width;
         h = _ahead->height;
         _pixels = std::move(_ahead->pixels);
+        _upload = std::move(_ahead->premultiplied);
         error = std::move(_ahead->error);
         _opaque = _ahead->opaque;
         opacityKnown = true;
@@ -180,6 +198,7 @@ void Texture::decode() const {
         log::warn("render", "texture: cannot decode %s: %s", _path.c_str(),
                   error.empty() ? "size differs from its header" : error.c_str());
         _pixels.assign(static_cast<size_t>(_width) * static_cast<size_t>(_height) * 4, 0);
+        _upload.clear();
         opacityKnown = false;
     }
     if (!opacityKnown) findOpacity();
@@ -234,6 +253,7 @@ void Texture::setPixels(int width, int height, std::vector<uint8_t> rgba) {
     _width = width;
     _height = height;
     _pixels = std::move(rgba);
+    _upload.clear();
     _pending = false;
     if (_ahead) AheadDecoder::instance().drop(*_ahead);
     _ahead.reset();
@@ -292,22 +312,14 @@ bool Texture::bind() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (_width > 0 && _height > 0) {
-            // Premultiplied on the way up; the copy in memory stays straight.
-            // An opaque picture is the same either way and goes up as it is.
+            // Premultiplied on the way up (by the background decoder when it
+            // decoded the picture); the copy in memory stays straight. An
+            // opaque picture is the same either way and goes up as it is.
             const bool opaque = _opaque;
-            std::vector<uint8_t> up;
-            if (!opaque) {
-                up.resize(_pixels.size());
-                for (size_t i = 0; i < _pixels.size(); i += 4) {
-                    const unsigned a = _pixels[i + 3];
-                    up[i] = static_cast<uint8_t>((_pixels[i] * a + 127) / 255);
-                    up[i + 1] = static_cast<uint8_t>((_pixels[i + 1] * a + 127) / 255);
-                    up[i + 2] = static_cast<uint8_t>((_pixels[i + 2] * a + 127) / 255);
-                    up[i + 3] = static_cast<uint8_t>(a);
-                }
-            }
+            if (!opaque && _upload.size() != _pixels.size()) _upload = premultiply(_pixels);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, _width, _height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         opaque ? _pixels.data() : up.data());
+                         opaque ? _pixels.data() : _upload.data());
+            std::vector<uint8_t>().swap(_upload);
         } else {
             const uint8_t clear[4] = {0, 0, 0, 0};
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, clear);

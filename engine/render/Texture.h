@@ -104,6 +104,9 @@ private:
     mutable bool _pending = false;             // pixels not decoded yet
     mutable bool _opaque = false;              // every alpha is 255
     mutable std::shared_ptr<AheadJob> _ahead;  // decoding in the background
+    // Premultiplied for the upload, made by the background decoder; freed
+    // once uploaded (empty: made at the upload).
+    mutable std::vector<uint8_t> _upload;
     std::string _path;
     bool _antiAlias = true;
     bool _dirty = true;

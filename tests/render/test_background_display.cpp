@@ -1,7 +1,9 @@
 // An offscreen display opened on a thread of its own (the trihop program's
-// start-up): the content made before the context is handed over draws the
-// same pixels as with a display opened on the spot, and a display that
-// cannot be opened says why when it is waited for.
+// start-up): the content made before the context is handed over, with its
+// pictures decoded (and premultiplied) by the background decoder, draws the
+// same pixels as with a display opened on the spot and pictures decoded at
+// their first draw; and a display that cannot be opened says why when it is
+// waited for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +30,8 @@ struct Shot {
 // Starts the engine, builds a small scene (a colour layer, a half-clear
 // picture, a picture drawn with a program of its own), then waits for the
 // display if it opens in the background, draws one frame and reads it back.
+// `inBackground` also decodes the pictures ahead; otherwise they are decoded
+// at their first draw.
 Shot drawScene(bool inBackground, const std::string& dir) {
     Shot out;
     EngineOptions o;
@@ -43,6 +47,7 @@ Shot drawScene(bool inBackground, const std::string& dir) {
     }
     Director* director = Director::getInstance();
     if (inBackground) EXPECT_EQ(director->getRenderer(), nullptr);
+    TextureCache::getInstance()->setDecodeAhead(inBackground);
 
     auto scene = Scene::create();
     director->runWithScene(scene);
