@@ -32,8 +32,9 @@
 // driver loads, the context is made and the default program is compiled
 // while the caller goes on with what needs no GL. finishOpening() waits
 // for it and makes the context current on the calling thread; every call
-// that needs the context (renderer(), present(), screenshot(), resize(),
-// makeCurrent()) waits first. That display takes its context from EGL
+// that needs the context or what the opener learns (renderer(), present(),
+// screenshot(), resize(), makeCurrent(), contextSource(), glRendererName())
+// waits first. mode() and the pixel sizes answer at once. That display takes its context from EGL
 // directly (SDL's video belongs to the main thread).
 
 #include <memory>
