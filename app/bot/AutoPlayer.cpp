@@ -145,6 +145,7 @@ void AutoPlayer::readMotion(const GameScene& game) {
     for (int s = 1; s <= _subSteps; ++s)
         if (s % _checkEvery == 0 || s == _subSteps)
             _checkFraction.push_back(static_cast<float>(s) / static_cast<float>(_subSteps));
+    _everyCheck = static_cast<uint8_t>((1u << _checkFraction.size()) - 1);
 
     // Where the character rests: on top of the ground box.
     _restY = game.getCharacterPosition().y;
@@ -192,9 +193,10 @@ void AutoPlayer::dropStaleState(const GameScene& game) {
         _pathModel = model;
     }
     if (_found.size() != static_cast<size_t>(_horizon)) {
-        size_t ring = 1;
+        size_t ring = 64;  // whole words of _narrow
         while (ring < static_cast<size_t>(_horizon) + 1) ring *= 2;
         _ring.assign(ring, PathFrame());
+        _narrow.assign(ring / 64, ~uint64_t{0});
         _found.assign(static_cast<size_t>(_horizon), 0);
         _pathKept = false;
     }
@@ -522,6 +524,7 @@ bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
     out->start = *ball;
     out->tap = tap;
     out->robust = 0;
+    markNarrow(out, true);
     if (tap && !ball->jump(_jumpSpeed)) return false;
     const Flight& fl = flight(ball->y, ball->vy);
     const float frame = static_cast<float>(k);
@@ -534,6 +537,7 @@ bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
         else if (near != 0 && touches(f, y, near))
             return false;
     }
+    markNarrow(out, out->robust != _everyCheck);
     settle(ball, fl);
     return true;
 }
@@ -560,32 +564,54 @@ void AutoPlayer::keepFoundPath(const Ball& root) {
 int AutoPlayer::followPath(const Ball& root) {
     if (_horizon < 2) return 0;
     ++_pathBase;
-    const auto everyCheck = static_cast<uint8_t>((1u << _checkFraction.size()) - 1);
     Ball ball = root;
-    bool joined = false, onPath = false;  // onPath: `ball` is not kept up, the path's frames say it
+    bool joined = false;
     for (int k = 0; k + 1 < _horizon; ++k) {
-        PathFrame& slot = pathAt(k);
-        joined = joined || ball.same(slot.start);
-        if (joined && k < _freshFrom) {
-            onPath = true;
+        if (!joined && ball.same(pathAt(k).start)) {
+            joined = true;
             // Most frames of the kept path passed every check with room
-            // to spare.
-            if (slot.robust != everyCheck && !narrowChecksHold(k, slot)) return k;
-            continue;
+            // to spare: only the others are looked at.
+            const int end = std::min(_freshFrom, _horizon - 1);
+            if (k < end) {
+                for (int j = nextNarrow(k, end); j < end; j = nextNarrow(j + 1, end))
+                    if (!narrowChecksHold(j, pathAt(j))) return j;
+                if (end == _horizon - 1) return finishPath(_pathEnd);
+                k = end;
+                ball = pathAt(k).start;
+            }
         }
-        if (onPath) {
-            ball = slot.start;
-            onPath = false;
-        }
-        if (!reflyFrame(k, joined, &ball, &slot)) return k;
+        if (!reflyFrame(k, joined, &ball, &pathAt(k))) return k;
     }
-    return finishPath(onPath ? _pathEnd : ball);
+    return finishPath(ball);
+}
+
+// The first frame in [from, end) of the kept path with a check passed
+// narrowly, or `end`.
+int AutoPlayer::nextNarrow(int from, int end) const {
+    const size_t mask = _ring.size() - 1;
+    for (int k = from; k < end;) {
+        const size_t at = (_pathBase + static_cast<size_t>(k)) & mask;
+        const uint64_t word = _narrow[at >> 6] >> (at & 63);
+        if (word != 0) return std::min(end, k + std::countr_zero(word));
+        k += static_cast<int>(64 - (at & 63));
+    }
+    return end;
+}
+
+void AutoPlayer::markNarrow(const PathFrame* slot, bool narrow) {
+    const auto at = static_cast<size_t>(slot - _ring.data());
+    if (at >= _ring.size()) return;  // not a frame of the ring
+    const uint64_t bit = uint64_t{1} << (at & 63);
+    if (narrow)
+        _narrow[at >> 6] |= bit;
+    else
+        _narrow[at >> 6] &= ~bit;
 }
 
 // Frame k of the kept path with the character on it: the checks it passed
-// narrowly, looked at again. This and reflyFrame run for most frames of the
-// path in followPath's loop, where they are inlined (a call a frame costs
-// more than some of the frames' work).
+// narrowly, looked at again. This and reflyFrame run in followPath's loop,
+// where they are inlined (a call a frame costs more than some of the
+// frames' work).
 [[gnu::always_inline]] inline bool AutoPlayer::narrowChecksHold(int k, const PathFrame& slot) const {
     const uint64_t near = nearAt(k);
     if (near == 0) return true;
@@ -604,6 +630,7 @@ int AutoPlayer::followPath(const Ball& root) {
     const PathFrame last = *slot;
     slot->start = *ball;
     slot->robust = 0;
+    markNarrow(slot, true);
     if (last.tap && !ball->jump(_jumpSpeed)) return false;
     // Off the kept path the character is at a start no plan has seen
     // (the world's motion rounds apart from the plan's): worked out
@@ -624,6 +651,7 @@ int AutoPlayer::followPath(const Ball& root) {
         else if (near != 0 && touches(f, y, near))
             return false;
     }
+    markNarrow(slot, slot->robust != _everyCheck);
     settle(ball, fl);
     return true;
 }

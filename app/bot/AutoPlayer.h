@@ -226,6 +226,9 @@ private:
     // (the horizon: all, and it becomes the kept path).
     int followPath(const Ball& root);
     bool narrowChecksHold(int k, const PathFrame& slot) const;
+    int nextNarrow(int from, int end) const;
+    // Notes whether a frame of the ring has a check passed narrowly.
+    void markNarrow(const PathFrame* slot, bool narrow);
     bool reflyFrame(int k, bool joined, Ball* ball, PathFrame* slot);
     int finishPath(const Ball& ball);
     bool mendPath(const Ball& root, int verified);
@@ -295,6 +298,7 @@ private:
     int _subSteps = 1;
     int _checkEvery = 1;                // sub-steps between obstacle checks
     std::vector<float> _checkFraction;  // each check's part of its frame
+    uint8_t _everyCheck = 1;            // a frame's robust bits when it passed every check with room
     // Frames of flight by their start, kept while the motion stays the same
     // (20 kB: small enough to stay in the first-level cache; a larger table
     // misses it on most look-ups and costs more than working a frame out).
@@ -318,6 +322,9 @@ private:
     std::vector<PathFrame> _ring;
     size_t _pathBase = 0;
     PathFrame& pathAt(int k) { return _ring[(_pathBase + static_cast<size_t>(k)) & (_ring.size() - 1)]; }
+    // Bit i: the frame at _ring[i] has a check passed narrowly (or is not
+    // worked out).
+    std::vector<uint64_t> _narrow;
     Ball _pathEnd;
     bool _pathKept = false;
     uint64_t _pathOrigin = 0;
