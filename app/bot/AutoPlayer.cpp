@@ -501,29 +501,34 @@ bool AutoPlayer::touches(float f, float y, uint64_t near) const {
     return false;
 }
 
-// True when the character at height y in frame f is clear of every
-// obstacle of the plan by kRobustMargin beyond its reach. A larger reach
-// finds every touch a smaller one does (each test only compares the reach
-// with a distance), so a check clear here is clear.
-bool AutoPlayer::clearByMargin(float f, float y) const {
+// How far the character at height y in frame f is clear of every
+// obstacle of the plan: by kRobustMargin beyond its reach (Clear), and so
+// across, beside every obstacle's bounds whatever its height (Across), or
+// not (None). A larger reach finds every touch a smaller one does (each
+// test only compares the reach with a distance), so a check clear here is
+// clear.
+AutoPlayer::Clearance AutoPlayer::clearByMargin(float f, float y) const {
     const float reach = _radius + _o.margin + kRobustMargin;
     const Vec2 c(_ballX, y);
+    bool across = true;
     for (const Obstacle& ob : _obstacles) {
         const Vec2 shift(ob.step.x * f, ob.step.y * f);
         if (c.x + reach < ob.low.x + shift.x - kBoundsSlack ||
-            c.x - reach > ob.high.x + shift.x + kBoundsSlack ||
-            c.y + reach < ob.low.y + shift.y - kBoundsSlack ||
+            c.x - reach > ob.high.x + shift.x + kBoundsSlack)
+            continue;
+        across = false;
+        if (c.y + reach < ob.low.y + shift.y - kBoundsSlack ||
             c.y - reach > ob.high.y + shift.y + kBoundsSlack)
             continue;
-        if (meetsAt(ob, f, c, reach)) return false;
+        if (meetsAt(ob, f, c, reach)) return Clearance::None;
     }
-    return true;
+    return across ? Clearance::Across : Clearance::Clear;
 }
 
 bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
     out->start = *ball;
     out->tap = tap;
-    out->robust = 0;
+    out->robust = out->across = 0;
     markNarrow(out, true);
     if (tap && !ball->jump(_jumpSpeed)) return false;
     const Flight& fl = flight(ball->y, ball->vy);
@@ -532,10 +537,12 @@ bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
     for (size_t i = 0; i < _checkFraction.size(); ++i) {
         const float f = frame + _checkFraction[i], y = fl.checkY[i];
         out->checkY[i] = y;
-        if (clearByMargin(f, y))
+        if (const Clearance clear = clearByMargin(f, y); clear != Clearance::None) {
             out->robust = static_cast<uint8_t>(out->robust | (1u << i));
-        else if (near != 0 && touches(f, y, near))
+            if (clear == Clearance::Across) out->across = static_cast<uint8_t>(out->across | (1u << i));
+        } else if (near != 0 && touches(f, y, near)) {
             return false;
+        }
     }
     markNarrow(out, out->robust != _everyCheck);
     settle(ball, fl);
@@ -629,7 +636,7 @@ void AutoPlayer::markNarrow(const PathFrame* slot, bool narrow) {
     const bool fresh = k >= _freshFrom;
     const PathFrame last = *slot;
     slot->start = *ball;
-    slot->robust = 0;
+    slot->robust = slot->across = 0;
     markNarrow(slot, true);
     if (last.tap && !ball->jump(_jumpSpeed)) return false;
     // Off the kept path the character is at a start no plan has seen
@@ -640,16 +647,25 @@ void AutoPlayer::markNarrow(const PathFrame* slot, bool narrow) {
     for (size_t i = 0; i < _checkFraction.size(); ++i) {
         const float f = frame + _checkFraction[i], y = fl.checkY[i];
         const auto bit = static_cast<uint8_t>(1u << i);
+        if (!fresh && (last.across & bit)) {
+            // Clear across at any height.
+            slot->robust |= bit;
+            slot->across |= bit;
+            slot->checkY[i] = y;
+            continue;
+        }
         if (!fresh && (last.robust & bit) && std::abs(y - last.checkY[i]) <= kFollowSlack) {
             slot->robust |= bit;
             slot->checkY[i] = last.checkY[i];  // the height the margin was found at
             continue;
         }
         slot->checkY[i] = y;
-        if (clearByMargin(f, y))
+        if (const Clearance clear = clearByMargin(f, y); clear != Clearance::None) {
             slot->robust |= bit;
-        else if (near != 0 && touches(f, y, near))
+            if (clear == Clearance::Across) slot->across |= bit;
+        } else if (near != 0 && touches(f, y, near)) {
             return false;
+        }
     }
     markNarrow(slot, slot->robust != _everyCheck);
     settle(ball, fl);
@@ -799,16 +815,17 @@ void AutoPlayer::FailedTable::insert(const FailedKey& key, int64_t reached, uint
     }
 }
 
-// Keeps the entries not yet behind the world's clock, in a table at most a
-// quarter full: it grows with the states still ahead and shrinks back once
-// the clock has passed them.
+// Keeps the entries not yet behind the world's clock, in a table at most an
+// eighth full (it fills to half before the next rebuild, so rebuilds come
+// seldom): it grows with the states still ahead and shrinks back once the
+// clock has passed them.
 void AutoPlayer::FailedTable::rebuild(uint64_t now) {
     std::swap(_slots, _spare);  // the room of the last rebuild, kept
     const std::vector<Slot>& old = _spare;
     size_t live = 0;
     for (const Slot& s : old) live += s.when != 0 && (s.when >> 3) > now ? 1 : 0;
     size_t capacity = kSmallest;
-    while (live * 4 > capacity) capacity *= 2;
+    while (live * 8 > capacity) capacity *= 2;
     // The room kept is reused only while it is near the size needed: the
     // table's memory follows what it holds.
     if (_slots.capacity() > 2 * capacity) std::vector<Slot>().swap(_slots);

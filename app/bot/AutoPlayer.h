@@ -212,11 +212,15 @@ private:
 
     // One frame of a safe path: the character entering it, whether it taps
     // then, and its checks' heights; bit i of `robust`: check i cleared
-    // every obstacle by kRobustMargin at that height.
+    // every obstacle by kRobustMargin at that height; of `across`: and
+    // beside each obstacle by as much, at any height (the character only
+    // moves up and down, so a drift within kDriftSlack keeps it clear
+    // wherever it flies).
     struct PathFrame {
         Ball start;
         bool tap = false;
         uint8_t robust = 0;
+        uint8_t across = 0;
         float checkY[kMaxChecks] = {};
     };
 
@@ -237,7 +241,8 @@ private:
     // Frame k of a path from `ball` (tapping first when `tap`): its checks
     // worked out; false when it touches an obstacle.
     bool walkFrame(int k, Ball* ball, bool tap, PathFrame* out);
-    bool clearByMargin(float f, float y) const;
+    enum class Clearance : uint8_t { None, Clear, Across };
+    Clearance clearByMargin(float f, float y) const;
     bool meetsAt(const Obstacle& ob, float f, engine::Vec2 c, float reach) const;
     // Advances one frame; false when the character touches an obstacle.
     bool advance(int k, Ball* ball);
