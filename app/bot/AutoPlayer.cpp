@@ -501,34 +501,39 @@ bool AutoPlayer::touches(float f, float y, uint64_t near) const {
     return false;
 }
 
-// How far the character at height y in frame f is clear of every
-// obstacle of the plan: by kRobustMargin beyond its reach (Clear), and so
-// across, beside every obstacle's bounds whatever its height (Across), or
-// not (None). A larger reach finds every touch a smaller one does (each
-// test only compares the reach with a distance), so a check clear here is
-// clear.
-AutoPlayer::Clearance AutoPlayer::clearByMargin(float f, float y) const {
+// How far the character at height y in frame f may move up or down and
+// stay clear of every obstacle of the plan by kRobustMargin beyond its
+// reach: kFollowSlack or more (beside the bounds of every obstacle: any
+// distance; below or above them: its distance from them), or -1 when it is
+// not clear by the margin here. A larger reach finds every touch a smaller
+// one does (each test only compares the reach with a distance), so a check
+// clear here is clear.
+float AutoPlayer::clearByMargin(float f, float y) const {
     const float reach = _radius + _o.margin + kRobustMargin;
     const Vec2 c(_ballX, y);
-    bool across = true;
+    float room = kAnyHeight;
     for (const Obstacle& ob : _obstacles) {
         const Vec2 shift(ob.step.x * f, ob.step.y * f);
         if (c.x + reach < ob.low.x + shift.x - kBoundsSlack ||
             c.x - reach > ob.high.x + shift.x + kBoundsSlack)
             continue;
-        across = false;
-        if (c.y + reach < ob.low.y + shift.y - kBoundsSlack ||
-            c.y - reach > ob.high.y + shift.y + kBoundsSlack)
-            continue;
-        if (meetsAt(ob, f, c, reach)) return Clearance::None;
+        const float low = ob.low.y + shift.y - kBoundsSlack, high = ob.high.y + shift.y + kBoundsSlack;
+        if (c.y + reach < low) {
+            room = std::min(room, std::max(kFollowSlack, low - (c.y + reach)));
+        } else if (c.y - reach > high) {
+            room = std::min(room, std::max(kFollowSlack, (c.y - reach) - high));
+        } else {
+            if (meetsAt(ob, f, c, reach)) return -1;
+            room = kFollowSlack;
+        }
     }
-    return across ? Clearance::Across : Clearance::Clear;
+    return room;
 }
 
 bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
     out->start = *ball;
     out->tap = tap;
-    out->robust = out->across = 0;
+    out->robust = 0;
     markNarrow(out, true);
     if (tap && !ball->jump(_jumpSpeed)) return false;
     const Flight& fl = flight(ball->y, ball->vy);
@@ -537,9 +542,9 @@ bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
     for (size_t i = 0; i < _checkFraction.size(); ++i) {
         const float f = frame + _checkFraction[i], y = fl.checkY[i];
         out->checkY[i] = y;
-        if (const Clearance clear = clearByMargin(f, y); clear != Clearance::None) {
+        if (const float room = clearByMargin(f, y); room >= 0) {
             out->robust = static_cast<uint8_t>(out->robust | (1u << i));
-            if (clear == Clearance::Across) out->across = static_cast<uint8_t>(out->across | (1u << i));
+            out->room[i] = room;
         } else if (near != 0 && touches(f, y, near)) {
             return false;
         }
@@ -636,7 +641,7 @@ void AutoPlayer::markNarrow(const PathFrame* slot, bool narrow) {
     const bool fresh = k >= _freshFrom;
     const PathFrame last = *slot;
     slot->start = *ball;
-    slot->robust = slot->across = 0;
+    slot->robust = 0;
     markNarrow(slot, true);
     if (last.tap && !ball->jump(_jumpSpeed)) return false;
     // Off the kept path the character is at a start no plan has seen
@@ -647,22 +652,16 @@ void AutoPlayer::markNarrow(const PathFrame* slot, bool narrow) {
     for (size_t i = 0; i < _checkFraction.size(); ++i) {
         const float f = frame + _checkFraction[i], y = fl.checkY[i];
         const auto bit = static_cast<uint8_t>(1u << i);
-        if (!fresh && (last.across & bit)) {
-            // Clear across at any height.
-            slot->robust |= bit;
-            slot->across |= bit;
-            slot->checkY[i] = y;
-            continue;
-        }
-        if (!fresh && (last.robust & bit) && std::abs(y - last.checkY[i]) <= kFollowSlack) {
+        if (!fresh && (last.robust & bit) && std::abs(y - last.checkY[i]) <= last.room[i]) {
             slot->robust |= bit;
             slot->checkY[i] = last.checkY[i];  // the height the margin was found at
+            slot->room[i] = last.room[i];
             continue;
         }
         slot->checkY[i] = y;
-        if (const Clearance clear = clearByMargin(f, y); clear != Clearance::None) {
+        if (const float room = clearByMargin(f, y); room >= 0) {
             slot->robust |= bit;
-            if (clear == Clearance::Across) slot->across |= bit;
+            slot->room[i] = room;
         } else if (near != 0 && touches(f, y, near)) {
             return false;
         }

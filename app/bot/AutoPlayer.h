@@ -24,7 +24,10 @@
 // kept path passed with room to spare (kRobustMargin, far more than the
 // rounding between two frames' pictures of the same obstacles) is not
 // worked out again while the character passes within kFollowSlack of the
-// same height and the obstacles keep within kDriftSlack of their course.
+// same height, or within the gap to the obstacles below or above it (the
+// world's flight keeps a little off the planner's, so the character is
+// seldom back at the same height), and the obstacles keep within
+// kDriftSlack of their course.
 //
 // The bot never draws from the game's shared random source, and it touches
 // only through the tap it answers, so a run with the bot is an ordinary run.
@@ -212,16 +215,16 @@ private:
 
     // One frame of a safe path: the character entering it, whether it taps
     // then, and its checks' heights; bit i of `robust`: check i cleared
-    // every obstacle by kRobustMargin at that height; of `across`: and
-    // beside each obstacle by as much, at any height (the character only
-    // moves up and down, so a drift within kDriftSlack keeps it clear
-    // wherever it flies).
+    // every obstacle by kRobustMargin at that height, and by as much at
+    // any height within room[i] of it (the character only moves up and
+    // down: beside an obstacle it is clear at any height, below or above
+    // one as far as the gap between them).
     struct PathFrame {
         Ball start;
         bool tap = false;
         uint8_t robust = 0;
-        uint8_t across = 0;
         float checkY[kMaxChecks] = {};
+        float room[kMaxChecks] = {};
     };
 
     // True when the character survives from frame k to the horizon.
@@ -241,8 +244,8 @@ private:
     // Frame k of a path from `ball` (tapping first when `tap`): its checks
     // worked out; false when it touches an obstacle.
     bool walkFrame(int k, Ball* ball, bool tap, PathFrame* out);
-    enum class Clearance : uint8_t { None, Clear, Across };
-    Clearance clearByMargin(float f, float y) const;
+    static constexpr float kAnyHeight = 1e30f;
+    float clearByMargin(float f, float y) const;
     bool meetsAt(const Obstacle& ob, float f, engine::Vec2 c, float reach) const;
     // Advances one frame; false when the character touches an obstacle.
     bool advance(int k, Ball* ball);
