@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <string_view>
 
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
@@ -26,6 +27,9 @@ constexpr float kJumpImpulse = 96.6f;
 constexpr int kChecksPerFrame = 3;
 // Frames of prediction the planner may simulate per decision.
 constexpr long kBudget = 40000;
+// What the obstacle launcher names the nodes it launches: "launch" and the
+// launch type.
+constexpr std::string_view kLaunchedName = "launch";
 
 float distanceSquaredToSegment(Vec2 p, Vec2 a, Vec2 b) {
     const Vec2 ab = b - a;
@@ -205,19 +209,22 @@ void AutoPlayer::dropStaleState(const GameScene& game) {
 }
 
 // The obstacles in flight that can reach the character's column within the
-// horizon, their shapes in _shapes and their outlines in _points.
+// horizon, their shapes in _shapes and their outlines in _points. They are
+// the ones the game lists in flight with the obstacle tag (the launcher's
+// children of the game layer, named for their launch), read here straight
+// from the layer: the list's bounding boxes are not needed.
 void AutoPlayer::readObstacles(const GameScene& game) {
     _obstacles.clear();
     _shapes.clear();
     _points.clear();
-    game.getObjectsInFlight(&_inFlight);
-    for (const GameScene::FlightObject& o : _inFlight) {
-        if (o.tag != GameScene::kTagObstacle || !o.node) continue;
-        const PhysicsBody* body = o.node->getPhysicsBody();
+    for (const auto& child : game.getChildren()) {
+        if (child->getTag() != GameScene::kTagObstacle || !child->getName().starts_with(kLaunchedName))
+            continue;
+        const PhysicsBody* body = child->getPhysicsBody();
         if (!body) continue;
         const size_t shapesBefore = _shapes.size(), pointsBefore = _points.size();
         float minX = 0, maxX = 0;
-        Obstacle ob = readObstacle(*o.node, *body, &minX, &maxX);
+        Obstacle ob = readObstacle(*child, *body, &minX, &maxX);
         if (reachesColumn(&ob, minX, maxX)) {
             _obstacles.push_back(ob);
         } else {

@@ -296,7 +296,6 @@ private:
     std::vector<engine::Vec2> _points;
     std::vector<uint64_t> _near;  // frame k: the obstacles nearAt(k) answers
     bool _nearAll = false;        // too many obstacles for the masks: all are near
-    std::vector<GameScene::FlightObject> _inFlight;
     FailedTable _failed;
     const void* _failedWorld = nullptr;
     std::array<float, 10> _failedModel{};  // what the failures were computed with
