@@ -561,11 +561,11 @@ bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
     return true;
 }
 
-void AutoPlayer::keepFoundPath(const Ball& root) {
+void AutoPlayer::keepFoundPath(const Ball& start, int from) {
     _pathKept = false;
-    _pathBase = 0;
-    Ball ball = root;
-    for (int k = 0; k < _horizon; ++k)
+    if (from == 0) _pathBase = 0;
+    Ball ball = start;
+    for (int k = from; k < _horizon; ++k)
         if (!walkFrame(k, &ball, _found[static_cast<size_t>(k)] != 0, &pathAt(k))) return;
     _pathEnd = ball;
     _pathOrigin = _originStep;
@@ -697,7 +697,7 @@ int AutoPlayer::finishPath(const Ball& ball) {
 // search leaves its states in the failed table for the next. False when
 // none is found, or when the search runs out of time to think (the search
 // from the start decides then, as it always did).
-bool AutoPlayer::mendPath(const Ball& root, int verified) {
+bool AutoPlayer::mendPath(int verified) {
     _budget = kBudget;
     for (int j = std::min(verified, _horizon - 1); j >= 1; --j) {
         const Ball start = pathAt(j).start;
@@ -706,8 +706,9 @@ bool AutoPlayer::mendPath(const Ball& root, int verified) {
             survives(j, start, false, &reached) || (start.jumps < 3 && survives(j, start, true, &reached));
         if (_budget < 0) return false;
         if (!on) continue;
-        for (int k = 0; k < j; ++k) _found[static_cast<size_t>(k)] = pathAt(k).tap ? 1 : 0;
-        keepFoundPath(root);
+        // Its frames before j are the kept path's, just followed: only
+        // the way on from j is walked.
+        keepFoundPath(start, j);
         return _pathKept;
     }
     return false;
@@ -894,7 +895,7 @@ bool AutoPlayer::shouldTap(const GameScene& game) {
     // The path kept from the last frame, if it still holds, says what the
     // search would find: a safe path that waits now, or one that taps now.
     const int verified = follows ? followPath(ball) : 0;
-    if (verified == _horizon || (verified > 0 && mendPath(ball, verified))) return tapOnKeptPath(ball);
+    if (verified == _horizon || (verified > 0 && mendPath(verified))) return tapOnKeptPath(ball);
     return searchTap(ball);
 }
 

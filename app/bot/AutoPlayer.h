@@ -238,9 +238,10 @@ private:
     void markNarrow(const PathFrame* slot, bool narrow);
     bool reflyFrame(int k, bool joined, Ball* ball, PathFrame* slot);
     int finishPath(const Ball& ball);
-    bool mendPath(const Ball& root, int verified);
-    // Keeps the path the search found from `root` (its taps in _found).
-    void keepFoundPath(const Ball& root);
+    bool mendPath(int verified);
+    // Keeps the path the search found from `start` at frame `from` (its
+    // taps in _found); the frames before `from` stay as they are.
+    void keepFoundPath(const Ball& start, int from = 0);
     // Frame k of a path from `ball` (tapping first when `tap`): its checks
     // worked out; false when it touches an obstacle.
     bool walkFrame(int k, Ball* ball, bool tap, PathFrame* out);
