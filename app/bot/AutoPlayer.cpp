@@ -645,35 +645,39 @@ void AutoPlayer::markNarrow(const PathFrame* slot, bool narrow) {
 // taps, and rewritten in its place; false when it touches an obstacle.
 [[gnu::always_inline]] inline bool AutoPlayer::reflyFrame(int k, bool joined, Ball* ball, PathFrame* slot) {
     const float frame = static_cast<float>(k);
-    const bool fresh = k >= _freshFrom;
-    const PathFrame last = *slot;
+    // The slot's checks are those of the last plan until rewritten, each
+    // in its place.
+    const uint8_t kept = k >= _freshFrom ? 0 : slot->robust;
     slot->start = *ball;
     slot->robust = 0;
-    markNarrow(slot, true);
-    if (last.tap && !ball->jump(_jumpSpeed)) return false;
+    if (slot->tap && !ball->jump(_jumpSpeed)) {
+        markNarrow(slot, true);
+        return false;
+    }
     // Off the kept path the character is at a start no plan has seen
     // (the world's motion rounds apart from the plan's): worked out
     // here, not kept.
     const Flight fl = joined || resting(*ball) ? flight(ball->y, ball->vy) : fly(ball->y, ball->vy);
     const uint64_t near = nearAt(k);
+    uint8_t robust = 0;
     for (size_t i = 0; i < _checkFraction.size(); ++i) {
         const float f = frame + _checkFraction[i], y = fl.checkY[i];
         const auto bit = static_cast<uint8_t>(1u << i);
-        if (!fresh && (last.robust & bit) && std::abs(y - last.checkY[i]) <= last.room[i]) {
-            slot->robust |= bit;
-            slot->checkY[i] = last.checkY[i];  // the height the margin was found at
-            slot->room[i] = last.room[i];
+        if ((kept & bit) && std::abs(y - slot->checkY[i]) <= slot->room[i]) {
+            robust |= bit;  // at the height and with the room the margin was found at
             continue;
         }
         slot->checkY[i] = y;
         if (const float room = clearByMargin(f, y); room >= 0) {
-            slot->robust |= bit;
+            robust |= bit;
             slot->room[i] = room;
         } else if (near != 0 && touches(f, y, near)) {
+            markNarrow(slot, true);
             return false;
         }
     }
-    markNarrow(slot, slot->robust != _everyCheck);
+    slot->robust = robust;
+    markNarrow(slot, robust != _everyCheck);
     settle(ball, fl);
     return true;
 }
