@@ -541,7 +541,7 @@ bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
     out->start = *ball;
     out->tap = tap;
     out->robust = 0;
-    markNarrow(out, true);
+    markNarrow(k, true);
     if (tap && !ball->jump(_jumpSpeed)) return false;
     const Flight& fl = flight(ball->y, ball->vy);
     const float frame = static_cast<float>(k);
@@ -556,7 +556,7 @@ bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
             return false;
         }
     }
-    markNarrow(out, out->robust != _everyCheck);
+    markNarrow(k, out->robust != _everyCheck);
     settle(ball, fl);
     return true;
 }
@@ -617,9 +617,8 @@ int AutoPlayer::nextNarrow(int from, int end) const {
     return end;
 }
 
-void AutoPlayer::markNarrow(const PathFrame* slot, bool narrow) {
-    const auto at = static_cast<size_t>(slot - _ring.data());
-    if (at >= _ring.size()) return;  // not a frame of the ring
+void AutoPlayer::markNarrow(int k, bool narrow) {
+    const size_t at = (_pathBase + static_cast<size_t>(k)) & (_ring.size() - 1);
     const uint64_t bit = uint64_t{1} << (at & 63);
     if (narrow)
         _narrow[at >> 6] |= bit;
@@ -651,7 +650,7 @@ void AutoPlayer::markNarrow(const PathFrame* slot, bool narrow) {
     slot->start = *ball;
     slot->robust = 0;
     if (slot->tap && !ball->jump(_jumpSpeed)) {
-        markNarrow(slot, true);
+        markNarrow(k, true);
         return false;
     }
     // Off the kept path the character is at a start no plan has seen
@@ -672,12 +671,12 @@ void AutoPlayer::markNarrow(const PathFrame* slot, bool narrow) {
             robust |= bit;
             slot->room[i] = room;
         } else if (near != 0 && touches(f, y, near)) {
-            markNarrow(slot, true);
+            markNarrow(k, true);
             return false;
         }
     }
     slot->robust = robust;
-    markNarrow(slot, robust != _everyCheck);
+    markNarrow(k, robust != _everyCheck);
     settle(ball, fl);
     return true;
 }

@@ -234,16 +234,17 @@ private:
     int followPath(const Ball& root);
     bool narrowChecksHold(int k, const PathFrame& slot) const;
     int nextNarrow(int from, int end) const;
-    // Notes whether a frame of the ring has a check passed narrowly.
-    void markNarrow(const PathFrame* slot, bool narrow);
+    // Notes whether frame k of the kept path has a check passed narrowly.
+    void markNarrow(int k, bool narrow);
     bool reflyFrame(int k, bool joined, Ball* ball, PathFrame* slot);
     int finishPath(const Ball& ball);
     bool mendPath(int verified);
     // Keeps the path the search found from `start` at frame `from` (its
     // taps in _found); the frames before `from` stay as they are.
     void keepFoundPath(const Ball& start, int from = 0);
-    // Frame k of a path from `ball` (tapping first when `tap`): its checks
-    // worked out; false when it touches an obstacle.
+    // Frame k of a path from `ball` (tapping first when `tap`), written to
+    // `out`, frame k of the kept path: its checks worked out; false when it
+    // touches an obstacle.
     bool walkFrame(int k, Ball* ball, bool tap, PathFrame* out);
     static constexpr float kAnyHeight = 1e30f;
     float clearByMargin(float f, float y) const;
