@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <string_view>
 
 #include "engine/core/Director.h"
 #include "engine/core/Scene.h"
@@ -26,6 +27,9 @@ constexpr float kJumpImpulse = 96.6f;
 constexpr int kChecksPerFrame = 3;
 // Frames of prediction the planner may simulate per decision.
 constexpr long kBudget = 40000;
+// What the obstacle launcher names the nodes it launches: "launch" and the
+// launch type.
+constexpr std::string_view kLaunchedName = "launch";
 
 float distanceSquaredToSegment(Vec2 p, Vec2 a, Vec2 b) {
     const Vec2 ab = b - a;
@@ -145,6 +149,7 @@ void AutoPlayer::readMotion(const GameScene& game) {
     for (int s = 1; s <= _subSteps; ++s)
         if (s % _checkEvery == 0 || s == _subSteps)
             _checkFraction.push_back(static_cast<float>(s) / static_cast<float>(_subSteps));
+    _everyCheck = static_cast<uint8_t>((1u << _checkFraction.size()) - 1);
 
     // Where the character rests: on top of the ground box.
     _restY = game.getCharacterPosition().y;
@@ -192,9 +197,10 @@ void AutoPlayer::dropStaleState(const GameScene& game) {
         _pathModel = model;
     }
     if (_found.size() != static_cast<size_t>(_horizon)) {
-        size_t ring = 1;
+        size_t ring = 64;  // whole words of _narrow
         while (ring < static_cast<size_t>(_horizon) + 1) ring *= 2;
         _ring.assign(ring, PathFrame());
+        _narrow.assign(ring / 64, ~uint64_t{0});
         _found.assign(static_cast<size_t>(_horizon), 0);
         _pathKept = false;
     }
@@ -203,19 +209,22 @@ void AutoPlayer::dropStaleState(const GameScene& game) {
 }
 
 // The obstacles in flight that can reach the character's column within the
-// horizon, their shapes in _shapes and their outlines in _points.
+// horizon, their shapes in _shapes and their outlines in _points. They are
+// the ones the game lists in flight with the obstacle tag (the launcher's
+// children of the game layer, named for their launch), read here straight
+// from the layer: the list's bounding boxes are not needed.
 void AutoPlayer::readObstacles(const GameScene& game) {
     _obstacles.clear();
     _shapes.clear();
     _points.clear();
-    game.getObjectsInFlight(&_inFlight);
-    for (const GameScene::FlightObject& o : _inFlight) {
-        if (o.tag != GameScene::kTagObstacle || !o.node) continue;
-        const PhysicsBody* body = o.node->getPhysicsBody();
+    for (const auto& child : game.getChildren()) {
+        if (child->getTag() != GameScene::kTagObstacle || !child->getName().starts_with(kLaunchedName))
+            continue;
+        const PhysicsBody* body = child->getPhysicsBody();
         if (!body) continue;
         const size_t shapesBefore = _shapes.size(), pointsBefore = _points.size();
         float minX = 0, maxX = 0;
-        Obstacle ob = readObstacle(*o.node, *body, &minX, &maxX);
+        Obstacle ob = readObstacle(*child, *body, &minX, &maxX);
         if (reachesColumn(&ob, minX, maxX)) {
             _obstacles.push_back(ob);
         } else {
@@ -499,29 +508,40 @@ bool AutoPlayer::touches(float f, float y, uint64_t near) const {
     return false;
 }
 
-// True when the character at height y in frame f is clear of every
-// obstacle of the plan by kRobustMargin beyond its reach. A larger reach
-// finds every touch a smaller one does (each test only compares the reach
-// with a distance), so a check clear here is clear.
-bool AutoPlayer::clearByMargin(float f, float y) const {
+// How far the character at height y in frame f may move up or down and
+// stay clear of every obstacle of the plan by kRobustMargin beyond its
+// reach: kFollowSlack or more (beside the bounds of every obstacle: any
+// distance; below or above them: its distance from them), or -1 when it is
+// not clear by the margin here. A larger reach finds every touch a smaller
+// one does (each test only compares the reach with a distance), so a check
+// clear here is clear.
+float AutoPlayer::clearByMargin(float f, float y) const {
     const float reach = _radius + _o.margin + kRobustMargin;
     const Vec2 c(_ballX, y);
+    float room = kAnyHeight;
     for (const Obstacle& ob : _obstacles) {
         const Vec2 shift(ob.step.x * f, ob.step.y * f);
         if (c.x + reach < ob.low.x + shift.x - kBoundsSlack ||
-            c.x - reach > ob.high.x + shift.x + kBoundsSlack ||
-            c.y + reach < ob.low.y + shift.y - kBoundsSlack ||
-            c.y - reach > ob.high.y + shift.y + kBoundsSlack)
+            c.x - reach > ob.high.x + shift.x + kBoundsSlack)
             continue;
-        if (meetsAt(ob, f, c, reach)) return false;
+        const float low = ob.low.y + shift.y - kBoundsSlack, high = ob.high.y + shift.y + kBoundsSlack;
+        if (c.y + reach < low) {
+            room = std::min(room, std::max(kFollowSlack, low - (c.y + reach)));
+        } else if (c.y - reach > high) {
+            room = std::min(room, std::max(kFollowSlack, (c.y - reach) - high));
+        } else {
+            if (meetsAt(ob, f, c, reach)) return -1;
+            room = kFollowSlack;
+        }
     }
-    return true;
+    return room;
 }
 
 bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
     out->start = *ball;
     out->tap = tap;
     out->robust = 0;
+    markNarrow(k, true);
     if (tap && !ball->jump(_jumpSpeed)) return false;
     const Flight& fl = flight(ball->y, ball->vy);
     const float frame = static_cast<float>(k);
@@ -529,20 +549,23 @@ bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
     for (size_t i = 0; i < _checkFraction.size(); ++i) {
         const float f = frame + _checkFraction[i], y = fl.checkY[i];
         out->checkY[i] = y;
-        if (clearByMargin(f, y))
+        if (const float room = clearByMargin(f, y); room >= 0) {
             out->robust = static_cast<uint8_t>(out->robust | (1u << i));
-        else if (near != 0 && touches(f, y, near))
+            out->room[i] = room;
+        } else if (near != 0 && touches(f, y, near)) {
             return false;
+        }
     }
+    markNarrow(k, out->robust != _everyCheck);
     settle(ball, fl);
     return true;
 }
 
-void AutoPlayer::keepFoundPath(const Ball& root) {
+void AutoPlayer::keepFoundPath(const Ball& start, int from) {
     _pathKept = false;
-    _pathBase = 0;
-    Ball ball = root;
-    for (int k = 0; k < _horizon; ++k)
+    if (from == 0) _pathBase = 0;
+    Ball ball = start;
+    for (int k = from; k < _horizon; ++k)
         if (!walkFrame(k, &ball, _found[static_cast<size_t>(k)] != 0, &pathAt(k))) return;
     _pathEnd = ball;
     _pathOrigin = _originStep;
@@ -560,32 +583,53 @@ void AutoPlayer::keepFoundPath(const Ball& root) {
 int AutoPlayer::followPath(const Ball& root) {
     if (_horizon < 2) return 0;
     ++_pathBase;
-    const auto everyCheck = static_cast<uint8_t>((1u << _checkFraction.size()) - 1);
     Ball ball = root;
-    bool joined = false, onPath = false;  // onPath: `ball` is not kept up, the path's frames say it
+    bool joined = false;
     for (int k = 0; k + 1 < _horizon; ++k) {
-        PathFrame& slot = pathAt(k);
-        joined = joined || ball.same(slot.start);
-        if (joined && k < _freshFrom) {
-            onPath = true;
+        if (!joined && ball.same(pathAt(k).start)) {
+            joined = true;
             // Most frames of the kept path passed every check with room
-            // to spare.
-            if (slot.robust != everyCheck && !narrowChecksHold(k, slot)) return k;
-            continue;
+            // to spare: only the others are looked at.
+            const int end = std::min(_freshFrom, _horizon - 1);
+            if (k < end) {
+                for (int j = nextNarrow(k, end); j < end; j = nextNarrow(j + 1, end))
+                    if (!narrowChecksHold(j, pathAt(j))) return j;
+                if (end == _horizon - 1) return finishPath(_pathEnd);
+                k = end;
+                ball = pathAt(k).start;
+            }
         }
-        if (onPath) {
-            ball = slot.start;
-            onPath = false;
-        }
-        if (!reflyFrame(k, joined, &ball, &slot)) return k;
+        if (!reflyFrame(k, joined, &ball, &pathAt(k))) return k;
     }
-    return finishPath(onPath ? _pathEnd : ball);
+    return finishPath(ball);
+}
+
+// The first frame in [from, end) of the kept path with a check passed
+// narrowly, or `end`.
+int AutoPlayer::nextNarrow(int from, int end) const {
+    const size_t mask = _ring.size() - 1;
+    for (int k = from; k < end;) {
+        const size_t at = (_pathBase + static_cast<size_t>(k)) & mask;
+        const uint64_t word = _narrow[at >> 6] >> (at & 63);
+        if (word != 0) return std::min(end, k + std::countr_zero(word));
+        k += static_cast<int>(64 - (at & 63));
+    }
+    return end;
+}
+
+void AutoPlayer::markNarrow(int k, bool narrow) {
+    const size_t at = (_pathBase + static_cast<size_t>(k)) & (_ring.size() - 1);
+    const uint64_t bit = uint64_t{1} << (at & 63);
+    if (narrow)
+        _narrow[at >> 6] |= bit;
+    else
+        _narrow[at >> 6] &= ~bit;
 }
 
 // Frame k of the kept path with the character on it: the checks it passed
-// narrowly, looked at again. This and reflyFrame run for most frames of the
-// path in followPath's loop, where they are inlined (a call a frame costs
-// more than some of the frames' work).
+// narrowly, looked at again. This and reflyFrame run in followPath's loop,
+// where they are inlined (a call a frame costs more than some of the
+// frames' work).
 [[gnu::always_inline]] inline bool AutoPlayer::narrowChecksHold(int k, const PathFrame& slot) const {
     const uint64_t near = nearAt(k);
     if (near == 0) return true;
@@ -600,30 +644,39 @@ int AutoPlayer::followPath(const Ball& root) {
 // taps, and rewritten in its place; false when it touches an obstacle.
 [[gnu::always_inline]] inline bool AutoPlayer::reflyFrame(int k, bool joined, Ball* ball, PathFrame* slot) {
     const float frame = static_cast<float>(k);
-    const bool fresh = k >= _freshFrom;
-    const PathFrame last = *slot;
+    // The slot's checks are those of the last plan until rewritten, each
+    // in its place.
+    const uint8_t kept = k >= _freshFrom ? 0 : slot->robust;
     slot->start = *ball;
     slot->robust = 0;
-    if (last.tap && !ball->jump(_jumpSpeed)) return false;
+    if (slot->tap && !ball->jump(_jumpSpeed)) {
+        markNarrow(k, true);
+        return false;
+    }
     // Off the kept path the character is at a start no plan has seen
     // (the world's motion rounds apart from the plan's): worked out
     // here, not kept.
     const Flight fl = joined || resting(*ball) ? flight(ball->y, ball->vy) : fly(ball->y, ball->vy);
     const uint64_t near = nearAt(k);
+    uint8_t robust = 0;
     for (size_t i = 0; i < _checkFraction.size(); ++i) {
         const float f = frame + _checkFraction[i], y = fl.checkY[i];
         const auto bit = static_cast<uint8_t>(1u << i);
-        if (!fresh && (last.robust & bit) && std::abs(y - last.checkY[i]) <= kFollowSlack) {
-            slot->robust |= bit;
-            slot->checkY[i] = last.checkY[i];  // the height the margin was found at
+        if ((kept & bit) && std::abs(y - slot->checkY[i]) <= slot->room[i]) {
+            robust |= bit;  // at the height and with the room the margin was found at
             continue;
         }
         slot->checkY[i] = y;
-        if (clearByMargin(f, y))
-            slot->robust |= bit;
-        else if (near != 0 && touches(f, y, near))
+        if (const float room = clearByMargin(f, y); room >= 0) {
+            robust |= bit;
+            slot->room[i] = room;
+        } else if (near != 0 && touches(f, y, near)) {
+            markNarrow(k, true);
             return false;
+        }
     }
+    slot->robust = robust;
+    markNarrow(k, robust != _everyCheck);
     settle(ball, fl);
     return true;
 }
@@ -647,7 +700,7 @@ int AutoPlayer::finishPath(const Ball& ball) {
 // search leaves its states in the failed table for the next. False when
 // none is found, or when the search runs out of time to think (the search
 // from the start decides then, as it always did).
-bool AutoPlayer::mendPath(const Ball& root, int verified) {
+bool AutoPlayer::mendPath(int verified) {
     _budget = kBudget;
     for (int j = std::min(verified, _horizon - 1); j >= 1; --j) {
         const Ball start = pathAt(j).start;
@@ -656,8 +709,9 @@ bool AutoPlayer::mendPath(const Ball& root, int verified) {
             survives(j, start, false, &reached) || (start.jumps < 3 && survives(j, start, true, &reached));
         if (_budget < 0) return false;
         if (!on) continue;
-        for (int k = 0; k < j; ++k) _found[static_cast<size_t>(k)] = pathAt(k).tap ? 1 : 0;
-        keepFoundPath(root);
+        // Its frames before j are the kept path's, just followed: only
+        // the way on from j is walked.
+        keepFoundPath(start, j);
         return _pathKept;
     }
     return false;
@@ -771,16 +825,17 @@ void AutoPlayer::FailedTable::insert(const FailedKey& key, int64_t reached, uint
     }
 }
 
-// Keeps the entries not yet behind the world's clock, in a table at most a
-// quarter full: it grows with the states still ahead and shrinks back once
-// the clock has passed them.
+// Keeps the entries not yet behind the world's clock, in a table at most an
+// eighth full (it fills to half before the next rebuild, so rebuilds come
+// seldom): it grows with the states still ahead and shrinks back once the
+// clock has passed them.
 void AutoPlayer::FailedTable::rebuild(uint64_t now) {
     std::swap(_slots, _spare);  // the room of the last rebuild, kept
     const std::vector<Slot>& old = _spare;
     size_t live = 0;
     for (const Slot& s : old) live += s.when != 0 && (s.when >> 3) > now ? 1 : 0;
     size_t capacity = kSmallest;
-    while (live * 4 > capacity) capacity *= 2;
+    while (live * 8 > capacity) capacity *= 2;
     // The room kept is reused only while it is near the size needed: the
     // table's memory follows what it holds.
     if (_slots.capacity() > 2 * capacity) std::vector<Slot>().swap(_slots);
@@ -843,7 +898,7 @@ bool AutoPlayer::shouldTap(const GameScene& game) {
     // The path kept from the last frame, if it still holds, says what the
     // search would find: a safe path that waits now, or one that taps now.
     const int verified = follows ? followPath(ball) : 0;
-    if (verified == _horizon || (verified > 0 && mendPath(ball, verified))) return tapOnKeptPath(ball);
+    if (verified == _horizon || (verified > 0 && mendPath(verified))) return tapOnKeptPath(ball);
     return searchTap(ball);
 }
 

@@ -24,7 +24,10 @@
 // kept path passed with room to spare (kRobustMargin, far more than the
 // rounding between two frames' pictures of the same obstacles) is not
 // worked out again while the character passes within kFollowSlack of the
-// same height and the obstacles keep within kDriftSlack of their course.
+// same height, or within the gap to the obstacles below or above it (the
+// world's flight keeps a little off the planner's, so the character is
+// seldom back at the same height), and the obstacles keep within
+// kDriftSlack of their course.
 //
 // The bot never draws from the game's shared random source, and it touches
 // only through the tap it answers, so a run with the bot is an ordinary run.
@@ -212,12 +215,16 @@ private:
 
     // One frame of a safe path: the character entering it, whether it taps
     // then, and its checks' heights; bit i of `robust`: check i cleared
-    // every obstacle by kRobustMargin at that height.
+    // every obstacle by kRobustMargin at that height, and by as much at
+    // any height within room[i] of it (the character only moves up and
+    // down: beside an obstacle it is clear at any height, below or above
+    // one as far as the gap between them).
     struct PathFrame {
         Ball start;
         bool tap = false;
         uint8_t robust = 0;
         float checkY[kMaxChecks] = {};
+        float room[kMaxChecks] = {};
     };
 
     // True when the character survives from frame k to the horizon.
@@ -226,15 +233,21 @@ private:
     // (the horizon: all, and it becomes the kept path).
     int followPath(const Ball& root);
     bool narrowChecksHold(int k, const PathFrame& slot) const;
+    int nextNarrow(int from, int end) const;
+    // Notes whether frame k of the kept path has a check passed narrowly.
+    void markNarrow(int k, bool narrow);
     bool reflyFrame(int k, bool joined, Ball* ball, PathFrame* slot);
     int finishPath(const Ball& ball);
-    bool mendPath(const Ball& root, int verified);
-    // Keeps the path the search found from `root` (its taps in _found).
-    void keepFoundPath(const Ball& root);
-    // Frame k of a path from `ball` (tapping first when `tap`): its checks
-    // worked out; false when it touches an obstacle.
+    bool mendPath(int verified);
+    // Keeps the path the search found from `start` at frame `from` (its
+    // taps in _found); the frames before `from` stay as they are.
+    void keepFoundPath(const Ball& start, int from = 0);
+    // Frame k of a path from `ball` (tapping first when `tap`), written to
+    // `out`, frame k of the kept path: its checks worked out; false when it
+    // touches an obstacle.
     bool walkFrame(int k, Ball* ball, bool tap, PathFrame* out);
-    bool clearByMargin(float f, float y) const;
+    static constexpr float kAnyHeight = 1e30f;
+    float clearByMargin(float f, float y) const;
     bool meetsAt(const Obstacle& ob, float f, engine::Vec2 c, float reach) const;
     // Advances one frame; false when the character touches an obstacle.
     bool advance(int k, Ball* ball);
@@ -285,7 +298,6 @@ private:
     std::vector<engine::Vec2> _points;
     std::vector<uint64_t> _near;  // frame k: the obstacles nearAt(k) answers
     bool _nearAll = false;        // too many obstacles for the masks: all are near
-    std::vector<GameScene::FlightObject> _inFlight;
     FailedTable _failed;
     const void* _failedWorld = nullptr;
     std::array<float, 10> _failedModel{};  // what the failures were computed with
@@ -295,6 +307,7 @@ private:
     int _subSteps = 1;
     int _checkEvery = 1;                // sub-steps between obstacle checks
     std::vector<float> _checkFraction;  // each check's part of its frame
+    uint8_t _everyCheck = 1;            // a frame's robust bits when it passed every check with room
     // Frames of flight by their start, kept while the motion stays the same
     // (20 kB: small enough to stay in the first-level cache; a larger table
     // misses it on most look-ups and costs more than working a frame out).
@@ -318,6 +331,9 @@ private:
     std::vector<PathFrame> _ring;
     size_t _pathBase = 0;
     PathFrame& pathAt(int k) { return _ring[(_pathBase + static_cast<size_t>(k)) & (_ring.size() - 1)]; }
+    // Bit i: the frame at _ring[i] has a check passed narrowly (or is not
+    // worked out).
+    std::vector<uint64_t> _narrow;
     Ball _pathEnd;
     bool _pathKept = false;
     uint64_t _pathOrigin = 0;

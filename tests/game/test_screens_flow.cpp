@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -612,6 +613,43 @@ TEST_P(BotWorkTest, DecidesAsTheSearchWithoutItDoes) {
     EXPECT_GE(bot.runsEnded(), 2);
     EXPECT_GT(taps, 40);
     EXPECT_GT(decisions, 1000);
+}
+
+// Played as well as it can, a run lasts: the kept path is followed, mended
+// and checked again past many obstacles, with the character in the air
+// most of the time (where the world's flight keeps a little off the
+// planner's and the checks kept from frame to frame are trusted within
+// their room). Every decision is still the plain search's.
+TEST_F(ScreensTest, TheKeptPathDecidesAsTheSearchThroughALongRun) {
+    launch();
+    AutoPlayer::Options options;
+    options.screenPauseFrames = 10;
+    options.attentionMin = options.attentionMax = 0;
+    AutoPlayer bot(options);
+    options.reusePath = false;
+    AutoPlayer fresh(options);
+    int decisions = 0, taps = 0, best = 0;
+    for (int frame = 0; frame < 60 * 90; ++frame) {
+        std::optional<engine::Vec2> p;
+        if (auto* game = top<GameScene>(); game && !game->isRunOver()) {
+            const bool tap = fresh.shouldTap(*game);
+            ++decisions;
+            taps += tap ? 1 : 0;
+            p = bot.beforeFrame();
+            ASSERT_EQ(p.has_value(), tap) << "frame " << frame;
+        } else {
+            p = bot.beforeFrame();
+        }
+        if (p) {
+            director->getEventDispatcher()->dispatchTouchBegan(0, *p);
+            director->getEventDispatcher()->dispatchTouchEnded(0, *p);
+        }
+        frames(1);
+        if (top<GameScene>()) best = std::max(best, Universal::SCORE);
+    }
+    EXPECT_GT(decisions, 4000);
+    EXPECT_GT(taps, 100);
+    EXPECT_GE(best, 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bot, BotWorkTest, ::testing::Values("kept failures", "shortcuts", "kept path"),
