@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <charconv>
@@ -22,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -549,6 +552,59 @@ private:
     std::thread _thread;  // last: starts once the members above exist
 };
 
+// Watches the header of a file's write-ahead log index ("<file>-shm"),
+// which every connection, in this process or another, rewrites when it
+// commits: while the header is the one seen before, no transaction has been
+// committed since, and rows read from the file then are still its rows.
+// SQLite keeps the index mapped at a fixed place for as long as a
+// connection to the file is open, so the mapping stays the live index while
+// the store's own connection lives.
+class LogIndexWatch {
+public:
+    // The two copies of the index header (48 bytes each) at its start.
+    static constexpr size_t kHeaderBytes = 96;
+    using Header = std::array<unsigned char, kHeaderBytes>;
+
+    LogIndexWatch() = default;
+    LogIndexWatch(const LogIndexWatch&) = delete;
+    LogIndexWatch& operator=(const LogIndexWatch&) = delete;
+    ~LogIndexWatch() { stop(); }
+
+    // Maps the index of an open file in WAL mode; false when there is none
+    // to watch (reads then go to the file).
+    bool start(const std::string& file) {
+        stop();
+        int fd = ::open((file + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st {};
+        // SQLite maps the index in 32 KiB regions: a shorter one is not in use.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 32768) {
+            void* at = ::mmap(nullptr, kHeaderBytes, PROT_READ, MAP_SHARED, fd, 0);
+            if (at != MAP_FAILED) _header = static_cast<const unsigned char*>(at);
+        }
+        ::close(fd);
+        return _header != nullptr;
+    }
+
+    void stop() {
+        if (_header) ::munmap(const_cast<unsigned char*>(_header), kHeaderBytes);
+        _header = nullptr;
+    }
+
+    bool watching() const { return _header != nullptr; }
+
+    // The header as it is now.
+    Header now() const {
+        Header h;
+        std::memcpy(h.data(), _header, kHeaderBytes);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return h;
+    }
+
+private:
+    const unsigned char* _header = nullptr;
+};
+
 }  // namespace
 
 // The open database, its prepared statements, and the values the file has
@@ -581,10 +637,31 @@ struct UserDefault::Store {
     bool writeFailureLogged = false;
     bool reopenFailureLogged = false;
     std::set<std::string> mismatchLogged;
+    // Rows read from the open file by key (nullopt: the file has none),
+    // answering reads while the log index header is `seen`, the header as it
+    // was before they were read. Without an index to watch, reads go to the
+    // file.
+    LogIndexWatch watch;
+    LogIndexWatch::Header seen{};
+    std::unordered_map<std::string, std::optional<Row>> cache;
 
     ~Store() { close(); }
 
+    // Whether cached rows may answer: drops them when a transaction was
+    // committed since they were read, by this connection or any other.
+    bool cacheUsable() {
+        if (!watch.watching()) return false;
+        const LogIndexWatch::Header now = watch.now();
+        if (now != seen) {
+            cache.clear();
+            seen = now;
+        }
+        return true;
+    }
+
     void close() {
+        watch.stop();
+        cache.clear();
         syncer.reset();
         sqlite3_finalize(select);
         sqlite3_finalize(upsert);
@@ -723,6 +800,8 @@ struct UserDefault::Store {
             // set finds a log the file knows.
             nameTheJournal();
             syncer = std::make_unique<Syncer>(file);
+            if (!watch.start(file))
+                log::info(kTag, "%s: no log index to watch; every read goes to the file", file.c_str());
         }
         return true;
     }
@@ -995,6 +1074,7 @@ struct UserDefault::Store {
             return false;
         }
         pending.clear();
+        cache.clear();
         nameTheJournal();
         if (syncer) syncer->poke();
         return true;
@@ -1061,6 +1141,14 @@ struct UserDefault::Store {
             row = it->second;
             return true;
         }
+        const bool cached = cacheUsable();
+        if (cached) {
+            if (auto it = cache.find(key); it != cache.end()) {
+                if (!it->second) return false;
+                row = *it->second;
+                return true;
+            }
+        }
         sqlite3_bind_text(select, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         int rc = sqlite3_step(select);
         bool found = rc == SQLITE_ROW;
@@ -1070,6 +1158,8 @@ struct UserDefault::Store {
             log::error(kTag, "cannot read \"%s\": %s", key.c_str(), sqlite3_errmsg(db));
         sqlite3_reset(select);
         sqlite3_clear_bindings(select);
+        if (cached && (rc == SQLITE_ROW || rc == SQLITE_DONE))
+            cache.emplace(key, found ? std::optional<Row>(row) : std::nullopt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) recoverAfter(rc);
         return found;
     }
