@@ -13,11 +13,7 @@ namespace engine {
 
 namespace {
 
-int widthOf(TTF_Font* font, const std::string& s) {
-    int w = 0, h = 0;
-    if (s.empty() || TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0;
-    return w;
-}
+int widthOf(TTF_Font* font, const std::string& s) { return labelfonts::textWidth(font, s); }
 
 // Byte length of the UTF-8 sequence that starts with `c`.
 size_t utf8Length(unsigned char c) {
