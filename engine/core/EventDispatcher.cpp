@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <unordered_map>
 
 #include "engine/base/Log.h"
@@ -98,13 +99,21 @@ bool EventDispatcher::isLive(const EventListener* l) const {
 }
 
 namespace {
-// Drawing order of every node of the scene: the order visit() draws them.
-void drawOrder(Node* n, std::unordered_map<const Node*, size_t>& order) {
+// Drawing order (the order visit() draws them) of the nodes `order` holds,
+// numbered from `next` on; `left` counts those not reached yet, and the walk
+// ends once it reaches none.
+void drawOrder(Node* n, std::unordered_map<const Node*, size_t>& order, size_t& next, size_t& left) {
     const auto& children = n->getChildren();
     size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) drawOrder(children[i].get(), order);
-    order[n] = order.size();
-    for (; i < children.size(); ++i) drawOrder(children[i].get(), order);
+    for (; left > 0 && i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        drawOrder(children[i].get(), order, next, left);
+    if (left == 0) return;
+    const size_t at = next++;
+    if (auto it = order.find(n); it != order.end() && it->second == SIZE_MAX) {
+        it->second = at;
+        --left;
+    }
+    for (; left > 0 && i < children.size(); ++i) drawOrder(children[i].get(), order, next, left);
 }
 }  // namespace
 
@@ -125,9 +134,16 @@ std::vector<RefPtr<L>> EventDispatcher::ordered() const {
     };
     std::stable_sort(negative.begin(), negative.end(), byPriority);
     std::stable_sort(positive.begin(), positive.end(), byPriority);
-    if (!graph.empty()) {
+    if (graph.size() > 1) {
+        // Only the listeners' nodes are numbered; one outside the running
+        // scene (none is live) would sort as drawn first.
         std::unordered_map<const Node*, size_t> order;
-        if (Director* d = Director::peek(); d && d->getRunningScene()) drawOrder(d->getRunningScene(), order);
+        for (auto& l : graph) order.emplace(l->_node, SIZE_MAX);
+        size_t next = 0, left = order.size();
+        if (Director* d = Director::peek(); d && d->getRunningScene())
+            drawOrder(d->getRunningScene(), order, next, left);
+        for (auto& [node, at] : order)
+            if (at == SIZE_MAX) at = 0;
         // Top-most first; for one node, the listener added last first.
         std::stable_sort(graph.begin(), graph.end(), [&](auto& a, auto& b) {
             size_t oa = order[a->_node], ob = order[b->_node];
