@@ -620,6 +620,11 @@ struct UserDefault::Store {
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* nameJournal = nullptr;   // stores the log's identity
     sqlite3_stmt* startJournal = nullptr;  // a change that makes SQLite start a log
+    // The store's own transactions, prepared once.
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* commit = nullptr;
+    sqlite3_stmt* rollback = nullptr;
+    sqlite3_stmt* dataVersion = nullptr;  // changes when another connection commits
     bool walMode = false;
     bool journalRefused = false;  // a stranger log could not be moved away
     WalIdentity named;            // the identity last stored
@@ -668,7 +673,9 @@ struct UserDefault::Store {
         sqlite3_finalize(remove);
         sqlite3_finalize(nameJournal);
         sqlite3_finalize(startJournal);
+        for (sqlite3_stmt* st : {begin, commit, rollback, dataVersion}) sqlite3_finalize(st);
         select = upsert = remove = nameJournal = startJournal = nullptr;
+        begin = commit = rollback = dataVersion = nullptr;
         walMode = false;
         if (db) sqlite3_close_v2(db);
         db = nullptr;
@@ -783,7 +790,9 @@ struct UserDefault::Store {
                      &nameJournal) ||
             !prepare("INSERT INTO wal_identity(id, seq, salt1, salt2, started) VALUES(1, -1, 0, 0, 1) "
                      "ON CONFLICT(id) DO UPDATE SET started = started + 1",
-                     &startJournal))
+                     &startJournal) ||
+            !prepare("BEGIN IMMEDIATE", &begin) || !prepare("COMMIT", &commit) ||
+            !prepare("ROLLBACK", &rollback) || !prepare("PRAGMA data_version", &dataVersion))
             return failed("prepare");
         path = file;
         walMode = mode == "wal";
@@ -806,19 +815,63 @@ struct UserDefault::Store {
         return true;
     }
 
+    // Runs a prepared statement that answers no rows.
+    bool run(sqlite3_stmt* st, int& rc) {
+        rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        return rc == SQLITE_OK;
+    }
+
+    // PRAGMA data_version: the same as long as no other connection commits.
+    int64_t readDataVersion() {
+        int64_t v = -1;
+        if (sqlite3_step(dataVersion) == SQLITE_ROW) v = sqlite3_column_int64(dataVersion, 0);
+        sqlite3_reset(dataVersion);
+        return v;
+    }
+
+    // The store's own transactions keep the cached rows: one begins with the
+    // rows dropped if another connection committed since they were read, and
+    // notes the data version while it holds the write lock; once it has
+    // committed, the rows it wrote join the cache and the header it left is
+    // the one seen, unless the data version says that another connection
+    // committed meanwhile (then the cache starts again empty).
+    int64_t ownStart = -1;
+    bool beginOwn(int& rc) {
+        if (!run(begin, rc)) return false;
+        ownStart = cacheUsable() ? readDataVersion() : -1;
+        return true;
+    }
+    void committedOwn(const std::map<std::string, std::optional<Row>>* rows) {
+        if (ownStart >= 0) {
+            const LogIndexWatch::Header after = watch.now();
+            if (readDataVersion() == ownStart) {
+                seen = after;
+                if (rows)
+                    for (const auto& [key, row] : *rows) cache.insert_or_assign(key, row);
+                return;
+            }
+        }
+        cache.clear();
+    }
+
     // Runs one statement of the log identity as a transaction of its own.
     bool runIdentity(sqlite3_stmt* st) {
         int rc = SQLITE_OK;
-        if (!exec("BEGIN IMMEDIATE", rc)) return false;
+        if (!beginOwn(rc)) return false;
         rc = sqlite3_step(st);
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         if (rc == SQLITE_DONE) {
             step("commit");
-            if (exec("COMMIT", rc)) return true;
+            if (run(commit, rc)) {
+                committedOwn(nullptr);
+                return true;
+            }
         }
         int ignored = 0;
-        if (!sqlite3_get_autocommit(db)) exec("ROLLBACK", ignored);
+        if (!sqlite3_get_autocommit(db)) run(rollback, ignored);
         return false;
     }
 
@@ -1040,7 +1093,7 @@ struct UserDefault::Store {
     bool commitPending() {
         if (!db) return false;
         int rc = SQLITE_OK;
-        if (!exec("BEGIN IMMEDIATE", rc)) return false;
+        if (!beginOwn(rc)) return false;
         for (auto& [key, row] : pending) {
             sqlite3_stmt* st = row ? upsert : remove;
             sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -1064,17 +1117,17 @@ struct UserDefault::Store {
         }
         if (rc == SQLITE_OK) {
             step("commit");
-            exec("COMMIT", rc);
+            run(commit, rc);
         }
         if (rc != SQLITE_OK) {
             lastFailure = lastError();
             lastFailureCode = rc;
             int ignored = 0;
-            if (!sqlite3_get_autocommit(db)) exec("ROLLBACK", ignored);
+            if (!sqlite3_get_autocommit(db)) run(rollback, ignored);
             return false;
         }
+        committedOwn(&pending);
         pending.clear();
-        cache.clear();
         nameTheJournal();
         if (syncer) syncer->poke();
         return true;

@@ -282,6 +282,13 @@ TEST_F(UserDefaultTest, EveryWayAValueChangesIsSeenByTheNextRead) {
              sql(file, "UPDATE settings SET value = 11 WHERE key = 'k'");
          },
          11},
+        {"another connection, then this store writing another key", true,
+         [&] {
+             sql(file, "UPDATE settings SET value = 14 WHERE key = 'k'");
+             s()->setIntegerForKey("other", 4);
+             EXPECT_EQ(s()->getIntegerForKey("other", -1), 4);
+         },
+         14},
         {"another connection while closed, then reopened", true,
          [&] {
              UserDefault::destroyInstance();
