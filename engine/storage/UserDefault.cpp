@@ -875,6 +875,19 @@ struct UserDefault::Store {
         return false;
     }
 
+    // Whether the log in use is the one named, as the log index tells: its
+    // header keeps the log's salts as the log's own header has them, and each
+    // log SQLite starts has salt-1 one more than the log before. A header
+    // being rewritten (its two copies differ) tells nothing.
+    bool logIsNamed() const {
+        if (!watch.watching() || named.seq < 0) return false;
+        const LogIndexWatch::Header h = watch.now();
+        constexpr size_t kCopy = LogIndexWatch::kHeaderBytes / 2, kSalts = 32;
+        return std::memcmp(h.data(), h.data() + kCopy, kCopy) == 0 &&
+               be32(h.data() + kSalts) == static_cast<uint32_t>(named.salt1) &&
+               be32(h.data() + kSalts + 4) == static_cast<uint32_t>(named.salt2);
+    }
+
     // Stores the identity of the log in use when it is not the one stored
     // (SQLite started a new log at this commit). The log SQLite starts after
     // a checkpoint follows the one before (sequence and salt-1 one more), so
@@ -884,6 +897,7 @@ struct UserDefault::Store {
     // checkpoint puts its name into the main file before any value goes in.
     void nameTheJournal() {
         if (!walMode || !db) return;
+        if (logIsNamed()) return;
         bool started = false;
         for (int round = 0; round < 3; ++round) {
             WalInfo w = inspectWal(path + "-wal", true);
