@@ -117,7 +117,8 @@ void ActionManager::update(float dt) {
     const uint64_t frame = _frame;
     _updating = true;
     const size_t count = _elements.size();
-    std::vector<RefPtr<Action>> snapshot;
+    // A list kept from frame to frame (empty in a nested pass).
+    std::vector<RefPtr<Action>> snapshot = std::move(_snapshot);
     for (size_t i = 0; i < count && i < _elements.size(); ++i) {
         Element* e = _elements[i].get();
         if (e->paused || e->actions.empty()) continue;
@@ -139,6 +140,8 @@ void ActionManager::update(float dt) {
     }
     _updating = false;
     sweep();
+    snapshot.clear();
+    _snapshot = std::move(snapshot);
 }
 
 void ActionManager::sweep() {

@@ -53,6 +53,7 @@ private:
     std::unordered_map<const Node*, Element*> _index;
     uint64_t _frame = 0;
     bool _updating = false;
+    std::vector<RefPtr<Action>> _snapshot;  // update()'s list of one target's actions
 };
 
 }  // namespace engine

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
-#include <unordered_map>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -98,47 +100,77 @@ bool EventDispatcher::isLive(const EventListener* l) const {
 }
 
 namespace {
-// Drawing order of every node of the scene: the order visit() draws them.
-void drawOrder(Node* n, std::unordered_map<const Node*, size_t>& order) {
+// The listeners' nodes with their drawing order (SIZE_MAX: not reached).
+using DrawOrder = std::vector<std::pair<const Node*, size_t>>;
+
+// Numbers the nodes in the order visit() draws them, from `next` on, and
+// puts the numbers of the nodes `order` holds in it; `left` counts those not
+// reached yet, and the walk ends once it reaches none.
+void drawOrder(Node* n, DrawOrder& order, size_t& next, size_t& left) {
     const auto& children = n->getChildren();
     size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) drawOrder(children[i].get(), order);
-    order[n] = order.size();
-    for (; i < children.size(); ++i) drawOrder(children[i].get(), order);
+    for (; left > 0 && i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
+        drawOrder(children[i].get(), order, next, left);
+    if (left == 0) return;
+    const size_t at = next++;
+    for (auto& [node, number] : order)
+        if (node == n && number == SIZE_MAX) {
+            number = at;
+            --left;
+        }
+    for (; left > 0 && i < children.size(); ++i) drawOrder(children[i].get(), order, next, left);
 }
 }  // namespace
 
 template <class L>
 std::vector<RefPtr<L>> EventDispatcher::ordered() const {
-    std::vector<RefPtr<L>> negative, graph, positive;
+    // Fixed negative priorities first, then the scene graph's listeners
+    // (top-most drawn first; for one node, the listener added last first),
+    // then fixed positive priorities; equal priorities in the order added.
+    struct Entry {
+        L* listener;
+        int band;      // 0 negative, 1 scene graph, 2 positive
+        size_t drawn;  // the node's drawing order (scene graph)
+    };
+    std::vector<Entry> live;
+    live.reserve(_listeners.size());
+    size_t inGraph = 0;
     for (auto& l : _listeners) {
         auto* typed = dynamic_cast<L*>(l.get());
         if (!typed || !isLive(typed)) continue;
-        if (typed->_node)
-            graph.emplace_back(typed);
-        else
-            (typed->_fixedPriority < 0 ? negative : positive).emplace_back(typed);
+        const int band = typed->_node ? 1 : typed->_fixedPriority < 0 ? 0 : 2;
+        inGraph += band == 1;
+        live.push_back({typed, band, 0});
     }
-    auto byPriority = [](auto& a, auto& b) {
-        return a->_fixedPriority != b->_fixedPriority ? a->_fixedPriority < b->_fixedPriority
-                                                      : a->_seq < b->_seq;
-    };
-    std::stable_sort(negative.begin(), negative.end(), byPriority);
-    std::stable_sort(positive.begin(), positive.end(), byPriority);
-    if (!graph.empty()) {
-        std::unordered_map<const Node*, size_t> order;
-        if (Director* d = Director::peek(); d && d->getRunningScene()) drawOrder(d->getRunningScene(), order);
-        // Top-most first; for one node, the listener added last first.
-        std::stable_sort(graph.begin(), graph.end(), [&](auto& a, auto& b) {
-            size_t oa = order[a->_node], ob = order[b->_node];
-            return oa != ob ? oa > ob : a->_seq > b->_seq;
-        });
+    if (inGraph > 1) {
+        // Only the listeners' nodes are numbered; one outside the running
+        // scene (none is live) sorts as drawn first.
+        DrawOrder order;
+        for (const Entry& e : live) {
+            if (e.band != 1) continue;
+            const Node* node = e.listener->_node;
+            if (std::none_of(order.begin(), order.end(), [&](auto& o) { return o.first == node; }))
+                order.emplace_back(node, SIZE_MAX);
+        }
+        size_t next = 0, left = order.size();
+        if (Director* d = Director::peek(); d && d->getRunningScene())
+            drawOrder(d->getRunningScene(), order, next, left);
+        for (Entry& e : live) {
+            if (e.band != 1) continue;
+            for (const auto& [node, number] : order)
+                if (node == e.listener->_node) e.drawn = number == SIZE_MAX ? 0 : number;
+        }
     }
+    std::stable_sort(live.begin(), live.end(), [](const Entry& a, const Entry& b) {
+        if (a.band != b.band) return a.band < b.band;
+        if (a.band == 1) return a.drawn != b.drawn ? a.drawn > b.drawn : a.listener->_seq > b.listener->_seq;
+        return a.listener->_fixedPriority != b.listener->_fixedPriority
+                   ? a.listener->_fixedPriority < b.listener->_fixedPriority
+                   : a.listener->_seq < b.listener->_seq;
+    });
     std::vector<RefPtr<L>> out;
-    out.reserve(negative.size() + graph.size() + positive.size());
-    out.insert(out.end(), negative.begin(), negative.end());
-    out.insert(out.end(), graph.begin(), graph.end());
-    out.insert(out.end(), positive.begin(), positive.end());
+    out.reserve(live.size());
+    for (const Entry& e : live) out.emplace_back(e.listener);
     return out;
 }
 

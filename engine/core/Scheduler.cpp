@@ -116,8 +116,9 @@ void Scheduler::runTimer(Timer& t, double dt) {
         // can arm the same key again.
         bool last = t.repeat != kRepeatForever && t.fired > t.repeat;
         if (last) unschedule(t.key, t.target);
-        auto cb = t.callback;  // the call may replace this timer
-        cb(static_cast<float>(firedAfter));
+        // A call that replaces this timer makes a new one: this one, and its
+        // callback, stay as they are until the end of the frame.
+        t.callback(static_cast<float>(firedAfter));
         if (due <= 0) break;  // every-frame timers fire once a frame
     }
 }
@@ -127,21 +128,26 @@ void Scheduler::update(float rawDt) {
     if (_actions) _actions->beginFrame(_frame);
     const double dt = static_cast<double>(rawDt) * _timeScale;
 
-    // Timers armed during this pass start on the next frame.
+    // Timers armed during this pass start on the next frame. Timers and
+    // updates leave their lists only in compact(), at the end of the frame,
+    // so each one lives on through its own call.
     const size_t timerCount = _timers.size();
     for (size_t i = 0; i < timerCount; ++i) {
-        std::shared_ptr<Timer> t = _timers[i];
-        if (!t->alive || t->armedFrame >= _frame || _paused.count(t->target)) continue;
-        runTimer(*t, dt);
+        Timer& t = *_timers[i];
+        if (!t.alive || t.armedFrame >= _frame || (!_paused.empty() && _paused.count(t.target))) continue;
+        runTimer(t, dt);
     }
 
-    const size_t updateCount = _updates.size();
-    std::vector<std::shared_ptr<Update>> updates(_updates.begin(), _updates.begin() + updateCount);
-    for (auto& u : updates) {
-        if (!u->alive || u->armedFrame >= _frame || _paused.count(u->target)) continue;
-        auto cb = u->callback;
-        cb(static_cast<float>(dt));
+    // The updates as they are now (a call may add or reorder them), in a
+    // list kept from frame to frame.
+    std::vector<Update*> updates = std::move(_updatePass);
+    updates.clear();
+    for (auto& u : _updates) updates.push_back(u.get());
+    for (Update* u : updates) {
+        if (!u->alive || u->armedFrame >= _frame || (!_paused.empty() && _paused.count(u->target))) continue;
+        u->callback(static_cast<float>(dt));
     }
+    _updatePass = std::move(updates);
 
     if (_actions) _actions->update(static_cast<float>(dt));
 

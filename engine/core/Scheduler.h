@@ -95,6 +95,7 @@ private:
     std::vector<std::shared_ptr<Timer>> _timers;  // in arming order
     std::unordered_map<void*, std::unordered_map<std::string, std::shared_ptr<Timer>>> _byTarget;
     std::vector<std::shared_ptr<Update>> _updates;  // sorted by (priority, seq)
+    std::vector<Update*> _updatePass;               // update()'s list of the frame's updates
     std::unordered_map<void*, std::shared_ptr<Update>> _updateByTarget;
     std::unordered_set<void*> _paused;
     ActionManager* _actions = nullptr;

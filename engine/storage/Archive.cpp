@@ -454,6 +454,7 @@ bool ArchiveReader::commit() {
     }
     _staged.clear();
     _madeDirs.clear();  // they hold what was put in place
+    FileUtils::getInstance()->forgetFoundPaths();
     return ok;
 }
 
@@ -462,6 +463,7 @@ void ArchiveReader::discard() {
     _staged.clear();
     for (auto it = _madeDirs.rbegin(); it != _madeDirs.rend(); ++it) ::rmdir(it->c_str());
     _madeDirs.clear();
+    FileUtils::getInstance()->forgetFoundPaths();
 }
 
 }  // namespace engine

@@ -93,6 +93,13 @@ bool writeAll(int fd, const char* data, size_t size) {
     return true;
 }
 
+// Forgets the paths fullPathForFilename found once a change to the files is
+// done (also when it failed half-way), so no lookup keeps what was before.
+struct ForgetFoundPathsAfter {
+    const FileUtils* files;
+    ~ForgetFoundPathsAfter() { files->forgetFoundPaths(); }
+};
+
 }  // namespace
 
 std::string FileUtils::partFileFor(const std::string& path) {
@@ -162,6 +169,8 @@ void FileUtils::setResourceRoot(const std::string& dir) {
     }
     std::lock_guard lock(_mutex);
     _resourceRoot = withSlash(root);
+    _found.clear();
+    ++_foundGeneration;
 }
 
 std::string FileUtils::getResourceRoot() const {
@@ -214,14 +223,29 @@ std::string FileUtils::resolve(const std::string& name) const {
 
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
     if (name.empty()) return {};
-    std::string path = resolve(name);
+    uint64_t generation;
+    std::string path;
+    {
+        std::lock_guard lock(_mutex);
+        if (auto it = _found.find(name); it != _found.end()) return it->second;
+        generation = _foundGeneration;
+        path = isAbsolute(name) ? name : _resourceRoot + name;
+    }
     std::error_code ec;
     if (!fs::exists(path, ec)) return {};
     if (!isAbsolute(path)) {
         fs::path abs = fs::absolute(path, ec);
         if (!ec) path = abs.lexically_normal().string();
     }
+    std::lock_guard lock(_mutex);
+    if (generation == _foundGeneration) _found.emplace(name, path);
     return path;
+}
+
+void FileUtils::forgetFoundPaths() const {
+    std::lock_guard lock(_mutex);
+    _found.clear();
+    ++_foundGeneration;
 }
 
 bool FileUtils::isFileExist(const std::string& path) const {
@@ -250,6 +274,7 @@ std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& path) const {
 
 bool FileUtils::writeStringToFile(const std::string& content, const std::string& path) const {
     if (path.empty()) return false;
+    const ForgetFoundPathsAfter forget{this};
     std::string temp = partFileFor(path);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -274,6 +299,7 @@ bool FileUtils::createDirectory(const std::string& path) const {
     if (path.empty()) return false;
     std::error_code ec;
     if (fs::is_directory(path, ec)) return true;
+    const ForgetFoundPathsAfter forget{this};
     fs::create_directories(path, ec);
     if (ec) {
         log::warn(kTag, "cannot create folder %s: %s", path.c_str(), ec.message().c_str());
@@ -289,6 +315,7 @@ bool FileUtils::removeDirectory(const std::string& path) const {
         log::warn(kTag, "cannot remove %s: not a folder", path.c_str());
         return false;
     }
+    const ForgetFoundPathsAfter forget{this};
     fs::remove_all(path, ec);
     if (ec) {
         log::warn(kTag, "cannot remove folder %s: %s", path.c_str(), ec.message().c_str());
@@ -299,6 +326,7 @@ bool FileUtils::removeDirectory(const std::string& path) const {
 
 bool FileUtils::removeFile(const std::string& path) const {
     if (path.empty()) return false;
+    const ForgetFoundPathsAfter forget{this};
     if (::unlink(path.c_str()) != 0) {
         log::warn(kTag, "cannot remove %s: %s", path.c_str(), std::strerror(errno));
         return false;
@@ -308,6 +336,7 @@ bool FileUtils::removeFile(const std::string& path) const {
 
 bool FileUtils::renameFile(const std::string& from, const std::string& to) const {
     if (from.empty() || to.empty()) return false;
+    const ForgetFoundPathsAfter forget{this};
     if (::rename(from.c_str(), to.c_str()) != 0) {
         log::warn(kTag, "cannot rename %s to %s: %s", from.c_str(), to.c_str(), std::strerror(errno));
         return false;

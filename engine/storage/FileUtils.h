@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/Value.h"
@@ -41,8 +42,15 @@ public:
     std::string getWritablePath();
     void setWritablePath(const std::string& dir);
 
-    // Absolute path of a resource, or "" when it does not exist.
+    // Absolute path of a resource, or "" when it does not exist. A path
+    // found is remembered until the resource root changes or a file or
+    // folder is written, removed or renamed through this class (or
+    // forgetFoundPaths is called); one that is not found is looked for again
+    // at every call, so files that land later (downloads) are found.
     std::string fullPathForFilename(const std::string& name) const;
+    // Forgets the remembered paths; for code that changes the files of the
+    // resource tree by other means (unpacking an archive).
+    void forgetFoundPaths() const;
     bool isFileExist(const std::string& path) const;
     bool isDirectoryExist(const std::string& path) const;
 
@@ -82,6 +90,11 @@ private:
     mutable std::mutex _mutex;
     std::string _resourceRoot;
     std::string _writablePath;
+    // Paths fullPathForFilename found, by the name asked for; the generation
+    // counts the times they were forgotten, so that a lookup that raced a
+    // change does not put back what it found before it.
+    mutable std::unordered_map<std::string, std::string> _found;
+    mutable uint64_t _foundGeneration = 0;
 };
 
 }  // namespace engine

@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <charconv>
@@ -22,6 +24,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/Log.h"
@@ -549,6 +552,59 @@ private:
     std::thread _thread;  // last: starts once the members above exist
 };
 
+// Watches the header of a file's write-ahead log index ("<file>-shm"),
+// which every connection, in this process or another, rewrites when it
+// commits: while the header is the one seen before, no transaction has been
+// committed since, and rows read from the file then are still its rows.
+// SQLite keeps the index mapped at a fixed place for as long as a
+// connection to the file is open, so the mapping stays the live index while
+// the store's own connection lives.
+class LogIndexWatch {
+public:
+    // The two copies of the index header (48 bytes each) at its start.
+    static constexpr size_t kHeaderBytes = 96;
+    using Header = std::array<unsigned char, kHeaderBytes>;
+
+    LogIndexWatch() = default;
+    LogIndexWatch(const LogIndexWatch&) = delete;
+    LogIndexWatch& operator=(const LogIndexWatch&) = delete;
+    ~LogIndexWatch() { stop(); }
+
+    // Maps the index of an open file in WAL mode; false when there is none
+    // to watch (reads then go to the file).
+    bool start(const std::string& file) {
+        stop();
+        int fd = ::open((file + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st {};
+        // SQLite maps the index in 32 KiB regions: a shorter one is not in use.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 32768) {
+            void* at = ::mmap(nullptr, kHeaderBytes, PROT_READ, MAP_SHARED, fd, 0);
+            if (at != MAP_FAILED) _header = static_cast<const unsigned char*>(at);
+        }
+        ::close(fd);
+        return _header != nullptr;
+    }
+
+    void stop() {
+        if (_header) ::munmap(const_cast<unsigned char*>(_header), kHeaderBytes);
+        _header = nullptr;
+    }
+
+    bool watching() const { return _header != nullptr; }
+
+    // The header as it is now.
+    Header now() const {
+        Header h;
+        std::memcpy(h.data(), _header, kHeaderBytes);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return h;
+    }
+
+private:
+    const unsigned char* _header = nullptr;
+};
+
 }  // namespace
 
 // The open database, its prepared statements, and the values the file has
@@ -564,6 +620,11 @@ struct UserDefault::Store {
     sqlite3_stmt* remove = nullptr;
     sqlite3_stmt* nameJournal = nullptr;   // stores the log's identity
     sqlite3_stmt* startJournal = nullptr;  // a change that makes SQLite start a log
+    // The store's own transactions, prepared once.
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* commit = nullptr;
+    sqlite3_stmt* rollback = nullptr;
+    sqlite3_stmt* dataVersion = nullptr;  // changes when another connection commits
     bool walMode = false;
     bool journalRefused = false;  // a stranger log could not be moved away
     WalIdentity named;            // the identity last stored
@@ -581,17 +642,40 @@ struct UserDefault::Store {
     bool writeFailureLogged = false;
     bool reopenFailureLogged = false;
     std::set<std::string> mismatchLogged;
+    // Rows read from the open file by key (nullopt: the file has none),
+    // answering reads while the log index header is `seen`, the header as it
+    // was before they were read. Without an index to watch, reads go to the
+    // file.
+    LogIndexWatch watch;
+    LogIndexWatch::Header seen{};
+    std::unordered_map<std::string, std::optional<Row>> cache;
 
     ~Store() { close(); }
 
+    // Whether cached rows may answer: drops them when a transaction was
+    // committed since they were read, by this connection or any other.
+    bool cacheUsable() {
+        if (!watch.watching()) return false;
+        const LogIndexWatch::Header now = watch.now();
+        if (now != seen) {
+            cache.clear();
+            seen = now;
+        }
+        return true;
+    }
+
     void close() {
+        watch.stop();
+        cache.clear();
         syncer.reset();
         sqlite3_finalize(select);
         sqlite3_finalize(upsert);
         sqlite3_finalize(remove);
         sqlite3_finalize(nameJournal);
         sqlite3_finalize(startJournal);
+        for (sqlite3_stmt* st : {begin, commit, rollback, dataVersion}) sqlite3_finalize(st);
         select = upsert = remove = nameJournal = startJournal = nullptr;
+        begin = commit = rollback = dataVersion = nullptr;
         walMode = false;
         if (db) sqlite3_close_v2(db);
         db = nullptr;
@@ -706,7 +790,9 @@ struct UserDefault::Store {
                      &nameJournal) ||
             !prepare("INSERT INTO wal_identity(id, seq, salt1, salt2, started) VALUES(1, -1, 0, 0, 1) "
                      "ON CONFLICT(id) DO UPDATE SET started = started + 1",
-                     &startJournal))
+                     &startJournal) ||
+            !prepare("BEGIN IMMEDIATE", &begin) || !prepare("COMMIT", &commit) ||
+            !prepare("ROLLBACK", &rollback) || !prepare("PRAGMA data_version", &dataVersion))
             return failed("prepare");
         path = file;
         walMode = mode == "wal";
@@ -723,24 +809,83 @@ struct UserDefault::Store {
             // set finds a log the file knows.
             nameTheJournal();
             syncer = std::make_unique<Syncer>(file);
+            if (!watch.start(file))
+                log::info(kTag, "%s: no log index to watch; every read goes to the file", file.c_str());
         }
         return true;
+    }
+
+    // Runs a prepared statement that answers no rows.
+    bool run(sqlite3_stmt* st, int& rc) {
+        rc = sqlite3_step(st);
+        sqlite3_reset(st);
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+        return rc == SQLITE_OK;
+    }
+
+    // PRAGMA data_version: the same as long as no other connection commits.
+    int64_t readDataVersion() {
+        int64_t v = -1;
+        if (sqlite3_step(dataVersion) == SQLITE_ROW) v = sqlite3_column_int64(dataVersion, 0);
+        sqlite3_reset(dataVersion);
+        return v;
+    }
+
+    // The store's own transactions keep the cached rows: one begins with the
+    // rows dropped if another connection committed since they were read, and
+    // notes the data version while it holds the write lock; once it has
+    // committed, the rows it wrote join the cache and the header it left is
+    // the one seen, unless the data version says that another connection
+    // committed meanwhile (then the cache starts again empty).
+    int64_t ownStart = -1;
+    bool beginOwn(int& rc) {
+        if (!run(begin, rc)) return false;
+        ownStart = cacheUsable() ? readDataVersion() : -1;
+        return true;
+    }
+    void committedOwn(const std::map<std::string, std::optional<Row>>* rows) {
+        if (ownStart >= 0) {
+            const LogIndexWatch::Header after = watch.now();
+            if (readDataVersion() == ownStart) {
+                seen = after;
+                if (rows)
+                    for (const auto& [key, row] : *rows) cache.insert_or_assign(key, row);
+                return;
+            }
+        }
+        cache.clear();
     }
 
     // Runs one statement of the log identity as a transaction of its own.
     bool runIdentity(sqlite3_stmt* st) {
         int rc = SQLITE_OK;
-        if (!exec("BEGIN IMMEDIATE", rc)) return false;
+        if (!beginOwn(rc)) return false;
         rc = sqlite3_step(st);
         sqlite3_reset(st);
         sqlite3_clear_bindings(st);
         if (rc == SQLITE_DONE) {
             step("commit");
-            if (exec("COMMIT", rc)) return true;
+            if (run(commit, rc)) {
+                committedOwn(nullptr);
+                return true;
+            }
         }
         int ignored = 0;
-        if (!sqlite3_get_autocommit(db)) exec("ROLLBACK", ignored);
+        if (!sqlite3_get_autocommit(db)) run(rollback, ignored);
         return false;
+    }
+
+    // Whether the log in use is the one named, as the log index tells: its
+    // header keeps the log's salts as the log's own header has them, and each
+    // log SQLite starts has salt-1 one more than the log before. A header
+    // being rewritten (its two copies differ) tells nothing.
+    bool logIsNamed() const {
+        if (!watch.watching() || named.seq < 0) return false;
+        const LogIndexWatch::Header h = watch.now();
+        constexpr size_t kCopy = LogIndexWatch::kHeaderBytes / 2, kSalts = 32;
+        return std::memcmp(h.data(), h.data() + kCopy, kCopy) == 0 &&
+               be32(h.data() + kSalts) == static_cast<uint32_t>(named.salt1) &&
+               be32(h.data() + kSalts + 4) == static_cast<uint32_t>(named.salt2);
     }
 
     // Stores the identity of the log in use when it is not the one stored
@@ -752,6 +897,7 @@ struct UserDefault::Store {
     // checkpoint puts its name into the main file before any value goes in.
     void nameTheJournal() {
         if (!walMode || !db) return;
+        if (logIsNamed()) return;
         bool started = false;
         for (int round = 0; round < 3; ++round) {
             WalInfo w = inspectWal(path + "-wal", true);
@@ -961,7 +1107,7 @@ struct UserDefault::Store {
     bool commitPending() {
         if (!db) return false;
         int rc = SQLITE_OK;
-        if (!exec("BEGIN IMMEDIATE", rc)) return false;
+        if (!beginOwn(rc)) return false;
         for (auto& [key, row] : pending) {
             sqlite3_stmt* st = row ? upsert : remove;
             sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -985,15 +1131,16 @@ struct UserDefault::Store {
         }
         if (rc == SQLITE_OK) {
             step("commit");
-            exec("COMMIT", rc);
+            run(commit, rc);
         }
         if (rc != SQLITE_OK) {
             lastFailure = lastError();
             lastFailureCode = rc;
             int ignored = 0;
-            if (!sqlite3_get_autocommit(db)) exec("ROLLBACK", ignored);
+            if (!sqlite3_get_autocommit(db)) run(rollback, ignored);
             return false;
         }
+        committedOwn(&pending);
         pending.clear();
         nameTheJournal();
         if (syncer) syncer->poke();
@@ -1061,6 +1208,14 @@ struct UserDefault::Store {
             row = it->second;
             return true;
         }
+        const bool cached = cacheUsable();
+        if (cached) {
+            if (auto it = cache.find(key); it != cache.end()) {
+                if (!it->second) return false;
+                row = *it->second;
+                return true;
+            }
+        }
         sqlite3_bind_text(select, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
         int rc = sqlite3_step(select);
         bool found = rc == SQLITE_ROW;
@@ -1070,6 +1225,8 @@ struct UserDefault::Store {
             log::error(kTag, "cannot read \"%s\": %s", key.c_str(), sqlite3_errmsg(db));
         sqlite3_reset(select);
         sqlite3_clear_bindings(select);
+        if (cached && (rc == SQLITE_ROW || rc == SQLITE_DONE))
+            cache.emplace(key, found ? std::optional<Row>(row) : std::nullopt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) recoverAfter(rc);
         return found;
     }

@@ -7,13 +7,15 @@
 // set is one committed transaction, so a killed process never loses a value
 // whose set returned; a worker thread checkpoints the log into the file
 // (which syncs it) within a second of a write, and sync() does it at once
-// (going to the background; closing does it too). Reads go to the file every
-// time. Values keep their type; a getter of another type converts: bool <->
-// int (0 is false, anything else true), int and bool -> text ("12",
-// "true"/"false"), text -> int when it is a whole number, text -> bool for
-// "true"/"false"/"yes"/"no" and numbers. A value that does not convert, or a
-// row whose value does not match its stored type (an int holding NULL or
-// text), answers the default; the latter is logged once per key.
+// (going to the background; closing does it too). Reads are answered from
+// memory: a row read from the file is kept until a transaction is committed
+// to the file, by this store or by any other connection or process (the
+// header of the log's index, which every commit rewrites, is compared at
+// each read), so a read always gives what the file holds. Values keep their type; a getter of another type
+// converts: bool <-> int (0 is false, anything else true), int and bool -> text ("12", "true"/"false"), text
+// -> int when it is a whole number, text -> bool for "true"/"false"/"yes"/"no" and numbers. A value that does
+// not convert, or a row whose value does not match its stored type (an int holding NULL or text), answers the
+// default; the latter is logged once per key.
 //
 // Several changes that belong together (a purchase: the coins, the owned
 // flag, the chosen character and the next price) are made inside a Batch:

@@ -13,11 +13,7 @@ namespace engine {
 
 namespace {
 
-int widthOf(TTF_Font* font, const std::string& s) {
-    int w = 0, h = 0;
-    if (s.empty() || TTF_SizeUTF8(font, s.c_str(), &w, &h) != 0) return 0;
-    return w;
-}
+int widthOf(TTF_Font* font, const std::string& s) { return labelfonts::textWidth(font, s); }
 
 // Byte length of the UTF-8 sequence that starts with `c`.
 size_t utf8Length(unsigned char c) {
@@ -276,10 +272,25 @@ bool Label::setFontSize(float size) {
 
 void Label::relayout() {
     _pictureDirty = true;
+    if (_dimensions.width > 0 && _dimensions.height > 0) {
+        // The box is the content size whatever the text: measured when needed.
+        _measurePending = true;
+        setContentSize(_dimensions);
+        return;
+    }
+    if (!measure()) return;
+    Size content = _textSize;
+    if (_dimensions.width > 0) content.width = _dimensions.width;
+    if (_dimensions.height > 0) content.height = _dimensions.height;
+    setContentSize(content);
+}
+
+bool Label::measure() const {
+    _measurePending = false;
     _lines.clear();
     _lineWidths.clear();
     TTF_Font* font = labelfonts::get(_fontFile, static_cast<int>(std::lround(_fontSize)), 0);
-    if (!font) return;
+    if (!font) return false;
     _lineHeight = static_cast<float>(TTF_FontLineSkip(font));
     const int maxWidth = _dimensions.width > 0
                              ? std::max(1, static_cast<int>(std::floor(_dimensions.width)) - 2 * _outline)
@@ -304,10 +315,7 @@ void Label::relayout() {
         _textSize = Size(static_cast<float>(widest + 2 * _outline),
                          _lineHeight * static_cast<float>(_lines.size()) + 2.0f * _outline);
     }
-    Size content = _textSize;
-    if (_dimensions.width > 0) content.width = _dimensions.width;
-    if (_dimensions.height > 0) content.height = _dimensions.height;
-    setContentSize(content);
+    return true;
 }
 
 void Label::shadowMargins(int* left, int* right, int* top, int* bottom) const {
@@ -324,6 +332,7 @@ void Label::shadowMargins(int* left, int* right, int* top, int* bottom) const {
 }
 
 void Label::rasterize() {
+    measureIfPending();
     _pictureDirty = false;
     const float k = _rasterScale;
     int boxW = static_cast<int>(std::ceil(_contentSize.width * k));
@@ -417,7 +426,7 @@ Texture* Label::getTexture() {
 }
 
 void Label::draw(Renderer* renderer, const AffineTransform& nodeToWorld) {
-    if (!renderer || _displayedOpacity == 0 || _lines.empty()) return;
+    if (!renderer || _displayedOpacity == 0 || getLines().empty()) return;
     // Framebuffer pixels per design unit, in quarter steps so that a slight
     // change of window size does not make the picture again.
     const float view = renderer->viewSize().height;

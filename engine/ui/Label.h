@@ -9,8 +9,10 @@
 // outside the content box and does not change its size.
 //
 // Text is measured as soon as it changes, in every render mode (SDL_ttf needs
-// no video), so layouts are right without GL; the picture is made only when
-// the label is drawn or its texture is asked for. Layout is in design units
+// no video), so layouts are right without GL; a label with a whole box (width
+// and height), whose size the text does not change, measures it when its
+// lines or its picture are first needed. The picture is made only when the
+// label is drawn or its texture is asked for. Layout is in design units
 // (one font pixel is one unit); the picture is drawn at the framebuffer's
 // pixels per unit, so text stays sharp on large screens.
 
@@ -80,10 +82,16 @@ public:
     float getFontSize() const { return _fontSize; }
     const std::string& getFontFile() const { return _fontFile; }
     // The font's line advance in design units.
-    float getLineHeight() const { return _lineHeight; }
+    float getLineHeight() const {
+        measureIfPending();
+        return _lineHeight;
+    }
     // The lines after wrapping.
-    const std::vector<std::string>& getLines() const { return _lines; }
-    int getStringNumLines() const { return static_cast<int>(_lines.size()); }
+    const std::vector<std::string>& getLines() const {
+        measureIfPending();
+        return _lines;
+    }
+    int getStringNumLines() const { return static_cast<int>(getLines().size()); }
 
     // The rendered text (made now if needed); null for empty text. Its
     // pixels cover the content box plus the shadow's margins, at
@@ -95,6 +103,12 @@ public:
 
 private:
     void relayout();
+    // Wraps and measures the text (lines, their widths, the text's size);
+    // false when the font cannot be had.
+    bool measure() const;
+    void measureIfPending() const {
+        if (_measurePending) measure();
+    }
     void rasterize();
     // Shadow margins around the content box (left, right, top, bottom), in
     // picture pixels at the raster scale.
@@ -114,10 +128,12 @@ private:
     Size _shadowOffset{2, -2};
     int _shadowBlur = 0;
 
-    std::vector<std::string> _lines;
-    std::vector<int> _lineWidths;
-    float _lineHeight = 0;
-    Size _textSize;  // lines plus outline, before the box
+    // What measure() finds; a whole box leaves it pending until it is needed.
+    mutable std::vector<std::string> _lines;
+    mutable std::vector<int> _lineWidths;
+    mutable float _lineHeight = 0;
+    mutable Size _textSize;  // lines plus outline, before the box
+    mutable bool _measurePending = false;
     RefPtr<Texture> _texture;
     float _rasterScale = 1;
     bool _pictureDirty = true;

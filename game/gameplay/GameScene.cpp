@@ -264,6 +264,7 @@ void GameScene::addScoreLabel() {
     label->setPosition(visibleSize.width * kScore.across, visibleSize.height / kScore.heightDiv);
     addChild(label, kScore.z);
     scoreLabel = label.get();
+    shownScore = Universal::SCORE;
 }
 
 namespace {
@@ -308,6 +309,7 @@ void GameScene::addCoinCounter() {
         label->setPosition(W * 0.5f, H - kCoinCounter.fromTop);
         addChild(label, kCoinCounter.z);
         coinLabel = label.get();
+        shownCoins = Universal::COIN_COUNT;
     }
     if (auto icon = engine::Sprite::create(kCoinCounter.icon)) {
         icon->setScale(kCoinCounter.iconScale);
@@ -388,9 +390,15 @@ bool GameScene::onTap() {
 void GameScene::update(float dt) {
     (void)dt;
     if (runOver && shadow) shadow->setVisible(false);
-    // Labels lay out again only when their text changes.
-    if (scoreLabel) scoreLabel->setString(std::to_string(Universal::SCORE));
-    if (coinLabel) coinLabel->setString(std::to_string(Universal::COIN_COUNT));
+    // Labels lay out again only when their number changes.
+    if (scoreLabel && Universal::SCORE != shownScore) {
+        shownScore = Universal::SCORE;
+        scoreLabel->setString(std::to_string(Universal::SCORE));
+    }
+    if (coinLabel && Universal::COIN_COUNT != shownCoins) {
+        shownCoins = Universal::COIN_COUNT;
+        coinLabel->setString(std::to_string(Universal::COIN_COUNT));
+    }
 }
 
 Vec2 GameScene::getCharacterPosition() const { return ballHolder ? ballHolder->getPosition() : Vec2(); }

@@ -164,6 +164,9 @@ protected:
     engine::Vec2 visibleOrigin;
     engine::Label* scoreLabel = nullptr;
     engine::Label* coinLabel = nullptr;
+    // The numbers the two labels show, so a frame that changed neither
+    // writes no text.
+    int shownScore = 0, shownCoins = 0;
     engine::Sprite* ballHolder = nullptr;
     engine::PhysicsBody* ballBody = nullptr;
     engine::Sprite* shadow = nullptr;

@@ -448,12 +448,11 @@ RefPtr<engine::PhysicsBody> PEShapeCache::getPhysicsBodyByName(const std::string
         if (fx->fixtureType == FixtureData::kCircle) {
             add(engine::PhysicsShapeCircle::create(fx->radius, material, fx->center).get());
         } else {
-            for (const auto& poly : fx->polygons) {
-                std::vector<Vec2> points(poly->vertices.size());
-                points2cpvs(poly->vertices.data(), points.data(), poly->numVertices);
-                add(engine::PhysicsShapePolygon::create(points.data(), poly->numVertices, material, Vec2())
+            // The outline's points go to the engine as they are kept (no copy per body).
+            for (const auto& poly : fx->polygons)
+                add(engine::PhysicsShapePolygon::create(poly->vertices.data(), poly->numVertices, material,
+                                                        Vec2())
                         .get());
-            }
         }
     }
     return body;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "TestSupport.h"
@@ -81,6 +82,53 @@ TEST_F(FileUtilsTest, FindsResourcesNextToTheExecutableOrInTheBuildTree) {
     EXPECT_EQ(FileUtils::findDefaultResourceRoot(dir.file("build/app/trihop")), dir.file("build/resources/"));
     EXPECT_EQ(FileUtils::findDefaultResourceRoot(dir.file("bare/trihop")), "");
     EXPECT_EQ(FileUtils::findDefaultResourceRoot(""), "");
+}
+
+TEST_F(FileUtilsTest, FoundPathsFollowEveryChangeOfTheFiles) {
+    // A path found is remembered: after each change the next lookup must
+    // still answer what is on disk. "a/x.png" is found first, "a/new.png"
+    // missed first.
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        const char* lookup;
+        std::string expected;  // relative to the scratch folder; "" for none
+    };
+    const std::vector<Case> cases = {
+        {"another resource root", [&] { files()->setResourceRoot(dir.path() + "other"); }, "a/x.png",
+         "other/a/x.png"},
+        {"a root without the file", [&] { files()->setResourceRoot(dir.path() + "empty"); }, "a/x.png", ""},
+        {"removed", [&] { files()->removeFile(dir.file("res/a/x.png")); }, "a/x.png", ""},
+        {"renamed away", [&] { files()->renameFile(dir.file("res/a/x.png"), dir.file("res/a/y.png")); },
+         "a/x.png", ""},
+        {"its folder removed", [&] { files()->removeDirectory(dir.file("res/a")); }, "a/x.png", ""},
+        {"written over", [&] { files()->writeStringToFile("PNG2", dir.file("res/a/x.png")); }, "a/x.png",
+         "res/a/x.png"},
+        {"a missed file written", [&] { files()->writeStringToFile("PNG", dir.file("res/a/new.png")); },
+         "a/new.png", "res/a/new.png"},
+        {"a missed file landing by other means", [&] { dir.write("res/a/new.png", "PNG"); }, "a/new.png",
+         "res/a/new.png"},
+        {"a missed file renamed in",
+         [&] { files()->renameFile(dir.file("res/a/x.png"), dir.file("res/a/new.png")); }, "a/new.png",
+         "res/a/new.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileUtils::destroyInstance();
+        std::filesystem::remove_all(dir.file("res"));
+        std::filesystem::create_directories(dir.file("res/a"));
+        std::filesystem::create_directories(dir.file("other/a"));
+        std::filesystem::create_directories(dir.file("empty"));
+        dir.write("res/a/x.png", "PNG");
+        dir.write("other/a/x.png", "PNG");
+        files()->setResourceRoot(dir.path() + "res");
+        ASSERT_EQ(files()->fullPathForFilename("a/x.png"), dir.file("res/a/x.png"));
+        ASSERT_EQ(files()->fullPathForFilename("a/new.png"), "");
+        c.change();
+        const std::string expected = c.expected.empty() ? "" : dir.file(c.expected);
+        EXPECT_EQ(files()->fullPathForFilename(c.lookup), expected);
+        EXPECT_EQ(files()->fullPathForFilename(c.lookup), expected);
+    }
 }
 
 TEST_F(FileUtilsTest, ReadsResolveRelativeNamesAgainstTheResourceRoot) {

@@ -231,6 +231,89 @@ TEST_F(UserDefaultTest, ReadsSeeWritesFromAnotherConnection) {
     EXPECT_EQ(settings()->getIntegerForKey("sessions"), 2);
 }
 
+TEST_F(UserDefaultTest, EveryWayAValueChangesIsSeenByTheNextRead) {
+    // Reads are answered from memory once a key has been read: each change
+    // below comes after "k" (1, or absent) and "other" were read, and the
+    // next read must give what the file holds.
+    struct Case {
+        const char* name;
+        bool present;  // "k" holds 1 before the change (else it is absent)
+        std::function<void()> change;
+        int expected;  // -1: absent
+    };
+    auto s = [&] { return settings(); };
+    const std::vector<Case> cases = {
+        {"set", true, [&] { s()->setIntegerForKey("k", 2); }, 2},
+        {"set of another type", true, [&] { s()->setStringForKey("k", "7"); }, 7},
+        {"set of an absent key", false, [&] { s()->setIntegerForKey("k", 3); }, 3},
+        {"delete", true, [&] { s()->deleteValueForKey("k"); }, -1},
+        {"increment", true, [&] { s()->incrementIntegerForKey("k", 5); }, 6},
+        {"batch", true,
+         [&] {
+             UserDefault::Batch batch;
+             s()->setIntegerForKey("k", 4);
+             EXPECT_EQ(s()->getIntegerForKey("k", -1), 4);
+         },
+         4},
+        {"set then sync", true,
+         [&] {
+             s()->setIntegerForKey("k", 5);
+             s()->sync();
+         },
+         5},
+        {"held while the file refuses writes, then stored", true,
+         [&] {
+             faulty::mode = faulty::Mode::Writes;
+             EXPECT_FALSE(s()->setIntegerForKey("k", 12));
+             EXPECT_EQ(s()->getIntegerForKey("k", -1), 12);
+             faulty::mode = faulty::Mode::None;
+             EXPECT_TRUE(s()->setIntegerForKey("other", 2));
+         },
+         12},
+        {"another connection updates", true,
+         [&] { sql(file, "UPDATE settings SET value = 9 WHERE key = 'k'"); }, 9},
+        {"another connection inserts", false, [&] { sql(file, "INSERT INTO settings VALUES('k', 2, 10)"); },
+         10},
+        {"another connection deletes", true, [&] { sql(file, "DELETE FROM settings WHERE key = 'k'"); }, -1},
+        {"another connection right after this store", true,
+         [&] {
+             s()->setIntegerForKey("other", 3);
+             EXPECT_EQ(s()->getIntegerForKey("k", -1), 1);
+             sql(file, "UPDATE settings SET value = 11 WHERE key = 'k'");
+         },
+         11},
+        {"another connection, then this store writing another key", true,
+         [&] {
+             sql(file, "UPDATE settings SET value = 14 WHERE key = 'k'");
+             s()->setIntegerForKey("other", 4);
+             EXPECT_EQ(s()->getIntegerForKey("other", -1), 4);
+         },
+         14},
+        {"another connection while closed, then reopened", true,
+         [&] {
+             UserDefault::destroyInstance();
+             sql(file, "UPDATE settings SET value = 13 WHERE key = 'k'");
+         },
+         13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefault::destroyInstance();
+        for (const char* suffix : {"", "-wal", "-shm"}) std::remove((file + suffix).c_str());
+        faulty::Installed vfs;  // fails writes only when asked
+        s()->setIntegerForKey("other", 1);
+        if (c.present) s()->setIntegerForKey("k", 1);
+        EXPECT_EQ(s()->getIntegerForKey("k", -1), c.present ? 1 : -1);
+        EXPECT_EQ(s()->getIntegerForKey("other", -1), 1);
+        c.change();
+        EXPECT_EQ(s()->getIntegerForKey("k", -1), c.expected);
+        EXPECT_EQ(s()->getIntegerForKey("k", -1), c.expected);  // and again, from memory
+        UserDefault::destroyInstance();                         // before the VFS goes
+        EXPECT_EQ(s()->getIntegerForKey("k", -1), c.expected);  // what the file holds
+        UserDefault::destroyInstance();
+    }
+}
+
 TEST_F(UserDefaultTest, WriteObserverSeesEveryChange) {
     std::vector<std::pair<std::string, Value>> seen;
     UserDefault::setWriteObserver([&](const std::string& key, const Value& v, bool stored) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "RenderFixture.h"
 #include "engine/action/Actions.h"
@@ -343,6 +344,30 @@ TEST_F(NoneModeTest, LabelMeasuresTextWithoutGL) {
     for (const auto& line : wrapped->getLines()) EXPECT_FALSE(line.empty());
     wrapped->setDimensions(160, 300);
     EXPECT_EQ(wrapped->getContentSize(), Size(160, 300));
+    // A whole box lays its text out when asked: each change reads as a label
+    // made with it would.
+    const std::vector<std::function<void(Label*)>> changes = {
+        [](Label* l) { l->setString("one two three four five six seven eight nine ten"); },
+        [](Label* l) { l->setString("one"); },
+        [](Label* l) { l->setFontSize(60); },
+        [](Label* l) { l->enableOutline(Color4B(0, 0, 0, 255), 4); },
+        [](Label* l) { l->setDimensions(90, 300); },
+    };
+    auto boxed = Label::createWithTTF("one two three four five six seven", kFont, 30, Size(160, 300));
+    ASSERT_TRUE(boxed);
+    std::vector<std::function<void(Label*)>> applied;
+    for (const auto& change : changes) {
+        change(boxed.get());
+        applied.push_back(change);
+        auto fresh = Label::createWithTTF("one two three four five six seven", kFont, 30, Size(160, 300));
+        for (const auto& c : applied) c(fresh.get());
+        SCOPED_TRACE(boxed->getString());
+        EXPECT_EQ(boxed->getLines(), fresh->getLines());
+        EXPECT_EQ(boxed->getContentSize(), fresh->getContentSize());
+        EXPECT_FLOAT_EQ(boxed->getLineHeight(), fresh->getLineHeight());
+        ASSERT_TRUE(boxed->getTexture());
+        EXPECT_EQ(boxed->getTexture()->getPixelsWide(), fresh->getTexture()->getPixelsWide());
+    }
 
     // A word longer than the box breaks inside itself, UTF-8 kept whole.
     auto word = Label::createWithTTF("ééééééééééééééééééé", kFont, 30, Size(100, 0));

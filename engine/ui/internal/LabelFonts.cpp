@@ -3,8 +3,10 @@
 #include <SDL2/SDL_ttf.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 #include "engine/base/Log.h"
 #include "engine/storage/FileUtils.h"
@@ -12,8 +14,17 @@
 namespace engine::labelfonts {
 
 namespace {
-std::map<std::tuple<std::string, int, int>, TTF_Font*>& fonts() {
-    static std::map<std::tuple<std::string, int, int>, TTF_Font*> m;
+// Looked up with a tuple of references, so a lookup copies no path.
+std::map<std::tuple<std::string, int, int>, TTF_Font*, std::less<>>& fonts() {
+    static std::map<std::tuple<std::string, int, int>, TTF_Font*, std::less<>> m;
+    return m;
+}
+
+// Widths measured, by font and text; a font's are dropped together when
+// they grow past kMaxWidthsPerFont (wrapping long texts measures many).
+constexpr size_t kMaxWidthsPerFont = 1024;
+std::unordered_map<TTF_Font*, std::unordered_map<std::string, int>>& widths() {
+    static std::unordered_map<TTF_Font*, std::unordered_map<std::string, int>> m;
     return m;
 }
 
@@ -36,9 +47,8 @@ TTF_Font* get(const std::string& path, int size, int outline) {
         log::warn("render", "SDL_ttf: %s", TTF_GetError());
         return nullptr;
     }
-    auto key = std::make_tuple(path, size, outline);
     auto& m = fonts();
-    auto it = m.find(key);
+    auto it = m.find(std::tuple<const std::string&, int, int>(path, size, outline));
     if (it != m.end()) return it->second;
     TTF_Font* f = TTF_OpenFont(path.c_str(), size);
     if (!f) {
@@ -47,13 +57,25 @@ TTF_Font* get(const std::string& path, int size, int outline) {
     }
     TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
     if (outline > 0) TTF_SetFontOutline(f, outline);
-    m.emplace(key, f);
+    m.emplace(std::make_tuple(path, size, outline), f);
     return f;
+}
+
+int textWidth(TTF_Font* font, const std::string& text) {
+    if (!font || text.empty()) return 0;
+    auto& known = widths()[font];
+    if (auto it = known.find(text); it != known.end()) return it->second;
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) w = 0;
+    if (known.size() >= kMaxWidthsPerFont) known.clear();
+    known.emplace(text, w);
+    return w;
 }
 
 void clear() {
     for (auto& [key, f] : fonts()) TTF_CloseFont(f);
     fonts().clear();
+    widths().clear();
 }
 
 }  // namespace engine::labelfonts
