@@ -279,7 +279,8 @@ bool AutoPlayer::readObstacle(const Node& node, PhysicsBody& body, Obstacle* obs
     // The same body turned the same way as before: the same cosine and
     // sine, and the same extent about its position.
     Outline& outline = outlineOf(body);
-    if (!outline.turned || std::bit_cast<uint32_t>(outline.rotation) != std::bit_cast<uint32_t>(ob.rotation)) {
+    if (!outline.turned ||
+        std::bit_cast<uint32_t>(outline.rotation) != std::bit_cast<uint32_t>(ob.rotation)) {
         const float angle = -ob.rotation * 3.14159265f / 180.0f;
         outline.rotation = ob.rotation;
         outline.cos = std::cos(angle);
@@ -845,9 +846,13 @@ int64_t AutoPlayer::FailedTable::find(const FailedKey& key) const {
     if (_marked[step & (_marked.size() - 1)] != step) return -1;
     const auto when = static_cast<uint32_t>(key.when);
     const size_t mask = _slots.size() - 1;
-    for (size_t i = hash(key.when, key.motion) & mask;; i = (i + 1) & mask) {
+    const size_t h = hash(key.when, key.motion);
+    const uint8_t tag = tagOf(h);
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const uint8_t t = _tags[i];
+        if (t == 0) return -1;
+        if (t != tag) continue;
         const Slot& s = _slots[i];
-        if (s.when == 0) return -1;
         if (s.when == when && s.motion == key.motion)
             return static_cast<int64_t>(step) - 1 + static_cast<int64_t>(s.further);
     }
@@ -862,16 +867,19 @@ void AutoPlayer::FailedTable::insert(const FailedKey& key, int64_t reached, uint
     if ((_count + 1) * 2 > _slots.size()) rebuild(now);
     const auto when = static_cast<uint32_t>(key.when);
     const size_t mask = _slots.size() - 1;
-    for (size_t i = hash(key.when, key.motion) & mask;; i = (i + 1) & mask) {
+    const size_t h = hash(key.when, key.motion);
+    const uint8_t tag = tagOf(h);
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
         Slot& s = _slots[i];
-        if (s.when == 0) {
+        if (_tags[i] == 0) {
             s.when = when;
             s.motion = key.motion;
             s.further = further;
+            _tags[i] = tag;
             ++_count;
             return;
         }
-        if (s.when == when && s.motion == key.motion) {
+        if (_tags[i] == tag && s.when == when && s.motion == key.motion) {
             s.further = std::max(s.further, further);
             return;
         }
@@ -893,13 +901,16 @@ void AutoPlayer::FailedTable::rebuild(uint64_t now) {
     // table's memory follows what it holds.
     if (_slots.capacity() > 2 * capacity) std::vector<Slot>().swap(_slots);
     _slots.assign(capacity, Slot());
+    _tags.assign(capacity, 0);
     _count = 0;
     const size_t mask = capacity - 1;
     for (const Slot& s : old) {
         if (s.when == 0 || (s.when >> 3) <= now) continue;
-        size_t i = hash(s.when, s.motion) & mask;
-        while (_slots[i].when != 0) i = (i + 1) & mask;
+        const size_t h = hash(s.when, s.motion);
+        size_t i = h & mask;
+        while (_tags[i] != 0) i = (i + 1) & mask;
         _slots[i] = s;
+        _tags[i] = tagOf(h);
         ++_count;
     }
 }
@@ -909,6 +920,7 @@ void AutoPlayer::FailedTable::clear() {
         _slots.assign(kSmallest, Slot());  // a long search does not keep its room for ever
     else
         std::fill(_slots.begin(), _slots.end(), Slot());
+    _tags.assign(_slots.size(), 0);
     std::fill(_marked.begin(), _marked.end(), 0);
     if (_spare.capacity() > kSmallest) std::vector<Slot>().swap(_spare);
     _count = 0;

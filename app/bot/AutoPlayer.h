@@ -184,6 +184,12 @@ private:
         };
         static_assert(sizeof(Slot) == 16);
         static size_t hash(uint64_t when, uint64_t motion);
+        // A byte a slot, from the key's hash (0: empty): a probe reads the
+        // slots themselves only where the byte matches, so a state not in
+        // the table is mostly told from these 1-byte tags, a sixteenth of
+        // the slots' size, that stay in the first-level cache.
+        static uint8_t tagOf(size_t h) { return static_cast<uint8_t>(0x80u | (h >> 57)); }
+        std::vector<uint8_t> _tags;
         static constexpr size_t kSmallest = 1024;  // slots
         void rebuild(uint64_t now);
         std::vector<Slot> _slots;
@@ -295,7 +301,7 @@ private:
         // (none: no shapes to place).
         bool extentKnown = false, empty = false;
         double fromX = 0, toX = 0;
-        bool seen = false;                     // in the layer this plan
+        bool seen = false;  // in the layer this plan
     };
     Outline& outlineOf(engine::PhysicsBody& body);
     bool surelyOutOfReach(const Obstacle& ob, const Outline& outline) const;
@@ -325,8 +331,8 @@ private:
     std::vector<Shape> _shapes;
     std::vector<engine::Vec2> _points;
     std::vector<Outline> _outlines;  // of the bodies in the layer at the last plan
-    std::vector<uint64_t> _near;  // frame k: the obstacles nearAt(k) answers
-    bool _nearAll = false;        // too many obstacles for the masks: all are near
+    std::vector<uint64_t> _near;     // frame k: the obstacles nearAt(k) answers
+    bool _nearAll = false;           // too many obstacles for the masks: all are near
     FailedTable _failed;
     const void* _failedWorld = nullptr;
     std::array<float, 10> _failedModel{};  // what the failures were computed with
