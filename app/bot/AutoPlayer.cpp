@@ -46,8 +46,11 @@ bool circleMeetsPolygon(Vec2 c, float r, const Vec2* poly, size_t n, Vec2 shift)
     if (n == 0) return false;
     bool inside = n >= 3;
     float sign = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const Vec2 a = poly[i] + shift, b = poly[(i + 1) % n] + shift;
+    // Each corner is placed once and is the start of the next edge.
+    const Vec2 first = poly[0] + shift;
+    Vec2 a = first;
+    for (size_t i = 1; i <= n; ++i) {
+        const Vec2 b = i == n ? first : poly[i] + shift;
         if (distanceSquaredToSegment(c, a, b) <= r * r) return true;
         const float cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
         if (cross != 0) {
@@ -56,6 +59,7 @@ bool circleMeetsPolygon(Vec2 c, float r, const Vec2* poly, size_t n, Vec2 shift)
             else if ((cross > 0) != (sign > 0))
                 inside = false;
         }
+        a = b;
     }
     return inside;
 }
