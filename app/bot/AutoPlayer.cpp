@@ -149,12 +149,16 @@ void AutoPlayer::readMotion(const GameScene& game) {
     _radius = game.getCharacterRadius();
     _ballX = game.getCharacterPosition().x;
     _horizon = std::max(1, _o.horizonFrames);
-    _checkEvery = std::max(1, _subSteps / kChecksPerFrame);
-    _checkFraction.clear();
-    for (int s = 1; s <= _subSteps; ++s)
-        if (s % _checkEvery == 0 || s == _subSteps)
-            _checkFraction.push_back(static_cast<float>(s) / static_cast<float>(_subSteps));
-    _everyCheck = static_cast<uint8_t>((1u << _checkFraction.size()) - 1);
+    const int checkEvery = std::max(1, _subSteps / kChecksPerFrame);
+    if (checkEvery != _checkEvery || _subSteps != _checkSubSteps || _checkFraction.empty()) {
+        _checkEvery = checkEvery;
+        _checkSubSteps = _subSteps;
+        _checkFraction.clear();
+        for (int s = 1; s <= _subSteps; ++s)
+            if (s % _checkEvery == 0 || s == _subSteps)
+                _checkFraction.push_back(static_cast<float>(s) / static_cast<float>(_subSteps));
+        _everyCheck = static_cast<uint8_t>((1u << _checkFraction.size()) - 1);
+    }
 
     // Where the character rests: on top of the ground box.
     _restY = game.getCharacterPosition().y;

@@ -342,6 +342,7 @@ private:
     int _subSteps = 1;
     int _checkEvery = 1;                // sub-steps between obstacle checks
     std::vector<float> _checkFraction;  // each check's part of its frame
+    int _checkSubSteps = 0;             // the sub-steps _checkFraction was made for
     uint8_t _everyCheck = 1;            // a frame's robust bits when it passed every check with room
     // Frames of flight by their start, kept while the motion stays the same
     // (20 kB: small enough to stay in the first-level cache; a larger table
