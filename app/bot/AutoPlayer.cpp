@@ -79,7 +79,6 @@ std::optional<Vec2> AutoPlayer::beforeFrame() {
     if (running != _scene) {
         _scene = running;
         _framesOnScene = 0;
-        _outlines.clear();  // the bodies of the last scene are not held past it
         if (game) startOfRun();
         if (HelloWorldScene::layerOf<GameOver>(running)) ++_runsEnded;
     } else {
@@ -226,57 +225,28 @@ void AutoPlayer::readObstacles(const GameScene& game) {
     _obstacles.clear();
     _shapes.clear();
     _points.clear();
-    for (Outline& o : _outlines) o.seen = false;
     for (const auto& child : game.getChildren()) {
         if (child->getTag() != GameScene::kTagObstacle || !child->getName().starts_with(kLaunchedName))
             continue;
-        PhysicsBody* body = child->getPhysicsBody();
+        const PhysicsBody* body = child->getPhysicsBody();
         if (!body) continue;
         const size_t shapesBefore = _shapes.size(), pointsBefore = _points.size();
         float minX = 0, maxX = 0;
-        Obstacle ob;
-        if (readObstacle(*child, *body, &ob, &minX, &maxX) && reachesColumn(&ob, minX, maxX)) {
+        Obstacle ob = readObstacle(*child, *body, &minX, &maxX);
+        if (reachesColumn(&ob, minX, maxX)) {
             _obstacles.push_back(ob);
         } else {
             _shapes.resize(shapesBefore);
             _points.resize(pointsBefore);
         }
     }
-    // The bodies gone from the layer are let go.
-    std::erase_if(_outlines, [](const Outline& o) { return !o.seen; });
-}
-
-// The kept outline of the body, read from its shapes when it is new.
-AutoPlayer::Outline& AutoPlayer::outlineOf(PhysicsBody& body) {
-    for (Outline& o : _outlines)
-        if (o.body.get() == &body) {
-            o.seen = true;
-            return o;
-        }
-    Outline& o = _outlines.emplace_back();
-    o.body = &body;
-    o.seen = true;
-    for (const auto& shape : body.getShapes()) {
-        LocalShape s;
-        s.circle = shape->getType() == PhysicsShape::Type::Circle;
-        if (s.circle) {
-            s.offset = shape->getOffset();
-            s.radius = shape->getRadius();
-        } else {
-            s.firstPoint = o.points.size();
-            o.points.insert(o.points.end(), shape->getPoints().begin(), shape->getPoints().end());
-            s.pointCount = o.points.size() - s.firstPoint;
-        }
-        o.shapes.push_back(s);
-    }
-    return o;
 }
 
 // One obstacle as it stands: its drift, where it is, its turn and its
 // shapes placed in the world; [*minX, *maxX]: the shapes' extent across.
-bool AutoPlayer::readObstacle(const Node& node, PhysicsBody& body, Obstacle* obstacle, float* minX,
-                              float* maxX) {
-    Obstacle& ob = *obstacle;
+AutoPlayer::Obstacle AutoPlayer::readObstacle(const Node& node, const PhysicsBody& body, float* minX,
+                                              float* maxX) {
+    Obstacle ob;
     const Vec2 v = body.getVelocity();
     ob.step = Vec2(v.x * _frameTime, v.y * _frameTime);
     const Vec2 at = body.getPosition();
@@ -284,71 +254,47 @@ bool AutoPlayer::readObstacle(const Node& node, PhysicsBody& body, Obstacle* obs
     ob.rotation = node.getRotation();
     ob.anchor = at;
     ob.anchorStep = _originStep;
-    // The same body turned the same way as before: the same cosine and
-    // sine, and the same extent about its position.
-    Outline& outline = outlineOf(body);
-    if (!outline.turned ||
-        std::bit_cast<uint32_t>(outline.rotation) != std::bit_cast<uint32_t>(ob.rotation)) {
-        const float angle = -ob.rotation * 3.14159265f / 180.0f;
-        outline.rotation = ob.rotation;
-        outline.cos = std::cos(angle);
-        outline.sin = std::sin(angle);
-        outline.turned = true;
-        outline.extentKnown = false;
+    // The same body turned the same way as in the last plan: the same
+    // cosine and sine.
+    const Obstacle* last = nullptr;
+    for (const Obstacle& l : _lastObstacles)
+        if (l.body == &body && std::bit_cast<uint32_t>(l.rotation) == std::bit_cast<uint32_t>(ob.rotation))
+            last = &l;
+    if (last) {
+        ob.cos = last->cos;
+        ob.sin = last->sin;
+    } else {
+        const float angle = -node.getRotation() * 3.14159265f / 180.0f;
+        ob.cos = std::cos(angle);
+        ob.sin = std::sin(angle);
     }
-    ob.cos = outline.cos;
-    ob.sin = outline.sin;
-    if (outline.extentKnown && surelyOutOfReach(ob, outline)) return false;
-    placeShapes(outline, &ob, minX, maxX);
-    outline.extentKnown = true;
-    outline.empty = ob.shapeCount == 0;
-    outline.fromX = static_cast<double>(*minX) - static_cast<double>(at.x);
-    outline.toX = static_cast<double>(*maxX) - static_cast<double>(at.x);
-    return true;
+    placeShapes(body, &ob, minX, maxX);
+    return ob;
 }
 
-// What reachesColumn() answers for the shapes placed, told from the extent
-// kept from an earlier placing at the same turn: placed elsewhere, the
-// extent moves with the position but for the rounding of a few
-// thousandths, far inside kBoundsSlack. True only when reachesColumn()
-// would say no.
-bool AutoPlayer::surelyOutOfReach(const Obstacle& ob, const Outline& outline) const {
-    if (outline.empty) return true;
-    const double reach = static_cast<double>(_radius) + static_cast<double>(_o.margin);
-    const double ballX = static_cast<double>(_ballX), atX = static_cast<double>(ob.anchor.x);
-    const double minX = atX + outline.fromX - kBoundsSlack, maxX = atX + outline.toX + kBoundsSlack;
-    if (ob.step.x < 0) {
-        const double perFrame = -static_cast<double>(ob.step.x);
-        const double first = std::floor((minX - (ballX + reach)) / perFrame) - 1;
-        const double last = std::ceil((maxX - (ballX - reach)) / perFrame) + 1;
-        return last < 0 || first > _horizon + 1;
-    }
-    return !(maxX >= ballX - reach && minX <= ballX + reach);
-}
-
-void AutoPlayer::placeShapes(const Outline& outline, Obstacle* ob, float* minX, float* maxX) {
+void AutoPlayer::placeShapes(const PhysicsBody& body, Obstacle* ob, float* minX, float* maxX) {
     const Vec2 at = ob->anchor;
     const float cs = ob->cos, sn = ob->sin;
     auto place = [&](Vec2 p) { return Vec2(at.x + p.x * cs - p.y * sn, at.y + p.x * sn + p.y * cs); };
     float across0 = 1e9f, across1 = -1e9f;
     const size_t shapesBefore = _shapes.size();
-    for (const LocalShape& local : outline.shapes) {
+    for (const auto& shape : body.getShapes()) {
         Shape s;
-        if (local.circle) {
-            s.centre = place(local.offset);
-            s.radius = local.radius;
+        if (shape->getType() == PhysicsShape::Type::Circle) {
+            s.centre = place(shape->getOffset());
+            s.radius = shape->getRadius();
             s.box = Rect(s.centre.x - s.radius, s.centre.y - s.radius, 2 * s.radius, 2 * s.radius);
         } else {
-            if (local.pointCount == 0) continue;
             float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
             s.firstPoint = _points.size();
-            s.pointCount = local.pointCount;
-            for (size_t i = local.firstPoint; i < local.firstPoint + local.pointCount; ++i) {
-                const Vec2 q = place(outline.points[i]);
+            for (const Vec2& p : shape->getPoints()) {
+                const Vec2 q = place(p);
                 _points.push_back(q);
                 x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x),
                 y1 = std::max(y1, q.y);
             }
+            s.pointCount = _points.size() - s.firstPoint;
+            if (s.pointCount == 0) continue;
             s.box = Rect(x0, y0, x1 - x0, y1 - y0);
         }
         across0 = std::min(across0, s.box.origin.x);

@@ -40,8 +40,6 @@
 #include <vector>
 
 #include "engine/base/Math.h"
-#include "engine/base/Ref.h"
-#include "engine/physics/Physics.h"
 #include "game/gameplay/GameScene.h"
 
 namespace engine {
@@ -277,35 +275,9 @@ private:
     void readMotion(const GameScene& game);
     void dropStaleState(const GameScene& game);
     void readObstacles(const GameScene& game);
-    // False when the obstacle is sure not to reach the character's column
-    // within the horizon (its shapes are then not placed).
-    bool readObstacle(const engine::Node& node, engine::PhysicsBody& body, Obstacle* ob, float* minX,
-                      float* maxX);
-    // An obstacle's shapes in its own body's frame: they do not change
-    // while it flies (only its position and turn do), so they are read
-    // from the engine once and kept while the body is in the layer. The
-    // body is held, so no other body can take its place in memory.
-    struct LocalShape {
-        bool circle = false;
-        engine::Vec2 offset;  // circle
-        float radius = 0;
-        size_t firstPoint = 0, pointCount = 0;  // outline (in `points`); none for a circle
-    };
-    struct Outline {
-        engine::RefPtr<engine::PhysicsBody> body;
-        std::vector<LocalShape> shapes;
-        std::vector<engine::Vec2> points;
-        float rotation = 0, cos = 1, sin = 0;  // the last turn seen, its cosine and sine
-        bool turned = false;                   // rotation, cos and sin are set
-        // The shapes' extent across, turned so, less the body's position
-        // (none: no shapes to place).
-        bool extentKnown = false, empty = false;
-        double fromX = 0, toX = 0;
-        bool seen = false;  // in the layer this plan
-    };
-    Outline& outlineOf(engine::PhysicsBody& body);
-    bool surelyOutOfReach(const Obstacle& ob, const Outline& outline) const;
-    void placeShapes(const Outline& outline, Obstacle* ob, float* minX, float* maxX);
+    Obstacle readObstacle(const engine::Node& node, const engine::PhysicsBody& body, float* minX,
+                          float* maxX);
+    void placeShapes(const engine::PhysicsBody& body, Obstacle* ob, float* minX, float* maxX);
     bool reachesColumn(Obstacle* ob, float minX, float maxX) const;
     void matchLastObstacles();
     bool onCourse(const Obstacle& ob, const Obstacle& last) const;
@@ -330,9 +302,8 @@ private:
     std::vector<Obstacle> _obstacles;
     std::vector<Shape> _shapes;
     std::vector<engine::Vec2> _points;
-    std::vector<Outline> _outlines;  // of the bodies in the layer at the last plan
-    std::vector<uint64_t> _near;     // frame k: the obstacles nearAt(k) answers
-    bool _nearAll = false;           // too many obstacles for the masks: all are near
+    std::vector<uint64_t> _near;  // frame k: the obstacles nearAt(k) answers
+    bool _nearAll = false;        // too many obstacles for the masks: all are near
     FailedTable _failed;
     const void* _failedWorld = nullptr;
     std::array<float, 10> _failedModel{};  // what the failures were computed with
