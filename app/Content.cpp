@@ -11,6 +11,7 @@
 #include "app/bot/AutoPlayer.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/base/Ticks.h"
 #include "engine/physics/Physics.h"
 #include "engine/storage/FileUtils.h"
 #include "game/gameplay/HelloWorldScene.h"
@@ -47,21 +48,25 @@ public:
                               "bot %.1f%%, physics %.1f%% of the wall time; resident now %ld kB",
                               _frames, wall, static_cast<double>(_frames) / 60.0 / wall,
                               physics > 0 ? static_cast<double>(physicsFrames) / 60.0 / physics : 0.0,
-                              100.0 * _botSeconds / wall, 100.0 * physics / wall, residentKb());
+                              100.0 * engine::ticks::toSeconds(_botTicks) / wall, 100.0 * physics / wall,
+                              residentKb());
         }
         engine::PhysicsWorld::setTimingEnabled(false);
     }
     void beforeFrame(Controls& controls) override {
-        const auto t0 = Clock::now();
         if (_frames++ == 0) {
-            _first = t0;
+            _first = Clock::now();
             engine::PhysicsWorld::setTimingEnabled(true);
         }
+        // The bot's turn is timed by the cheap tick counter, as the physics
+        // is: a steady-clock read on each side of it every frame would cost
+        // the run about a quarter of a percent.
+        const uint64_t t0 = engine::ticks::now();
         // A simulated ad covers the game until it is closed: like a
         // player, the bot closes it once it has run to its end.
         auto at = adCloseToTap();
         if (!at) at = _bot.beforeFrame();
-        _botSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        _botTicks += engine::ticks::now() - t0;
         if (at) {
             controls.touchDown(*at);
             controls.touchUp(*at);
@@ -71,7 +76,7 @@ public:
 private:
     AutoPlayer _bot;
     long _frames = 0;
-    double _botSeconds = 0;
+    uint64_t _botTicks = 0;  // engine::ticks
     Clock::time_point _first;
 };
 

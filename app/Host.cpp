@@ -102,10 +102,10 @@ bool startHost(const Options& options, std::string* error) {
     }
     bridge.setCallObserver([](const std::string& cls, const std::string& method, const std::string& sig,
                               const std::vector<host::Arg>& args, bool found, const host::Answer& answer) {
-        Trace::hostCall(cls, method, sig, toValues(args), found, answerValue(answer));
+        if (Trace::isOpen()) Trace::hostCall(cls, method, sig, toValues(args), found, answerValue(answer));
     });
     bridge.setNativeObserver([](const std::string& method, const std::vector<host::Arg>& args) {
-        Trace::nativeCall(method, toValues(args));
+        if (Trace::isOpen()) Trace::nativeCall(method, toValues(args));
     });
     return true;
 }

@@ -189,15 +189,21 @@ std::string Trace::sceneName(const engine::Node* scene) {
     return scene->getName().empty() ? std::string("Scene") : scene->getName();
 }
 
+// The hooks below build their line only when a trace is being written:
+// sounds and stores come many times a run, traced or not.
 void Trace::installHooks() {
     if (auto* director = engine::Director::getInstance())
         director->setSceneObserver([](engine::SceneOp op, engine::Scene* scene, size_t depth) {
             Trace::scene(op, sceneName(scene), depth);
         });
-    engine::UserDefault::setWriteObserver([](const std::string& key, const engine::Value& value,
-                                             bool stored) { Trace::store(key, value, stored); });
+    engine::UserDefault::setWriteObserver(
+        [](const std::string& key, const engine::Value& value, bool stored) {
+            if (Trace::isOpen()) Trace::store(key, value, stored);
+        });
     engine::AudioEngine::setObserver(engine::AudioObserver{
-        [](const std::string& file, bool music) { Trace::sound(file, music); },
+        [](const std::string& file, bool music) {
+            if (Trace::isOpen()) Trace::sound(file, music);
+        },
         [](float volume) { Trace::musicVolume(volume); },
     });
     engine::HttpClient::setRequestObserver([](const std::string& url) { Trace::http(url); });

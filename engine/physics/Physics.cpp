@@ -5,11 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
 #include "engine/base/Log.h"
+#include "engine/base/Ticks.h"
 #include "engine/core/Director.h"
 #include "engine/core/Node.h"
 
@@ -51,7 +51,7 @@ constexpr float kPiF = 3.14159265f;
 
 // Step timing (main thread only, like the worlds themselves).
 bool g_timing = false;
-double g_steppingSeconds = 0;
+uint64_t g_steppingTicks = 0;  // engine::ticks, summed over the frames that stepped
 long g_steppingFrames = 0;
 
 constexpr const char* kTag = "physics";
@@ -677,11 +677,11 @@ void PhysicsWorld::syncNodes() {
 
 void PhysicsWorld::setTimingEnabled(bool on) {
     g_timing = on;
-    g_steppingSeconds = 0;
+    g_steppingTicks = 0;
     g_steppingFrames = 0;
 }
 
-double PhysicsWorld::getSteppingSeconds() { return g_steppingSeconds; }
+double PhysicsWorld::getSteppingSeconds() { return ticks::toSeconds(g_steppingTicks); }
 long PhysicsWorld::getSteppingFrames() { return g_steppingFrames; }
 
 void PhysicsWorld::step(float dt) {
@@ -689,8 +689,7 @@ void PhysicsWorld::step(float dt) {
         _pending = 0;
         return;
     }
-    std::chrono::steady_clock::time_point start;
-    if (g_timing) start = std::chrono::steady_clock::now();
+    const uint64_t start = g_timing ? ticks::now() : 0;
     _pending += static_cast<double>(dt) * _speed;
     const double h = _subStep;
     // A stall must not turn into minutes of catch-up.
@@ -711,7 +710,7 @@ void PhysicsWorld::step(float dt) {
     }
     if (stepped) syncNodes();
     if (g_timing && stepped) {
-        g_steppingSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        g_steppingTicks += ticks::now() - start;
         ++g_steppingFrames;
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "engine/base/MainQueue.h"
 #include "engine/base/Math.h"
 #include "engine/base/Random.h"
+#include "engine/base/Ticks.h"
 #include "engine/base/Value.h"
 #include "engine/core/Node.h"
 #include "engine/core/Scheduler.h"
@@ -16,6 +18,27 @@
 using namespace engine;
 
 namespace {
+
+// The tick counter's stretches, turned into seconds, hold the sleeps inside
+// them and fit inside the steady clock's stretches around them (whatever the
+// machine's load).
+TEST(Ticks, StretchesInSecondsAgreeWithTheSteadyClock) {
+    using Steady = std::chrono::steady_clock;
+    uint64_t sum = 0;
+    double steadySum = 0;
+    for (int i = 0; i < 3; ++i) {
+        const auto s0 = Steady::now();
+        const uint64_t t0 = ticks::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const uint64_t t1 = ticks::now();
+        const auto s1 = Steady::now();
+        sum += t1 - t0;
+        steadySum += std::chrono::duration<double>(s1 - s0).count();
+    }
+    const double seconds = ticks::toSeconds(sum);
+    EXPECT_GT(seconds, 0.060 * 0.99);
+    EXPECT_LE(seconds, steadySum * 1.01);
+}
 
 TEST(Random, SeededSourceIsTheStandardMersenneTwister) {
     Random::reset();
