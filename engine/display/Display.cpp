@@ -77,7 +77,11 @@ struct Display::Impl {
     bool openSdlOffscreen(const DisplayOptions& o, std::string* why);
     bool openEgl(std::string* why);
     bool openWindow(const DisplayOptions& o, std::string* why);
+    bool createSdlWindow(const std::string& title, int x, int y, int w, int h, uint32_t flags,
+                         const char* windowFailure, const char* contextFailure, std::string* why);
     bool makeRenderer(int w, int h, std::string* why);
+    void takeRendererSize();
+    void logOpened() const;
     void openOnThisThread(const DisplayOptions& o, GLProgram* program);
     bool finishOpening(std::string* why);
     void drawableSize(int* w, int* h) const;
@@ -181,18 +185,8 @@ bool Display::Impl::openSdlOffscreen(const DisplayOptions& o, std::string* why) 
     }
     setGlAttributes();
     // The window's own surface is never drawn to: frames go to a framebuffer object.
-    window = SDL_CreateWindow(o.title.c_str(), 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!window) {
-        *why = SDL_GetError();
-        closeSdl();
+    if (!createSdlWindow(o.title, 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN, "", "", why))
         return false;
-    }
-    sdlContext = SDL_GL_CreateContext(window);
-    if (!sdlContext || SDL_GL_MakeCurrent(window, sdlContext) != 0) {
-        *why = SDL_GetError();
-        closeSdl();
-        return false;
-    }
     source = "sdl-offscreen";
     return true;
 }
@@ -297,19 +291,10 @@ bool Display::Impl::openWindow(const DisplayOptions& o, std::string* why) {
             h = std::max(1, static_cast<int>(std::floor(h * s)));
         }
     }
-    window = SDL_CreateWindow(o.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window) {
-        *why = std::string("no display: ") + SDL_GetError();
-        closeSdl();
+    if (!createSdlWindow(o.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI,
+                         "no display: ", "no OpenGL ES 2 context: ", why))
         return false;
-    }
-    sdlContext = SDL_GL_CreateContext(window);
-    if (!sdlContext || SDL_GL_MakeCurrent(window, sdlContext) != 0) {
-        *why = std::string("no OpenGL ES 2 context: ") + SDL_GetError();
-        closeSdl();
-        return false;
-    }
     if (SDL_GL_SetSwapInterval(o.vsync ? 1 : 0) == 0)
         vsync = o.vsync;
     else if (o.vsync)
@@ -323,15 +308,44 @@ void Display::Impl::drawableSize(int* w, int* h) const {
     if (*w <= 0 || *h <= 0) SDL_GetWindowSize(window, w, h);
 }
 
+// The SDL window and its GL context, made current; on failure SDL is closed
+// and *why is the prefix for the step that failed and SDL's error.
+bool Display::Impl::createSdlWindow(const std::string& title, int x, int y, int w, int h, uint32_t flags,
+                                    const char* windowFailure, const char* contextFailure, std::string* why) {
+    window = SDL_CreateWindow(title.c_str(), x, y, w, h, flags);
+    if (!window) {
+        *why = std::string(windowFailure) + SDL_GetError();
+        closeSdl();
+        return false;
+    }
+    sdlContext = SDL_GL_CreateContext(window);
+    if (!sdlContext || SDL_GL_MakeCurrent(window, sdlContext) != 0) {
+        *why = std::string(contextFailure) + SDL_GetError();
+        closeSdl();
+        return false;
+    }
+    return true;
+}
+
+// The renderer in the current context. The pixel sizes are taken from it
+// by the caller (takeRendererSize), since an opener thread must not write
+// what the main thread reads while it opens.
 bool Display::Impl::makeRenderer(int w, int h, std::string* why) {
     pinGLDrivers();
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     glName = name ? name : "";
     renderer = GLRenderer::create(w, h, why);
-    if (!renderer) return false;
+    return renderer != nullptr;
+}
+
+void Display::Impl::takeRendererSize() {
     pixelWidth = renderer->framebufferWidth();
     pixelHeight = renderer->framebufferHeight();
-    return true;
+}
+
+void Display::Impl::logOpened() const {
+    log::info("render", "display %s %dx%d (%s, %s)", renderModeName(mode), pixelWidth, pixelHeight,
+              source.c_str(), glName.c_str());
 }
 
 // The opener thread: the driver, the context, the framebuffer and the
@@ -344,11 +358,7 @@ void Display::Impl::openOnThisThread(const DisplayOptions& o, GLProgram* program
         eglReleaseThread();
         return;
     }
-    pinGLDrivers();
-    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    glName = name ? name : "";
-    renderer = GLRenderer::create(o.width, o.height, &why);
-    if (!renderer) {
+    if (!makeRenderer(o.width, o.height, &why)) {
         openError = "offscreen framebuffer: " + why;
         closeEgl();
         eglReleaseThread();
@@ -385,10 +395,8 @@ bool Display::Impl::finishOpening(std::string* why) {
         return false;
     }
     glcontext::setCurrent(renderer->contextId());
-    pixelWidth = renderer->framebufferWidth();
-    pixelHeight = renderer->framebufferHeight();
-    log::info("render", "display %s %dx%d (%s, %s)", renderModeName(mode), pixelWidth, pixelHeight,
-              source.c_str(), glName.c_str());
+    takeRendererSize();
+    logOpened();
     return true;
 }
 
@@ -430,6 +438,7 @@ std::unique_ptr<Display> Display::create(const DisplayOptions& o, std::string* e
                     return fail("no offscreen GL: " + (sdlWhy.empty() ? why : sdlWhy + "; " + why));
             }
             if (!impl->makeRenderer(o.width, o.height, &why)) return fail("offscreen framebuffer: " + why);
+            impl->takeRendererSize();
             break;
         }
         case RenderMode::Window: {
@@ -437,15 +446,14 @@ std::unique_ptr<Display> Display::create(const DisplayOptions& o, std::string* e
             int w = 0, h = 0;
             impl->drawableSize(&w, &h);
             if (!impl->makeRenderer(w, h, &why)) return fail("window framebuffer: " + why);
+            impl->takeRendererSize();
             // Frames are drawn into the window itself; a screenshot draws
             // the last one again into a framebuffer object.
             impl->renderer->setWindowTarget(true);
             break;
         }
     }
-    if (o.mode != RenderMode::None)
-        log::info("render", "display %s %dx%d (%s, %s)", renderModeName(o.mode), impl->pixelWidth,
-                  impl->pixelHeight, impl->source.c_str(), impl->glName.c_str());
+    if (o.mode != RenderMode::None) impl->logOpened();
     return std::unique_ptr<Display>(new Display(std::move(impl)));
 }
 
