@@ -75,12 +75,22 @@ std::optional<Vec2> AutoPlayer::beforeFrame() {
     if (!director) return std::nullopt;
     Scene* running = director->getRunningScene();
     if (!running) return std::nullopt;
-    auto* game = HelloWorldScene::layerOf<GameScene>(running);
-    if (running != _scene) {
+    // What the scene's layer is, found once while the same layer heads it.
+    const Node* layer = running->getChildren().empty() ? nullptr : running->getChildren().front().get();
+    const bool newScene = running != _scene;
+    if (newScene || layer != _layer) {
+        _layer = layer;
+        _game = HelloWorldScene::layerOf<GameScene>(running);
+        _gameOver = HelloWorldScene::layerOf<GameOver>(running) != nullptr;
+        _startsRuns = HelloWorldScene::layerOf<HelloWorldScene>(running) ||
+                      HelloWorldScene::layerOf<InfoScene>(running) || _gameOver;
+    }
+    GameScene* game = _game;
+    if (newScene) {
         _scene = running;
         _framesOnScene = 0;
         if (game) startOfRun();
-        if (HelloWorldScene::layerOf<GameOver>(running)) ++_runsEnded;
+        if (_gameOver) ++_runsEnded;
     } else {
         ++_framesOnScene;
     }
@@ -93,10 +103,7 @@ std::optional<Vec2> AutoPlayer::beforeFrame() {
         ++_taps;
         return emptySpot;
     }
-    const bool startsRuns = HelloWorldScene::layerOf<HelloWorldScene>(running) ||
-                            HelloWorldScene::layerOf<InfoScene>(running) ||
-                            HelloWorldScene::layerOf<GameOver>(running);
-    if (startsRuns && _framesOnScene >= _o.screenPauseFrames) {
+    if (_startsRuns && _framesOnScene >= _o.screenPauseFrames) {
         _framesOnScene = 0;
         ++_taps;
         return emptySpot;
@@ -399,6 +406,20 @@ AutoPlayer::Flight AutoPlayer::fly(float y, float vy) const {
     Flight out;
     out.y0 = y;
     out.vy0 = vy;
+    out.valid = true;
+    const int checks = static_cast<int>(_checkFraction.size());
+    // With gravity pulling down (or none), a character on the ground
+    // stays there: each sub-step's pull takes it to or below the ground,
+    // where it is put back at rest. One on or below the ground and not
+    // rising lands in the first sub-step.
+    const bool staysDown = _gravity <= 0;
+    if (staysDown && y <= _restY && vy <= 0) {
+        for (int c = 0; c < checks && c < kMaxChecks; ++c) out.checkY[c] = _restY;
+        out.y = _restY;
+        out.vy = 0;
+        out.landed = true;
+        return out;
+    }
     int check = 0, untilCheck = _checkEvery;
     const float kick = _gravity * _subStep;
     // The speed changes by `kick` a sub-step (or drops to 0 on landing):

@@ -291,6 +291,11 @@ private:
     Options _o;
     std::mt19937 _random;
     engine::Scene* _scene = nullptr;  // the running scene last seen (identity only)
+    // The layer heading it (identity only) and what it is: the game, a
+    // screen whose tap starts a run, the game-over screen.
+    const engine::Node* _layer = nullptr;
+    GameScene* _game = nullptr;
+    bool _startsRuns = false, _gameOver = false;
     int _framesOnScene = 0;
     int _runsStarted = 0;
     int _runsEnded = 0;
