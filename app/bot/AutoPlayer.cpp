@@ -435,6 +435,10 @@ AutoPlayer::Flight AutoPlayer::fly(float y, float vy) const {
             y = _restY;
             vy = 0;
             out.landed = true;
+            if (staysDown) {
+                for (; check < checks && check < kMaxChecks; ++check) out.checkY[check] = _restY;
+                break;
+            }
         }
         if (--untilCheck > 0 && s != _subSteps) continue;
         untilCheck = _checkEvery;
@@ -443,8 +447,41 @@ AutoPlayer::Flight AutoPlayer::fly(float y, float vy) const {
     }
     out.y = y;
     out.vy = vy;
-    out.valid = true;
     return out;
+}
+
+// Moves `fl` to start at (y, vy), a start at the same speed a little higher
+// or lower, or false when that cannot be done exactly. Until a landing the
+// speed in each sub-step depends only on the start's speed, so both
+// flights move by the same steps; two heights of one binade an even number
+// of its units apart round each step the same way (a tie goes to the even
+// unit in both), so they keep exactly that distance. The frame must stay
+// within the binade and clear of the ground in both flights: with the
+// speed never rising, a frame's lowest point is at one of its ends, and its
+// highest at most the rise the start's speed allows above the start.
+bool AutoPlayer::shiftFlight(Flight* fl, float y, float vy) const {
+    if (!fl->valid || fl->landed || _gravity > 0 ||
+        std::bit_cast<uint32_t>(fl->vy0) != std::bit_cast<uint32_t>(vy))
+        return false;
+    const float delta = y - fl->y0;  // exact when both are in one binade
+    const float step = (std::max(std::abs(vy), std::abs(fl->vy)) + std::abs(_gravity * _subStep)) * _subStep;
+    // Far more than the rounding of a frame's sub-steps at these heights,
+    // and a sub-step's move on top.
+    const float slack = 1.0f + 2.0f * step;
+    const float rise = std::max(vy, 0.0f) * _frameTime * 1.01f;
+    const float lo = std::min(std::min(fl->y0, fl->y), std::min(y, fl->y + delta)) - slack;
+    const float hi = std::max(std::max(fl->y0, fl->y), y) + std::abs(delta) + rise + slack;
+    if (!(lo > _restY && lo > 0 && hi < 1e30f)) return false;
+    const uint32_t binade = std::bit_cast<uint32_t>(lo) >> 23;
+    if (binade != std::bit_cast<uint32_t>(hi) >> 23 || binade < 24) return false;
+    // Whole when delta is an even number of the binade's units.
+    const float pairsOfUnits = delta * std::bit_cast<float>((127u + 149u - binade) << 23);
+    if (pairsOfUnits != std::trunc(pairsOfUnits)) return false;
+    fl->y0 = y;
+    for (size_t i = 0; i < _checkFraction.size() && i < static_cast<size_t>(kMaxChecks); ++i)
+        fl->checkY[i] += delta;
+    fl->y += delta;
+    return true;
 }
 
 // The same states come back again and again (every jump from the ground
@@ -571,8 +608,11 @@ bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
     out->tap = tap;
     out->robust = 0;
     markNarrow(k, true);
-    if (tap && !ball->jump(_jumpSpeed)) return false;
-    const Flight& fl = flight(ball->y, ball->vy);
+    if (tap && !ball->jump(_jumpSpeed)) {
+        out->flight.valid = false;
+        return false;
+    }
+    const Flight& fl = out->flight = flight(ball->y, ball->vy);
     const float frame = static_cast<float>(k);
     const uint64_t near = nearAt(k);
     for (size_t i = 0; i < _checkFraction.size(); ++i) {
@@ -679,13 +719,19 @@ void AutoPlayer::markNarrow(int k, bool narrow) {
     slot->start = *ball;
     slot->robust = 0;
     if (slot->tap && !ball->jump(_jumpSpeed)) {
+        slot->flight.valid = false;
         markNarrow(k, true);
         return false;
     }
     // Off the kept path the character is at a start no plan has seen
     // (the world's motion rounds apart from the plan's): worked out
-    // here, not kept.
-    const Flight fl = joined || resting(*ball) ? flight(ball->y, ball->vy) : fly(ball->y, ball->vy);
+    // here, from the last plan's flight of the frame where it can be,
+    // and not kept.
+    Flight& fl = slot->flight;
+    if (joined || resting(*ball))
+        fl = flight(ball->y, ball->vy);
+    else if (!_o.shortcuts || !shiftFlight(&fl, ball->y, ball->vy))
+        fl = fly(ball->y, ball->vy);
     const uint64_t near = nearAt(k);
     uint8_t robust = 0;
     for (size_t i = 0; i < _checkFraction.size(); ++i) {

@@ -225,12 +225,15 @@ private:
     // any height within room[i] of it (the character only moves up and
     // down: beside an obstacle it is clear at any height, below or above
     // one as far as the gap between them).
+    // `flight`: the frame's flight from `start` (after its tap), from
+    // which the next plan works out a flight from a start a little off it.
     struct PathFrame {
         Ball start;
         bool tap = false;
         uint8_t robust = 0;
         float checkY[kMaxChecks] = {};
         float room[kMaxChecks] = {};
+        Flight flight;
     };
 
     // True when the character survives from frame k to the horizon.
@@ -258,6 +261,7 @@ private:
     // Advances one frame; false when the character touches an obstacle.
     bool advance(int k, Ball* ball);
     Flight fly(float y, float vy) const;
+    bool shiftFlight(Flight* fl, float y, float vy) const;
     const Flight& flight(float y, float vy);
     // True when the character at height y meets one of the obstacles in
     // `near` (bit i: obstacle i) at frame f.
