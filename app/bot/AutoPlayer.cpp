@@ -237,9 +237,11 @@ void AutoPlayer::readObstacles(const GameScene& game) {
             continue;
         const PhysicsBody* body = child->getPhysicsBody();
         if (!body) continue;
+        const Vec2 at = body->getPosition(), v = body->getVelocity();
+        if (outOfReach(*body, at, v)) continue;
         const size_t shapesBefore = _shapes.size(), pointsBefore = _points.size();
         float minX = 0, maxX = 0;
-        Obstacle ob = readObstacle(*child, *body, &minX, &maxX);
+        Obstacle ob = readObstacle(*child, *body, at, v, &minX, &maxX);
         if (reachesColumn(&ob, minX, maxX)) {
             _obstacles.push_back(ob);
         } else {
@@ -249,14 +251,41 @@ void AutoPlayer::readObstacles(const GameScene& game) {
     }
 }
 
+// True when no shape of the body, turned any way, can reach the
+// character's column within the horizon: its points, wherever placed, are
+// no further from the body's position than they are from its origin, so
+// the shapes lie within that distance across (and a unit more, far more
+// than the rounding of placing them). Such a body is not placed.
+bool AutoPlayer::outOfReach(const PhysicsBody& body, Vec2 at, Vec2 v) const {
+    float far2 = 0;
+    for (const auto& shape : body.getShapes()) {
+        if (shape->getType() == PhysicsShape::Type::Circle) {
+            const Vec2 o = shape->getOffset();
+            const float r = std::sqrt(o.x * o.x + o.y * o.y) + shape->getRadius();
+            far2 = std::max(far2, r * r);
+        } else {
+            for (const Vec2& p : shape->getPoints()) far2 = std::max(far2, p.x * p.x + p.y * p.y);
+        }
+    }
+    const float far = std::sqrt(far2) * 1.001f + 1.0f;
+    const float minX = at.x - far, maxX = at.x + far;
+    const float stepX = v.x * _frameTime;
+    const float reach = _radius + _o.margin;
+    if (stepX < 0) {
+        // The frames of reachesColumn(), from bounds at least as wide.
+        const float perFrame = -stepX;
+        return std::ceil((maxX - (_ballX - reach)) / perFrame) + 1.0f < 0.0f ||
+               std::floor((minX - (_ballX + reach)) / perFrame) - 1.0f > static_cast<float>(_horizon);
+    }
+    return maxX < _ballX - reach || minX > _ballX + reach;
+}
+
 // One obstacle as it stands: its drift, where it is, its turn and its
 // shapes placed in the world; [*minX, *maxX]: the shapes' extent across.
-AutoPlayer::Obstacle AutoPlayer::readObstacle(const Node& node, const PhysicsBody& body, float* minX,
-                                              float* maxX) {
+AutoPlayer::Obstacle AutoPlayer::readObstacle(const Node& node, const PhysicsBody& body, Vec2 at, Vec2 v,
+                                              float* minX, float* maxX) {
     Obstacle ob;
-    const Vec2 v = body.getVelocity();
     ob.step = Vec2(v.x * _frameTime, v.y * _frameTime);
-    const Vec2 at = body.getPosition();
     ob.body = &body;
     ob.rotation = node.getRotation();
     ob.anchor = at;
@@ -472,11 +501,10 @@ bool AutoPlayer::shiftFlight(Flight* fl, float y, float vy) const {
     const float lo = std::min(std::min(fl->y0, fl->y), std::min(y, fl->y + delta)) - slack;
     const float hi = std::max(std::max(fl->y0, fl->y), y) + std::abs(delta) + rise + slack;
     if (!(lo > _restY && lo > 0 && hi < 1e30f)) return false;
-    const uint32_t binade = std::bit_cast<uint32_t>(lo) >> 23;
-    if (binade != std::bit_cast<uint32_t>(hi) >> 23 || binade < 24) return false;
-    // Whole when delta is an even number of the binade's units.
-    const float pairsOfUnits = delta * std::bit_cast<float>((127u + 149u - binade) << 23);
-    if (pairsOfUnits != std::trunc(pairsOfUnits)) return false;
+    if (std::bit_cast<uint32_t>(lo) >> 23 != std::bit_cast<uint32_t>(hi) >> 23) return false;
+    // In one binade the heights' bits count its units: an even number
+    // apart when their last bits agree.
+    if ((std::bit_cast<uint32_t>(y) ^ std::bit_cast<uint32_t>(fl->y0)) & 1u) return false;
     fl->y0 = y;
     for (size_t i = 0; i < _checkFraction.size() && i < static_cast<size_t>(kMaxChecks); ++i)
         fl->checkY[i] += delta;

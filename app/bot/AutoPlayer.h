@@ -279,8 +279,10 @@ private:
     void readMotion(const GameScene& game);
     void dropStaleState(const GameScene& game);
     void readObstacles(const GameScene& game);
-    Obstacle readObstacle(const engine::Node& node, const engine::PhysicsBody& body, float* minX,
-                          float* maxX);
+    // A body's position and velocity are read once, here.
+    bool outOfReach(const engine::PhysicsBody& body, engine::Vec2 at, engine::Vec2 v) const;
+    Obstacle readObstacle(const engine::Node& node, const engine::PhysicsBody& body, engine::Vec2 at,
+                          engine::Vec2 v, float* minX, float* maxX);
     void placeShapes(const engine::PhysicsBody& body, Obstacle* ob, float* minX, float* maxX);
     bool reachesColumn(Obstacle* ob, float minX, float maxX) const;
     void matchLastObstacles();
