@@ -161,8 +161,10 @@ void AutoPlayer::readMotion(const GameScene& game) {
         _checkSubSteps = _subSteps;
         _checkFraction.clear();
         for (int s = 1; s <= _subSteps; ++s)
-            if (s % _checkEvery == 0 || s == _subSteps)
+            if (s % _checkEvery == 0 || s == _subSteps) {
+                _checkStep[_checkFraction.size()] = s;
                 _checkFraction.push_back(static_cast<float>(s) / static_cast<float>(_subSteps));
+            }
         _everyCheck = static_cast<uint8_t>((1u << _checkFraction.size()) - 1);
     }
 
@@ -436,47 +438,59 @@ AutoPlayer::Flight AutoPlayer::fly(float y, float vy) const {
     out.y0 = y;
     out.vy0 = vy;
     out.valid = true;
+    const float kick = _gravity * _subStep;
+    // The speed changes by `kick` a sub-step (or drops to 0 on landing):
+    // when it keeps well inside the limit all frame, clamping leaves it as
+    // it is and is not done.
+    if (_limit > 0 && !(std::abs(vy) + std::abs(kick) * static_cast<float>(_subSteps) + 1.0f < _limit))
+        flySteps<true>(y, vy, &out);
+    else
+        flySteps<false>(y, vy, &out);
+    return out;
+}
+
+// The sub-steps of fly(), check by check, with the plan's motion in locals.
+template <bool kLimited>
+void AutoPlayer::flySteps(float y, float vy, Flight* out) const {
+    const float restY = _restY, h = _subStep, kick = _gravity * _subStep, limit = _limit;
     const int checks = static_cast<int>(_checkFraction.size());
     // With gravity pulling down (or none), a character on the ground
     // stays there: each sub-step's pull takes it to or below the ground,
     // where it is put back at rest. One on or below the ground and not
     // rising lands in the first sub-step.
     const bool staysDown = _gravity <= 0;
-    if (staysDown && y <= _restY && vy <= 0) {
-        for (int c = 0; c < checks && c < kMaxChecks; ++c) out.checkY[c] = _restY;
-        out.y = _restY;
-        out.vy = 0;
-        out.landed = true;
-        return out;
-    }
-    int check = 0, untilCheck = _checkEvery;
-    const float kick = _gravity * _subStep;
-    // The speed changes by `kick` a sub-step (or drops to 0 on landing):
-    // when it keeps well inside the limit all frame, clamping leaves it as
-    // it is and is not done.
-    const bool limited =
-        _limit > 0 && !(std::abs(vy) + std::abs(kick) * static_cast<float>(_subSteps) + 1.0f < _limit);
-    for (int s = 1; s <= _subSteps; ++s) {
-        vy += kick;
-        if (limited) vy = std::clamp(vy, -_limit, _limit);
-        y += vy * _subStep;
-        if (y <= _restY && vy <= 0) {
-            y = _restY;
-            vy = 0;
-            out.landed = true;
-            if (staysDown) {
-                for (; check < checks && check < kMaxChecks; ++check) out.checkY[check] = _restY;
+    float checkY[kMaxChecks];
+    bool landed = false;
+    int c = 0;
+    if (staysDown && y <= restY && vy <= 0) {
+        y = restY;
+        vy = 0;
+        landed = true;
+    } else {
+        for (int s = 0; c < checks; ++c) {
+            for (const int until = _checkStep[static_cast<size_t>(c)]; s < until; ++s) {
+                vy += kick;
+                if constexpr (kLimited) vy = std::clamp(vy, -limit, limit);
+                y += vy * h;
+                if (y <= restY && vy <= 0) {
+                    y = restY;
+                    vy = 0;
+                    landed = true;
+                    if (staysDown) break;
+                }
+            }
+            checkY[c] = y;
+            if (landed && staysDown) {
+                ++c;
                 break;
             }
         }
-        if (--untilCheck > 0 && s != _subSteps) continue;
-        untilCheck = _checkEvery;
-        if (check < kMaxChecks) out.checkY[check] = y;
-        ++check;
     }
-    out.y = y;
-    out.vy = vy;
-    return out;
+    for (; c < checks; ++c) checkY[c] = restY;  // at rest from the landing on
+    for (int i = 0; i < checks; ++i) out->checkY[i] = checkY[i];
+    out->y = y;
+    out->vy = vy;
+    out->landed = landed;
 }
 
 // Moves `fl` to start at (y, vy), a start at the same speed a little higher
@@ -488,26 +502,26 @@ AutoPlayer::Flight AutoPlayer::fly(float y, float vy) const {
 // within the binade and clear of the ground in both flights: with the
 // speed never rising, a frame's lowest point is at one of its ends, and its
 // highest at most the rise the start's speed allows above the start.
-bool AutoPlayer::shiftFlight(Flight* fl, float y, float vy) const {
-    if (!fl->valid || fl->landed || _gravity > 0 ||
-        std::bit_cast<uint32_t>(fl->vy0) != std::bit_cast<uint32_t>(vy))
-        return false;
-    const float delta = y - fl->y0;  // exact when both are in one binade
-    const float step = (std::max(std::abs(vy), std::abs(fl->vy)) + std::abs(_gravity * _subStep)) * _subStep;
-    // Far more than the rounding of a frame's sub-steps at these heights,
-    // and a sub-step's move on top.
-    const float slack = 1.0f + 2.0f * step;
-    const float rise = std::max(vy, 0.0f) * _frameTime * 1.01f;
-    const float lo = std::min(std::min(fl->y0, fl->y), std::min(y, fl->y + delta)) - slack;
-    const float hi = std::max(std::max(fl->y0, fl->y), y) + std::abs(delta) + rise + slack;
-    if (!(lo > _restY && lo > 0 && hi < 1e30f)) return false;
-    if (std::bit_cast<uint32_t>(lo) >> 23 != std::bit_cast<uint32_t>(hi) >> 23) return false;
+[[gnu::always_inline]] inline bool AutoPlayer::shiftFlight(Flight* fl, float y, float vy) const {
+    const uint32_t yBits = std::bit_cast<uint32_t>(y), fromBits = std::bit_cast<uint32_t>(fl->y0);
     // In one binade the heights' bits count its units: an even number
     // apart when their last bits agree.
-    if ((std::bit_cast<uint32_t>(y) ^ std::bit_cast<uint32_t>(fl->y0)) & 1u) return false;
+    if (!fl->valid || fl->landed || std::bit_cast<uint32_t>(fl->vy0) != std::bit_cast<uint32_t>(vy) ||
+        ((yBits ^ fromBits) & 1u) != 0 || _gravity > 0)
+        return false;
+    const float delta = y - fl->y0;  // exact when both are in one binade
+    // Far more than the rounding of a frame's sub-steps at these heights,
+    // and a sub-step's move on top.
+    const float slack =
+        1.0f + 2.0f * _subStep * (std::abs(vy) + std::abs(fl->vy) + std::abs(_gravity * _subStep));
+    const float low = fl->y0 < fl->y ? fl->y0 : fl->y, high = fl->y0 < fl->y ? fl->y : fl->y0;
+    const float lo = low - std::abs(delta) - slack;
+    const float hi = high + std::abs(delta) + (vy > 0 ? vy * _frameTime * 1.01f : 0.0f) + slack;
+    if (!(lo > _restY && lo > 0 && hi < 1e30f) ||
+        std::bit_cast<uint32_t>(lo) >> 23 != std::bit_cast<uint32_t>(hi) >> 23)
+        return false;
     fl->y0 = y;
-    for (size_t i = 0; i < _checkFraction.size() && i < static_cast<size_t>(kMaxChecks); ++i)
-        fl->checkY[i] += delta;
+    for (size_t i = 0; i < _checkFraction.size(); ++i) fl->checkY[i] += delta;
     fl->y += delta;
     return true;
 }

@@ -261,6 +261,8 @@ private:
     // Advances one frame; false when the character touches an obstacle.
     bool advance(int k, Ball* ball);
     Flight fly(float y, float vy) const;
+    template <bool kLimited>
+    void flySteps(float y, float vy, Flight* out) const;
     bool shiftFlight(Flight* fl, float y, float vy) const;
     const Flight& flight(float y, float vy);
     // True when the character at height y meets one of the obstacles in
@@ -322,10 +324,11 @@ private:
     float _ballX = 0, _radius = 40, _restY = 0, _gravity = 0, _frameTime = 0, _subStep = 0, _limit = 0;
     float _jumpSpeed = kJumpSpeedFallback;
     int _subSteps = 1;
-    int _checkEvery = 1;                // sub-steps between obstacle checks
-    std::vector<float> _checkFraction;  // each check's part of its frame
-    int _checkSubSteps = 0;             // the sub-steps _checkFraction was made for
-    uint8_t _everyCheck = 1;            // a frame's robust bits when it passed every check with room
+    int _checkEvery = 1;                       // sub-steps between obstacle checks
+    std::vector<float> _checkFraction;         // each check's part of its frame
+    std::array<int, kMaxChecks> _checkStep{};  // and the sub-step it follows
+    int _checkSubSteps = 0;                    // the sub-steps _checkFraction was made for
+    uint8_t _everyCheck = 1;                   // a frame's robust bits when it passed every check with room
     // Frames of flight by their start, kept while the motion stays the same
     // (20 kB: small enough to stay in the first-level cache; a larger table
     // misses it on most look-ups and costs more than working a frame out).
