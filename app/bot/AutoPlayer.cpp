@@ -233,7 +233,7 @@ void AutoPlayer::dropStaleState(const GameScene& game) {
 void AutoPlayer::readObstacles(const GameScene& game) {
     _obstacles.clear();
     _shapes.clear();
-    _points.clear();
+    _pointCount = 0;
     for (const auto& child : game.getChildren()) {
         if (child->getTag() != GameScene::kTagObstacle || !child->getName().starts_with(kLaunchedName))
             continue;
@@ -241,14 +241,14 @@ void AutoPlayer::readObstacles(const GameScene& game) {
         if (!body) continue;
         const Vec2 at = body->getPosition(), v = body->getVelocity();
         if (outOfReach(*body, at, v)) continue;
-        const size_t shapesBefore = _shapes.size(), pointsBefore = _points.size();
+        const size_t shapesBefore = _shapes.size(), pointsBefore = _pointCount;
         float minX = 0, maxX = 0;
         Obstacle ob = readObstacle(*child, *body, at, v, &minX, &maxX);
         if (reachesColumn(&ob, minX, maxX)) {
             _obstacles.push_back(ob);
         } else {
             _shapes.resize(shapesBefore);
-            _points.resize(pointsBefore);
+            _pointCount = pointsBefore;
         }
     }
 }
@@ -311,9 +311,10 @@ AutoPlayer::Obstacle AutoPlayer::readObstacle(const Node& node, const PhysicsBod
 }
 
 void AutoPlayer::placeShapes(const PhysicsBody& body, Obstacle* ob, float* minX, float* maxX) {
-    const Vec2 at = ob->anchor;
-    const float cs = ob->cos, sn = ob->sin;
-    auto place = [&](Vec2 p) { return Vec2(at.x + p.x * cs - p.y * sn, at.y + p.x * sn + p.y * cs); };
+    const float atX = ob->anchor.x, atY = ob->anchor.y, cs = ob->cos, sn = ob->sin;
+    auto place = [atX, atY, cs, sn](Vec2 p) {
+        return Vec2(atX + p.x * cs - p.y * sn, atY + p.x * sn + p.y * cs);
+    };
     float across0 = 1e9f, across1 = -1e9f;
     const size_t shapesBefore = _shapes.size();
     for (const auto& shape : body.getShapes()) {
@@ -324,15 +325,19 @@ void AutoPlayer::placeShapes(const PhysicsBody& body, Obstacle* ob, float* minX,
             s.box = Rect(s.centre.x - s.radius, s.centre.y - s.radius, 2 * s.radius, 2 * s.radius);
         } else {
             float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-            s.firstPoint = _points.size();
-            for (const Vec2& p : shape->getPoints()) {
-                const Vec2 q = place(p);
-                _points.push_back(q);
+            const std::vector<Vec2>& points = shape->getPoints();
+            s.firstPoint = _pointCount;
+            s.pointCount = points.size();
+            if (s.pointCount == 0) continue;
+            _pointCount += s.pointCount;
+            if (_points.size() < _pointCount) _points.resize(2 * _pointCount);
+            Vec2* out = _points.data() + s.firstPoint;
+            for (size_t i = 0; i < s.pointCount; ++i) {
+                const Vec2 q = place(points[i]);
+                out[i] = q;
                 x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x),
                 y1 = std::max(y1, q.y);
             }
-            s.pointCount = _points.size() - s.firstPoint;
-            if (s.pointCount == 0) continue;
             s.box = Rect(x0, y0, x1 - x0, y1 - y0);
         }
         across0 = std::min(across0, s.box.origin.x);
@@ -459,7 +464,7 @@ void AutoPlayer::flySteps(float y, float vy, Flight* out) const {
     // where it is put back at rest. One on or below the ground and not
     // rising lands in the first sub-step.
     const bool staysDown = _gravity <= 0;
-    float checkY[kMaxChecks];
+    float checkY[kMaxChecks] = {};
     bool landed = false;
     int c = 0;
     if (staysDown && y <= restY && vy <= 0) {
@@ -487,7 +492,7 @@ void AutoPlayer::flySteps(float y, float vy, Flight* out) const {
         }
     }
     for (; c < checks; ++c) checkY[c] = restY;  // at rest from the landing on
-    for (int i = 0; i < checks; ++i) out->checkY[i] = checkY[i];
+    std::copy_n(checkY, kMaxChecks, out->checkY);
     out->y = y;
     out->vy = vy;
     out->landed = landed;
@@ -728,7 +733,7 @@ int AutoPlayer::nextNarrow(int from, int end) const {
     return end;
 }
 
-void AutoPlayer::markNarrow(int k, bool narrow) {
+[[gnu::always_inline]] inline void AutoPlayer::markNarrow(int k, bool narrow) {
     const size_t at = (_pathBase + static_cast<size_t>(k)) & (_ring.size() - 1);
     const uint64_t bit = uint64_t{1} << (at & 63);
     if (narrow)

@@ -314,7 +314,8 @@ private:
     // kept while the world and the character's motion stay the same.
     std::vector<Obstacle> _obstacles;
     std::vector<Shape> _shapes;
-    std::vector<engine::Vec2> _points;
+    std::vector<engine::Vec2> _points;  // the first _pointCount are the plan's
+    size_t _pointCount = 0;
     std::vector<uint64_t> _near;  // frame k: the obstacles nearAt(k) answers
     bool _nearAll = false;        // too many obstacles for the masks: all are near
     FailedTable _failed;
