@@ -597,15 +597,19 @@ bool AutoPlayer::meetsAt(const Obstacle& ob, float f, Vec2 c, float reach) const
         if (c.x + reach < b.origin.x + shift.x || c.x - reach > b.origin.x + shift.x + b.size.width ||
             c.y + reach < b.origin.y + shift.y || c.y - reach > b.origin.y + shift.y + b.size.height)
             continue;
-        if (sh.pointCount == 0) {
-            const float dx = c.x - (sh.centre.x + shift.x), dy = c.y - (sh.centre.y + shift.y);
-            const float rr = reach + sh.radius;
-            if (dx * dx + dy * dy <= rr * rr) return true;
-        } else if (circleMeetsPolygon(c, reach, &_points[sh.firstPoint], sh.pointCount, shift)) {
-            return true;
-        }
+        if (shapeMeets(sh, c, reach, shift)) return true;
     }
     return false;
+}
+
+// The shape's own test, its box passed.
+bool AutoPlayer::shapeMeets(const Shape& sh, Vec2 c, float reach, Vec2 shift) const {
+    if (sh.pointCount == 0) {
+        const float dx = c.x - (sh.centre.x + shift.x), dy = c.y - (sh.centre.y + shift.y);
+        const float rr = reach + sh.radius;
+        return dx * dx + dy * dy <= rr * rr;
+    }
+    return circleMeetsPolygon(c, reach, &_points[sh.firstPoint], sh.pointCount, shift);
 }
 
 bool AutoPlayer::touches(float f, float y, uint64_t near) const {
@@ -643,8 +647,24 @@ float AutoPlayer::clearByMargin(float f, float y) const {
         } else if (c.y - reach > high) {
             room = std::min(room, std::max(kFollowSlack, (c.y - reach) - high));
         } else {
-            if (meetsAt(ob, f, c, reach)) return -1;
-            room = kFollowSlack;
+            // Within its bounds: its shapes one by one, as meetsAt() tests
+            // them, each clear beside it or below or above it as far as
+            // the gap to its box.
+            for (size_t i = ob.firstShape; i < ob.firstShape + ob.shapeCount; ++i) {
+                const Shape& sh = _shapes[i];
+                const float x0 = sh.box.origin.x + shift.x, y0 = sh.box.origin.y + shift.y;
+                const float x1 = x0 + sh.box.size.width, y1 = y0 + sh.box.size.height;
+                if (c.x + reach < x0 || c.x - reach > x1 || c.y + reach < y0 || c.y - reach > y1) {
+                    if (c.x + reach < x0 - kBoundsSlack || c.x - reach > x1 + kBoundsSlack) continue;
+                    const float gap = c.y + reach < y0   ? y0 - kBoundsSlack - (c.y + reach)
+                                      : c.y - reach > y1 ? (c.y - reach) - (y1 + kBoundsSlack)
+                                                         : 0;
+                    room = std::min(room, std::max(kFollowSlack, gap));
+                    continue;
+                }
+                if (shapeMeets(sh, c, reach, shift)) return -1;
+                room = kFollowSlack;
+            }
         }
     }
     return room;

@@ -258,6 +258,7 @@ private:
     static constexpr float kAnyHeight = 1e30f;
     float clearByMargin(float f, float y) const;
     bool meetsAt(const Obstacle& ob, float f, engine::Vec2 c, float reach) const;
+    bool shapeMeets(const Shape& sh, engine::Vec2 c, float reach, engine::Vec2 shift) const;
     // Advances one frame; false when the character touches an obstacle.
     bool advance(int k, Ball* ball);
     Flight fly(float y, float vy) const;
