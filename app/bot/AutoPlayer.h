@@ -27,7 +27,9 @@
 // same height, or within the gap to the obstacles below or above it (the
 // world's flight keeps a little off the planner's, so the character is
 // seldom back at the same height), and the obstacles keep within
-// kDriftSlack of their course.
+// kDriftSlack of their course. Off the kept path, a frame in the air is
+// the last plan's flight of it moved up or down by the start's offset
+// where that gives the very same floats (see shiftFlight()).
 //
 // The bot never draws from the game's shared random source, and it touches
 // only through the tap it answers, so a run with the bot is an ordinary run.
