@@ -507,7 +507,7 @@ void AutoPlayer::flySteps(float y, float vy, Flight* out) const {
 // within the binade and clear of the ground in both flights: with the
 // speed never rising, a frame's lowest point is at one of its ends, and its
 // highest at most the rise the start's speed allows above the start.
-[[gnu::always_inline]] inline bool AutoPlayer::shiftFlight(Flight* fl, float y, float vy) const {
+bool AutoPlayer::shiftFlight(Flight* fl, float y, float vy) const {
     const uint32_t yBits = std::bit_cast<uint32_t>(y), fromBits = std::bit_cast<uint32_t>(fl->y0);
     // In one binade the heights' bits count its units: an even number
     // apart when their last bits agree.

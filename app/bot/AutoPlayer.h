@@ -101,6 +101,8 @@ public:
     bool shouldTap(const GameScene& game);
 
 private:
+    friend struct AutoPlayerPeek;  // the bot's tests look at its frames of flight
+
     // The plan's obstacles, their shapes and the shapes' outlines, in flat
     // lists kept from plan to plan.
     struct Shape {
