@@ -440,18 +440,24 @@ void AutoPlayer::markNearFrames() {
 // the world moves it: gravity, the speed limit, the ground.
 AutoPlayer::Flight AutoPlayer::fly(float y, float vy) const {
     Flight out;
-    out.y0 = y;
-    out.vy0 = vy;
-    out.valid = true;
+    flyInto(y, vy, &out);
+    return out;
+}
+
+// fly() written in place (a copy of the frame just written costs more than
+// some of its sub-steps).
+void AutoPlayer::flyInto(float y, float vy, Flight* out) const {
+    out->y0 = y;
+    out->vy0 = vy;
+    out->valid = true;
     const float kick = _gravity * _subStep;
     // The speed changes by `kick` a sub-step (or drops to 0 on landing):
     // when it keeps well inside the limit all frame, clamping leaves it as
     // it is and is not done.
     if (_limit > 0 && !(std::abs(vy) + std::abs(kick) * static_cast<float>(_subSteps) + 1.0f < _limit))
-        flySteps<true>(y, vy, &out);
+        flySteps<true>(y, vy, out);
     else
-        flySteps<false>(y, vy, &out);
-    return out;
+        flySteps<false>(y, vy, out);
 }
 
 // The sub-steps of fly(), check by check, with the plan's motion in locals.
@@ -464,7 +470,6 @@ void AutoPlayer::flySteps(float y, float vy, Flight* out) const {
     // where it is put back at rest. One on or below the ground and not
     // rising lands in the first sub-step.
     const bool staysDown = _gravity <= 0;
-    float checkY[kMaxChecks] = {};
     bool landed = false;
     int c = 0;
     if (staysDown && y <= restY && vy <= 0) {
@@ -484,15 +489,14 @@ void AutoPlayer::flySteps(float y, float vy, Flight* out) const {
                     if (staysDown) break;
                 }
             }
-            checkY[c] = y;
+            out->checkY[c] = y;
             if (landed && staysDown) {
                 ++c;
                 break;
             }
         }
     }
-    for (; c < checks; ++c) checkY[c] = restY;  // at rest from the landing on
-    std::copy_n(checkY, kMaxChecks, out->checkY);
+    for (; c < kMaxChecks; ++c) out->checkY[c] = restY;  // at rest from the landing on
     out->y = y;
     out->vy = vy;
     out->landed = landed;
@@ -543,7 +547,7 @@ const AutoPlayer::Flight& AutoPlayer::flight(float y, float vy) {
     Flight& slot = _flights[static_cast<size_t>(h) & (_flights.size() - 1)];
     if (!slot.valid || std::bit_cast<uint32_t>(slot.y0) != std::bit_cast<uint32_t>(y) ||
         std::bit_cast<uint32_t>(slot.vy0) != std::bit_cast<uint32_t>(vy))
-        slot = fly(y, vy);
+        flyInto(y, vy, &slot);
     return slot;
 }
 
@@ -798,7 +802,7 @@ int AutoPlayer::nextNarrow(int from, int end) const {
     if (joined || resting(*ball))
         fl = flight(ball->y, ball->vy);
     else if (!_o.shortcuts || !shiftFlight(&fl, ball->y, ball->vy))
-        fl = fly(ball->y, ball->vy);
+        flyInto(ball->y, ball->vy, &fl);
     const uint64_t near = nearAt(k);
     uint8_t robust = 0;
     for (size_t i = 0; i < _checkFraction.size(); ++i) {

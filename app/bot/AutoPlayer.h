@@ -266,6 +266,7 @@ private:
     // Advances one frame; false when the character touches an obstacle.
     bool advance(int k, Ball* ball);
     Flight fly(float y, float vy) const;
+    void flyInto(float y, float vy, Flight* out) const;
     template <bool kLimited>
     void flySteps(float y, float vy, Flight* out) const;
     bool shiftFlight(Flight* fl, float y, float vy) const;
