@@ -5,6 +5,8 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "engine/core/Director.h"
@@ -497,8 +499,11 @@ void AutoPlayer::flySteps(float y, float vy, Flight* out) const {
         }
     }
     for (; c < kMaxChecks; ++c) out->checkY[c] = restY;  // at rest from the landing on
-    out->y = y;
-    out->vy = vy;
+    // The end in one store: its readers load height and speed together, a
+    // load that waits for two stores to reach memory when they are split.
+    const float end[2] = {y, vy};
+    static_assert(offsetof(Flight, vy) == offsetof(Flight, y) + sizeof(float));
+    std::memcpy(&out->y, end, sizeof end);
     out->landed = landed;
 }
 
