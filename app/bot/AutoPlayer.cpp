@@ -545,15 +545,37 @@ bool AutoPlayer::shiftFlight(Flight* fl, float y, float vy) const {
 const AutoPlayer::Flight& AutoPlayer::flight(float y, float vy) {
     if (!_o.shortcuts) return _freshFlight = fly(y, vy);
     if (resting(Ball{y, vy, 0})) return _restFlight;
-    const uint64_t bits =
-        (static_cast<uint64_t>(std::bit_cast<uint32_t>(y)) << 32) | std::bit_cast<uint32_t>(vy);
-    uint64_t h = bits * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
-    Flight& slot = _flights[static_cast<size_t>(h) & (_flights.size() - 1)];
+    Flight& slot = flightSlot(y, vy);
     if (!slot.valid || std::bit_cast<uint32_t>(slot.y0) != std::bit_cast<uint32_t>(y) ||
         std::bit_cast<uint32_t>(slot.vy0) != std::bit_cast<uint32_t>(vy))
         flyInto(y, vy, &slot);
     return slot;
+}
+
+AutoPlayer::Flight& AutoPlayer::flightSlot(float y, float vy) {
+    const uint64_t bits =
+        (static_cast<uint64_t>(std::bit_cast<uint32_t>(y)) << 32) | std::bit_cast<uint32_t>(vy);
+    uint64_t h = bits * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    return _flights[static_cast<size_t>(h) & (_flights.size() - 1)];
+}
+
+// The flight from (y, vy) into `out`: a copy of the one kept, or worked out
+// there (and not kept: a copy of a frame just written waits for its stores).
+void AutoPlayer::flightInto(float y, float vy, Flight* out) {
+    if (_o.shortcuts) {
+        if (resting(Ball{y, vy, 0})) {
+            *out = _restFlight;
+            return;
+        }
+        const Flight& slot = flightSlot(y, vy);
+        if (slot.valid && std::bit_cast<uint32_t>(slot.y0) == std::bit_cast<uint32_t>(y) &&
+            std::bit_cast<uint32_t>(slot.vy0) == std::bit_cast<uint32_t>(vy)) {
+            *out = slot;
+            return;
+        }
+    }
+    flyInto(y, vy, out);
 }
 
 // The first frame from k on in which an obstacle reaches a character
@@ -688,7 +710,8 @@ bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
         out->flight.valid = false;
         return false;
     }
-    const Flight& fl = out->flight = flight(ball->y, ball->vy);
+    flightInto(ball->y, ball->vy, &out->flight);
+    const Flight& fl = out->flight;
     const float frame = static_cast<float>(k);
     const uint64_t near = nearAt(k);
     for (size_t i = 0; i < _checkFraction.size(); ++i) {
@@ -805,7 +828,7 @@ int AutoPlayer::nextNarrow(int from, int end) const {
     // and not kept.
     Flight& fl = slot->flight;
     if (joined || resting(*ball))
-        fl = flight(ball->y, ball->vy);
+        flightInto(ball->y, ball->vy, &fl);
     else if (!_o.shortcuts || !shiftFlight(&fl, ball->y, ball->vy))
         flyInto(ball->y, ball->vy, &fl);
     const uint64_t near = nearAt(k);

@@ -271,6 +271,8 @@ private:
     void flySteps(float y, float vy, Flight* out) const;
     bool shiftFlight(Flight* fl, float y, float vy) const;
     const Flight& flight(float y, float vy);
+    Flight& flightSlot(float y, float vy);
+    void flightInto(float y, float vy, Flight* out);
     // True when the character at height y meets one of the obstacles in
     // `near` (bit i: obstacle i) at frame f.
     bool touches(float f, float y, uint64_t near) const;
