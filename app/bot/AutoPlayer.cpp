@@ -452,6 +452,7 @@ void AutoPlayer::flyInto(float y, float vy, Flight* out) const {
     out->y0 = y;
     out->vy0 = vy;
     out->valid = true;
+    out->tieFree = 0;
     const float kick = _gravity * _subStep;
     // The speed changes by `kick` a sub-step (or drops to 0 on landing):
     // when it keeps well inside the limit all frame, clamping leaves it as
@@ -510,18 +511,17 @@ void AutoPlayer::flySteps(float y, float vy, Flight* out) const {
 // Moves `fl` to start at (y, vy), a start at the same speed a little higher
 // or lower, or false when that cannot be done exactly. Until a landing the
 // speed in each sub-step depends only on the start's speed, so both
-// flights move by the same steps; two heights of one binade an even number
-// of its units apart round each step the same way (a tie goes to the even
-// unit in both), so they keep exactly that distance. The frame must stay
-// within the binade and clear of the ground in both flights: with the
-// speed never rising, a frame's lowest point is at one of its ends, and its
-// highest at most the rise the start's speed allows above the start.
+// flights move by the same steps. Two heights of one binade round a step
+// the same way unless it falls halfway between two units (a tie goes to
+// the even unit): an even number of units apart they round even those
+// alike, so they keep exactly that distance; an odd number apart they do
+// when no step falls on a half unit. The frame must stay within the binade
+// and clear of the ground in both flights: with the speed never rising, a
+// frame's lowest point is at one of its ends, and its highest at most the
+// rise the start's speed allows above the start.
 bool AutoPlayer::shiftFlight(Flight* fl, float y, float vy) const {
-    const uint32_t yBits = std::bit_cast<uint32_t>(y), fromBits = std::bit_cast<uint32_t>(fl->y0);
-    // In one binade the heights' bits count its units: an even number
-    // apart when their last bits agree.
     if (!fl->valid || fl->landed || std::bit_cast<uint32_t>(fl->vy0) != std::bit_cast<uint32_t>(vy) ||
-        ((yBits ^ fromBits) & 1u) != 0 || _gravity > 0)
+        _gravity > 0)
         return false;
     const float delta = y - fl->y0;  // exact when both are in one binade
     // Far more than the rounding of a frame's sub-steps at these heights,
@@ -531,12 +531,41 @@ bool AutoPlayer::shiftFlight(Flight* fl, float y, float vy) const {
     const float low = fl->y0 < fl->y ? fl->y0 : fl->y, high = fl->y0 < fl->y ? fl->y : fl->y0;
     const float lo = low - std::abs(delta) - slack;
     const float hi = high + std::abs(delta) + (vy > 0 ? vy * _frameTime * 1.01f : 0.0f) + slack;
-    if (!(lo > _restY && lo > 0 && hi < 1e30f) ||
-        std::bit_cast<uint32_t>(lo) >> 23 != std::bit_cast<uint32_t>(hi) >> 23)
-        return false;
+    const uint32_t binade = std::bit_cast<uint32_t>(lo) >> 23;
+    if (!(lo > _restY && lo > 0 && hi < 1e30f) || binade != std::bit_cast<uint32_t>(hi) >> 23) return false;
+    // In one binade the heights' bits count its units: an odd number apart
+    // when their last bits differ.
+    if ((std::bit_cast<uint32_t>(y) ^ std::bit_cast<uint32_t>(fl->y0)) & 1u) {
+        if (fl->tieFree != binade) {
+            if (!stepsMissHalfUnits(vy, binade)) return false;
+            fl->tieFree = static_cast<uint8_t>(binade);
+        }
+    }
     fl->y0 = y;
     for (size_t i = 0; i < _checkFraction.size(); ++i) fl->checkY[i] += delta;
     fl->y += delta;
+    return true;
+}
+
+// True when no sub-step of a frame from speed vy that does not land moves
+// the character by an odd number of half units of the binade: the steps
+// of fly(), speed and move, without the heights.
+bool AutoPlayer::stepsMissHalfUnits(float vy, uint32_t binade) const {
+    const float h = _subStep, kick = _gravity * _subStep, limit = _limit;
+    const bool limited =
+        _limit > 0 && !(std::abs(vy) + std::abs(kick) * static_cast<float>(_subSteps) + 1.0f < _limit);
+    for (int s = 1; s <= _subSteps; ++s) {
+        vy += kick;
+        if (limited) vy = std::clamp(vy, -limit, limit);
+        const uint32_t bits = std::bit_cast<uint32_t>(vy * h) & 0x7FFFFFFFu;
+        if (bits == 0) continue;
+        // The move is m 2^(e - 150); a half unit is 2^(binade - 151).
+        const uint32_t e = std::max(bits >> 23, 1u);
+        const uint32_t m = bits >> 23 ? (bits & 0x7FFFFFu) | 0x800000u : bits;
+        if (e + 1 > binade) continue;  // a whole number of units
+        const uint32_t j = binade - 1 - e;
+        if (j < 24 && (m & ((2u << j) - 1)) == (1u << j)) return false;
+    }
     return true;
 }
 

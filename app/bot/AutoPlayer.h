@@ -214,6 +214,9 @@ private:
         float y = 0, vy = 0;
         bool landed = false;
         bool valid = false;
+        // A binade (the biased exponent of its heights) none of whose
+        // half units this flight's steps fall on; 0: not known.
+        uint8_t tieFree = 0;
     };
     // Where a frame's flight leaves the character: its height and speed,
     // and its jumps given back when it landed.
@@ -270,6 +273,7 @@ private:
     template <bool kLimited>
     void flySteps(float y, float vy, Flight* out) const;
     bool shiftFlight(Flight* fl, float y, float vy) const;
+    bool stepsMissHalfUnits(float vy, uint32_t binade) const;
     const Flight& flight(float y, float vy);
     Flight& flightSlot(float y, float vy);
     void flightInto(float y, float vy, Flight* out);
