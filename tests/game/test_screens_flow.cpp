@@ -703,17 +703,20 @@ TEST_F(ScreensTest, AFlightMovedUpOrDownIsTheFlightFlownFromThere) {
     EXPECT_GT(moved, 40);
     // A step of the flight halfway between two units of the binade rounds
     // to the even one: one unit apart, two heights round it apart. Such
-    // steps are rare; many speeds find some.
-    int mismatches = 0;
+    // steps are rare; many speeds find some, and the flights without one
+    // are moved.
+    int mismatches = 0, oddMoves = 0;
     for (int i = 0; i < 20000; ++i) {
         const float vy = -96.6f + 0.0097f * static_cast<float>(i), y = rest + 40.0f;
         AutoPlayerPeek::Flight fl = AutoPlayerPeek::fly(bot, y, vy);
         const float to = std::bit_cast<float>(std::bit_cast<int32_t>(y) + 1);
         if (!AutoPlayerPeek::shift(bot, &fl, to, vy)) continue;
+        ++oddMoves;
         const AutoPlayerPeek::Flight flown = AutoPlayerPeek::fly(bot, to, vy);
         mismatches += std::bit_cast<uint32_t>(fl.y) != std::bit_cast<uint32_t>(flown.y) ? 1 : 0;
     }
     EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(oddMoves, 10000) << "of 20000";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bot, BotWorkTest, ::testing::Values("kept failures", "shortcuts", "kept path"),
