@@ -1040,21 +1040,21 @@ void AutoPlayer::FailedTable::insert(const FailedKey& key, int64_t reached, uint
 // seldom): it grows with the states still ahead and shrinks back once the
 // clock has passed them.
 void AutoPlayer::FailedTable::rebuild(uint64_t now) {
-    std::swap(_slots, _spare);  // the room of the last rebuild, kept
-    const std::vector<Slot>& old = _spare;
-    size_t live = 0;
-    for (const Slot& s : old) live += s.when != 0 && (s.when >> 3) > now ? 1 : 0;
+    // One pass over the table (it is seldom in the cache): the entries
+    // still ahead of the clock, in slot order, to a short list.
+    _live.clear();
+    for (const Slot& s : _slots)
+        if (s.when != 0 && (s.when >> 3) > now) _live.push_back(s);
     size_t capacity = kSmallest;
-    while (live * 8 > capacity) capacity *= 2;
-    // The room kept is reused only while it is near the size needed: the
+    while (_live.size() * 8 > capacity) capacity *= 2;
+    // The room is reused only while it is near the size needed: the
     // table's memory follows what it holds.
     if (_slots.capacity() > 2 * capacity) std::vector<Slot>().swap(_slots);
     _slots.assign(capacity, Slot());
     _tags.assign(capacity, 0);
     _count = 0;
     const size_t mask = capacity - 1;
-    for (const Slot& s : old) {
-        if (s.when == 0 || (s.when >> 3) <= now) continue;
+    for (const Slot& s : _live) {
         const size_t h = hash(s.when, s.motion);
         size_t i = h & mask;
         while (_tags[i] != 0) i = (i + 1) & mask;
@@ -1071,7 +1071,7 @@ void AutoPlayer::FailedTable::clear() {
         std::fill(_slots.begin(), _slots.end(), Slot());
     _tags.assign(_slots.size(), 0);
     std::fill(_marked.begin(), _marked.end(), 0);
-    if (_spare.capacity() > kSmallest) std::vector<Slot>().swap(_spare);
+    if (_live.capacity() > kSmallest) std::vector<Slot>().swap(_live);
     _count = 0;
 }
 

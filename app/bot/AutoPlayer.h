@@ -195,7 +195,7 @@ private:
         static constexpr size_t kSmallest = 1024;  // slots
         void rebuild(uint64_t now);
         std::vector<Slot> _slots;
-        std::vector<Slot> _spare;  // the slots before the last rebuild
+        std::vector<Slot> _live;  // a rebuild's entries still ahead of the clock
         size_t _count = 0;
         // World steps (+ 1) that have entries, by step modulo the size (a
         // power of two over twice a plan's span of steps, so a step still
