@@ -293,7 +293,8 @@ private:
     void readMotion(const GameScene& game);
     void dropStaleState(const GameScene& game);
     void readObstacles(const GameScene& game);
-    // A body's position and velocity are read once, here.
+    // Both take the body's position and velocity as readObstacles() read
+    // them, once a body.
     bool outOfReach(const engine::PhysicsBody& body, engine::Vec2 at, engine::Vec2 v) const;
     Obstacle readObstacle(const engine::Node& node, const engine::PhysicsBody& body, engine::Vec2 at,
                           engine::Vec2 v, float* minX, float* maxX);
