@@ -5,6 +5,8 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "engine/core/Director.h"
@@ -75,12 +77,22 @@ std::optional<Vec2> AutoPlayer::beforeFrame() {
     if (!director) return std::nullopt;
     Scene* running = director->getRunningScene();
     if (!running) return std::nullopt;
-    auto* game = HelloWorldScene::layerOf<GameScene>(running);
-    if (running != _scene) {
+    // What the scene's layer is, found once while the same layer heads it.
+    const Node* layer = running->getChildren().empty() ? nullptr : running->getChildren().front().get();
+    const bool newScene = running != _scene;
+    if (newScene || layer != _layer) {
+        _layer = layer;
+        _game = HelloWorldScene::layerOf<GameScene>(running);
+        _gameOver = HelloWorldScene::layerOf<GameOver>(running) != nullptr;
+        _startsRuns = HelloWorldScene::layerOf<HelloWorldScene>(running) ||
+                      HelloWorldScene::layerOf<InfoScene>(running) || _gameOver;
+    }
+    GameScene* game = _game;
+    if (newScene) {
         _scene = running;
         _framesOnScene = 0;
         if (game) startOfRun();
-        if (HelloWorldScene::layerOf<GameOver>(running)) ++_runsEnded;
+        if (_gameOver) ++_runsEnded;
     } else {
         ++_framesOnScene;
     }
@@ -93,10 +105,7 @@ std::optional<Vec2> AutoPlayer::beforeFrame() {
         ++_taps;
         return emptySpot;
     }
-    const bool startsRuns = HelloWorldScene::layerOf<HelloWorldScene>(running) ||
-                            HelloWorldScene::layerOf<InfoScene>(running) ||
-                            HelloWorldScene::layerOf<GameOver>(running);
-    if (startsRuns && _framesOnScene >= _o.screenPauseFrames) {
+    if (_startsRuns && _framesOnScene >= _o.screenPauseFrames) {
         _framesOnScene = 0;
         ++_taps;
         return emptySpot;
@@ -154,8 +163,10 @@ void AutoPlayer::readMotion(const GameScene& game) {
         _checkSubSteps = _subSteps;
         _checkFraction.clear();
         for (int s = 1; s <= _subSteps; ++s)
-            if (s % _checkEvery == 0 || s == _subSteps)
+            if (s % _checkEvery == 0 || s == _subSteps) {
+                _checkStep[_checkFraction.size()] = s;
                 _checkFraction.push_back(static_cast<float>(s) / static_cast<float>(_subSteps));
+            }
         _everyCheck = static_cast<uint8_t>((1u << _checkFraction.size()) - 1);
     }
 
@@ -224,32 +235,61 @@ void AutoPlayer::dropStaleState(const GameScene& game) {
 void AutoPlayer::readObstacles(const GameScene& game) {
     _obstacles.clear();
     _shapes.clear();
-    _points.clear();
+    _pointCount = 0;
     for (const auto& child : game.getChildren()) {
         if (child->getTag() != GameScene::kTagObstacle || !child->getName().starts_with(kLaunchedName))
             continue;
         const PhysicsBody* body = child->getPhysicsBody();
         if (!body) continue;
-        const size_t shapesBefore = _shapes.size(), pointsBefore = _points.size();
+        const Vec2 at = body->getPosition(), v = body->getVelocity();
+        if (outOfReach(*body, at, v)) continue;
+        const size_t shapesBefore = _shapes.size(), pointsBefore = _pointCount;
         float minX = 0, maxX = 0;
-        Obstacle ob = readObstacle(*child, *body, &minX, &maxX);
+        Obstacle ob = readObstacle(*child, *body, at, v, &minX, &maxX);
         if (reachesColumn(&ob, minX, maxX)) {
             _obstacles.push_back(ob);
         } else {
             _shapes.resize(shapesBefore);
-            _points.resize(pointsBefore);
+            _pointCount = pointsBefore;
         }
     }
 }
 
+// True when no shape of the body, turned any way, can reach the
+// character's column within the horizon: its points, wherever placed, are
+// no further from the body's position than they are from its origin, so
+// the shapes lie within that distance across (and a unit more, far more
+// than the rounding of placing them). Such a body is not placed.
+bool AutoPlayer::outOfReach(const PhysicsBody& body, Vec2 at, Vec2 v) const {
+    float far2 = 0;
+    for (const auto& shape : body.getShapes()) {
+        if (shape->getType() == PhysicsShape::Type::Circle) {
+            const Vec2 o = shape->getOffset();
+            const float r = std::sqrt(o.x * o.x + o.y * o.y) + shape->getRadius();
+            far2 = std::max(far2, r * r);
+        } else {
+            for (const Vec2& p : shape->getPoints()) far2 = std::max(far2, p.x * p.x + p.y * p.y);
+        }
+    }
+    const float far = std::sqrt(far2) * 1.001f + 1.0f;
+    const float minX = at.x - far, maxX = at.x + far;
+    const float stepX = v.x * _frameTime;
+    const float reach = _radius + _o.margin;
+    if (stepX < 0) {
+        // The frames of reachesColumn(), from bounds at least as wide.
+        const float perFrame = -stepX;
+        return std::ceil((maxX - (_ballX - reach)) / perFrame) + 1.0f < 0.0f ||
+               std::floor((minX - (_ballX + reach)) / perFrame) - 1.0f > static_cast<float>(_horizon);
+    }
+    return maxX < _ballX - reach || minX > _ballX + reach;
+}
+
 // One obstacle as it stands: its drift, where it is, its turn and its
 // shapes placed in the world; [*minX, *maxX]: the shapes' extent across.
-AutoPlayer::Obstacle AutoPlayer::readObstacle(const Node& node, const PhysicsBody& body, float* minX,
-                                              float* maxX) {
+AutoPlayer::Obstacle AutoPlayer::readObstacle(const Node& node, const PhysicsBody& body, Vec2 at, Vec2 v,
+                                              float* minX, float* maxX) {
     Obstacle ob;
-    const Vec2 v = body.getVelocity();
     ob.step = Vec2(v.x * _frameTime, v.y * _frameTime);
-    const Vec2 at = body.getPosition();
     ob.body = &body;
     ob.rotation = node.getRotation();
     ob.anchor = at;
@@ -273,9 +313,10 @@ AutoPlayer::Obstacle AutoPlayer::readObstacle(const Node& node, const PhysicsBod
 }
 
 void AutoPlayer::placeShapes(const PhysicsBody& body, Obstacle* ob, float* minX, float* maxX) {
-    const Vec2 at = ob->anchor;
-    const float cs = ob->cos, sn = ob->sin;
-    auto place = [&](Vec2 p) { return Vec2(at.x + p.x * cs - p.y * sn, at.y + p.x * sn + p.y * cs); };
+    const float atX = ob->anchor.x, atY = ob->anchor.y, cs = ob->cos, sn = ob->sin;
+    auto place = [atX, atY, cs, sn](Vec2 p) {
+        return Vec2(atX + p.x * cs - p.y * sn, atY + p.x * sn + p.y * cs);
+    };
     float across0 = 1e9f, across1 = -1e9f;
     const size_t shapesBefore = _shapes.size();
     for (const auto& shape : body.getShapes()) {
@@ -286,15 +327,19 @@ void AutoPlayer::placeShapes(const PhysicsBody& body, Obstacle* ob, float* minX,
             s.box = Rect(s.centre.x - s.radius, s.centre.y - s.radius, 2 * s.radius, 2 * s.radius);
         } else {
             float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-            s.firstPoint = _points.size();
-            for (const Vec2& p : shape->getPoints()) {
-                const Vec2 q = place(p);
-                _points.push_back(q);
+            const std::vector<Vec2>& points = shape->getPoints();
+            s.firstPoint = _pointCount;
+            s.pointCount = points.size();
+            if (s.pointCount == 0) continue;
+            _pointCount += s.pointCount;
+            if (_points.size() < _pointCount) _points.resize(2 * _pointCount);
+            Vec2* out = _points.data() + s.firstPoint;
+            for (size_t i = 0; i < s.pointCount; ++i) {
+                const Vec2 q = place(points[i]);
+                out[i] = q;
                 x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x),
                 y1 = std::max(y1, q.y);
             }
-            s.pointCount = _points.size() - s.firstPoint;
-            if (s.pointCount == 0) continue;
             s.box = Rect(x0, y0, x1 - x0, y1 - y0);
         }
         across0 = std::min(across0, s.box.origin.x);
@@ -397,33 +442,131 @@ void AutoPlayer::markNearFrames() {
 // the world moves it: gravity, the speed limit, the ground.
 AutoPlayer::Flight AutoPlayer::fly(float y, float vy) const {
     Flight out;
-    out.y0 = y;
-    out.vy0 = vy;
-    int check = 0, untilCheck = _checkEvery;
+    flyInto(y, vy, &out);
+    return out;
+}
+
+// fly() written in place (a copy of the frame just written costs more than
+// some of its sub-steps).
+void AutoPlayer::flyInto(float y, float vy, Flight* out) const {
+    out->y0 = y;
+    out->vy0 = vy;
+    out->valid = true;
+    out->tieFree = 0;
     const float kick = _gravity * _subStep;
     // The speed changes by `kick` a sub-step (or drops to 0 on landing):
     // when it keeps well inside the limit all frame, clamping leaves it as
     // it is and is not done.
+    if (_limit > 0 && !(std::abs(vy) + std::abs(kick) * static_cast<float>(_subSteps) + 1.0f < _limit))
+        flySteps<true>(y, vy, out);
+    else
+        flySteps<false>(y, vy, out);
+}
+
+// The sub-steps of fly(), check by check, with the plan's motion in locals.
+template <bool kLimited>
+void AutoPlayer::flySteps(float y, float vy, Flight* out) const {
+    const float restY = _restY, h = _subStep, kick = _gravity * _subStep, limit = _limit;
+    const int checks = static_cast<int>(_checkFraction.size());
+    // With gravity pulling down (or none), a character on the ground
+    // stays there: each sub-step's pull takes it to or below the ground,
+    // where it is put back at rest. One on or below the ground and not
+    // rising lands in the first sub-step.
+    const bool staysDown = _gravity <= 0;
+    bool landed = false;
+    int c = 0;
+    if (staysDown && y <= restY && vy <= 0) {
+        y = restY;
+        vy = 0;
+        landed = true;
+    } else {
+        for (int s = 0; c < checks; ++c) {
+            for (const int until = _checkStep[static_cast<size_t>(c)]; s < until; ++s) {
+                vy += kick;
+                if constexpr (kLimited) vy = std::clamp(vy, -limit, limit);
+                y += vy * h;
+                if (y <= restY && vy <= 0) {
+                    y = restY;
+                    vy = 0;
+                    landed = true;
+                    if (staysDown) break;
+                }
+            }
+            out->checkY[c] = y;
+            if (landed && staysDown) {
+                ++c;
+                break;
+            }
+        }
+    }
+    for (; c < kMaxChecks; ++c) out->checkY[c] = restY;  // at rest from the landing on
+    // The end in one store: its readers load height and speed together, a
+    // load that waits for two stores to reach memory when they are split.
+    const float end[2] = {y, vy};
+    static_assert(offsetof(Flight, vy) == offsetof(Flight, y) + sizeof(float));
+    std::memcpy(&out->y, end, sizeof end);
+    out->landed = landed;
+}
+
+// Moves `fl` to start at (y, vy), a start at the same speed a little higher
+// or lower, or false when that cannot be done exactly. Until a landing the
+// speed in each sub-step depends only on the start's speed, so both
+// flights move by the same steps. Two heights of one binade round a step
+// the same way unless it falls halfway between two units (a tie goes to
+// the even unit): an even number of units apart they round even those
+// alike, so they keep exactly that distance; an odd number apart they do
+// when no step falls on a half unit. The frame must stay within the binade
+// and clear of the ground in both flights: with the speed never rising, a
+// frame's lowest point is at one of its ends, and its highest at most the
+// rise the start's speed allows above the start.
+bool AutoPlayer::shiftFlight(Flight* fl, float y, float vy) const {
+    if (!fl->valid || fl->landed || std::bit_cast<uint32_t>(fl->vy0) != std::bit_cast<uint32_t>(vy) ||
+        _gravity > 0)
+        return false;
+    const float delta = y - fl->y0;  // exact when both are in one binade
+    // Far more than the rounding of a frame's sub-steps at these heights,
+    // and a sub-step's move on top.
+    const float slack =
+        1.0f + 2.0f * _subStep * (std::abs(vy) + std::abs(fl->vy) + std::abs(_gravity * _subStep));
+    const float low = fl->y0 < fl->y ? fl->y0 : fl->y, high = fl->y0 < fl->y ? fl->y : fl->y0;
+    const float lo = low - std::abs(delta) - slack;
+    const float hi = high + std::abs(delta) + (vy > 0 ? vy * _frameTime * 1.01f : 0.0f) + slack;
+    const uint32_t binade = std::bit_cast<uint32_t>(lo) >> 23;
+    if (!(lo > _restY && lo > 0 && hi < 1e30f) || binade != std::bit_cast<uint32_t>(hi) >> 23) return false;
+    // In one binade the heights' bits count its units: an odd number apart
+    // when their last bits differ.
+    if ((std::bit_cast<uint32_t>(y) ^ std::bit_cast<uint32_t>(fl->y0)) & 1u) {
+        if (fl->tieFree != binade) {
+            if (!stepsMissHalfUnits(vy, binade)) return false;
+            fl->tieFree = static_cast<uint8_t>(binade);
+        }
+    }
+    fl->y0 = y;
+    for (size_t i = 0; i < _checkFraction.size(); ++i) fl->checkY[i] += delta;
+    fl->y += delta;
+    return true;
+}
+
+// True when no sub-step of a frame from speed vy that does not land moves
+// the character by an odd number of half units of the binade: the steps
+// of fly(), speed and move, without the heights.
+bool AutoPlayer::stepsMissHalfUnits(float vy, uint32_t binade) const {
+    const float h = _subStep, kick = _gravity * _subStep, limit = _limit;
     const bool limited =
         _limit > 0 && !(std::abs(vy) + std::abs(kick) * static_cast<float>(_subSteps) + 1.0f < _limit);
     for (int s = 1; s <= _subSteps; ++s) {
         vy += kick;
-        if (limited) vy = std::clamp(vy, -_limit, _limit);
-        y += vy * _subStep;
-        if (y <= _restY && vy <= 0) {
-            y = _restY;
-            vy = 0;
-            out.landed = true;
-        }
-        if (--untilCheck > 0 && s != _subSteps) continue;
-        untilCheck = _checkEvery;
-        if (check < kMaxChecks) out.checkY[check] = y;
-        ++check;
+        if (limited) vy = std::clamp(vy, -limit, limit);
+        const uint32_t bits = std::bit_cast<uint32_t>(vy * h) & 0x7FFFFFFFu;
+        if (bits == 0) continue;
+        // The move is m 2^(e - 150); a half unit is 2^(binade - 151).
+        const uint32_t e = std::max(bits >> 23, 1u);
+        const uint32_t m = bits >> 23 ? (bits & 0x7FFFFFu) | 0x800000u : bits;
+        if (e + 1 > binade) continue;  // a whole number of units
+        const uint32_t j = binade - 1 - e;
+        if (j < 24 && (m & ((2u << j) - 1)) == (1u << j)) return false;
     }
-    out.y = y;
-    out.vy = vy;
-    out.valid = true;
-    return out;
+    return true;
 }
 
 // The same states come back again and again (every jump from the ground
@@ -431,15 +574,37 @@ AutoPlayer::Flight AutoPlayer::fly(float y, float vy) const {
 const AutoPlayer::Flight& AutoPlayer::flight(float y, float vy) {
     if (!_o.shortcuts) return _freshFlight = fly(y, vy);
     if (resting(Ball{y, vy, 0})) return _restFlight;
+    Flight& slot = flightSlot(y, vy);
+    if (!slot.valid || std::bit_cast<uint32_t>(slot.y0) != std::bit_cast<uint32_t>(y) ||
+        std::bit_cast<uint32_t>(slot.vy0) != std::bit_cast<uint32_t>(vy))
+        flyInto(y, vy, &slot);
+    return slot;
+}
+
+AutoPlayer::Flight& AutoPlayer::flightSlot(float y, float vy) {
     const uint64_t bits =
         (static_cast<uint64_t>(std::bit_cast<uint32_t>(y)) << 32) | std::bit_cast<uint32_t>(vy);
     uint64_t h = bits * 0x9E3779B97F4A7C15ull;
     h ^= h >> 29;
-    Flight& slot = _flights[static_cast<size_t>(h) & (_flights.size() - 1)];
-    if (!slot.valid || std::bit_cast<uint32_t>(slot.y0) != std::bit_cast<uint32_t>(y) ||
-        std::bit_cast<uint32_t>(slot.vy0) != std::bit_cast<uint32_t>(vy))
-        slot = fly(y, vy);
-    return slot;
+    return _flights[static_cast<size_t>(h) & (_flights.size() - 1)];
+}
+
+// The flight from (y, vy) into `out`: a copy of the one kept, or worked out
+// there (and not kept: a copy of a frame just written waits for its stores).
+void AutoPlayer::flightInto(float y, float vy, Flight* out) {
+    if (_o.shortcuts) {
+        if (resting(Ball{y, vy, 0})) {
+            *out = _restFlight;
+            return;
+        }
+        const Flight& slot = flightSlot(y, vy);
+        if (slot.valid && std::bit_cast<uint32_t>(slot.y0) == std::bit_cast<uint32_t>(y) &&
+            std::bit_cast<uint32_t>(slot.vy0) == std::bit_cast<uint32_t>(vy)) {
+            *out = slot;
+            return;
+        }
+    }
+    flyInto(y, vy, out);
 }
 
 // The first frame from k on in which an obstacle reaches a character
@@ -492,15 +657,19 @@ bool AutoPlayer::meetsAt(const Obstacle& ob, float f, Vec2 c, float reach) const
         if (c.x + reach < b.origin.x + shift.x || c.x - reach > b.origin.x + shift.x + b.size.width ||
             c.y + reach < b.origin.y + shift.y || c.y - reach > b.origin.y + shift.y + b.size.height)
             continue;
-        if (sh.pointCount == 0) {
-            const float dx = c.x - (sh.centre.x + shift.x), dy = c.y - (sh.centre.y + shift.y);
-            const float rr = reach + sh.radius;
-            if (dx * dx + dy * dy <= rr * rr) return true;
-        } else if (circleMeetsPolygon(c, reach, &_points[sh.firstPoint], sh.pointCount, shift)) {
-            return true;
-        }
+        if (shapeMeets(sh, c, reach, shift)) return true;
     }
     return false;
+}
+
+// The shape's own test, its box passed.
+bool AutoPlayer::shapeMeets(const Shape& sh, Vec2 c, float reach, Vec2 shift) const {
+    if (sh.pointCount == 0) {
+        const float dx = c.x - (sh.centre.x + shift.x), dy = c.y - (sh.centre.y + shift.y);
+        const float rr = reach + sh.radius;
+        return dx * dx + dy * dy <= rr * rr;
+    }
+    return circleMeetsPolygon(c, reach, &_points[sh.firstPoint], sh.pointCount, shift);
 }
 
 bool AutoPlayer::touches(float f, float y, uint64_t near) const {
@@ -538,8 +707,24 @@ float AutoPlayer::clearByMargin(float f, float y) const {
         } else if (c.y - reach > high) {
             room = std::min(room, std::max(kFollowSlack, (c.y - reach) - high));
         } else {
-            if (meetsAt(ob, f, c, reach)) return -1;
-            room = kFollowSlack;
+            // Within its bounds: its shapes one by one, as meetsAt() tests
+            // them, each clear beside it or below or above it as far as
+            // the gap to its box.
+            for (size_t i = ob.firstShape; i < ob.firstShape + ob.shapeCount; ++i) {
+                const Shape& sh = _shapes[i];
+                const float x0 = sh.box.origin.x + shift.x, y0 = sh.box.origin.y + shift.y;
+                const float x1 = x0 + sh.box.size.width, y1 = y0 + sh.box.size.height;
+                if (c.x + reach < x0 || c.x - reach > x1 || c.y + reach < y0 || c.y - reach > y1) {
+                    if (c.x + reach < x0 - kBoundsSlack || c.x - reach > x1 + kBoundsSlack) continue;
+                    const float gap = c.y + reach < y0   ? y0 - kBoundsSlack - (c.y + reach)
+                                      : c.y - reach > y1 ? (c.y - reach) - (y1 + kBoundsSlack)
+                                                         : 0;
+                    room = std::min(room, std::max(kFollowSlack, gap));
+                    continue;
+                }
+                if (shapeMeets(sh, c, reach, shift)) return -1;
+                room = kFollowSlack;
+            }
         }
     }
     return room;
@@ -550,8 +735,12 @@ bool AutoPlayer::walkFrame(int k, Ball* ball, bool tap, PathFrame* out) {
     out->tap = tap;
     out->robust = 0;
     markNarrow(k, true);
-    if (tap && !ball->jump(_jumpSpeed)) return false;
-    const Flight& fl = flight(ball->y, ball->vy);
+    if (tap && !ball->jump(_jumpSpeed)) {
+        out->flight.valid = false;
+        return false;
+    }
+    flightInto(ball->y, ball->vy, &out->flight);
+    const Flight& fl = out->flight;
     const float frame = static_cast<float>(k);
     const uint64_t near = nearAt(k);
     for (size_t i = 0; i < _checkFraction.size(); ++i) {
@@ -625,7 +814,7 @@ int AutoPlayer::nextNarrow(int from, int end) const {
     return end;
 }
 
-void AutoPlayer::markNarrow(int k, bool narrow) {
+[[gnu::always_inline]] inline void AutoPlayer::markNarrow(int k, bool narrow) {
     const size_t at = (_pathBase + static_cast<size_t>(k)) & (_ring.size() - 1);
     const uint64_t bit = uint64_t{1} << (at & 63);
     if (narrow)
@@ -658,13 +847,19 @@ void AutoPlayer::markNarrow(int k, bool narrow) {
     slot->start = *ball;
     slot->robust = 0;
     if (slot->tap && !ball->jump(_jumpSpeed)) {
+        slot->flight.valid = false;
         markNarrow(k, true);
         return false;
     }
     // Off the kept path the character is at a start no plan has seen
     // (the world's motion rounds apart from the plan's): worked out
-    // here, not kept.
-    const Flight fl = joined || resting(*ball) ? flight(ball->y, ball->vy) : fly(ball->y, ball->vy);
+    // here, from the last plan's flight of the frame where it can be,
+    // and not kept.
+    Flight& fl = slot->flight;
+    if (joined || resting(*ball))
+        flightInto(ball->y, ball->vy, &fl);
+    else if (!_o.shortcuts || !shiftFlight(&fl, ball->y, ball->vy))
+        flyInto(ball->y, ball->vy, &fl);
     const uint64_t near = nearAt(k);
     uint8_t robust = 0;
     for (size_t i = 0; i < _checkFraction.size(); ++i) {
@@ -845,21 +1040,21 @@ void AutoPlayer::FailedTable::insert(const FailedKey& key, int64_t reached, uint
 // seldom): it grows with the states still ahead and shrinks back once the
 // clock has passed them.
 void AutoPlayer::FailedTable::rebuild(uint64_t now) {
-    std::swap(_slots, _spare);  // the room of the last rebuild, kept
-    const std::vector<Slot>& old = _spare;
-    size_t live = 0;
-    for (const Slot& s : old) live += s.when != 0 && (s.when >> 3) > now ? 1 : 0;
+    // One pass over the table (it is seldom in the cache): the entries
+    // still ahead of the clock, in slot order, to a short list.
+    _live.clear();
+    for (const Slot& s : _slots)
+        if (s.when != 0 && (s.when >> 3) > now) _live.push_back(s);
     size_t capacity = kSmallest;
-    while (live * 8 > capacity) capacity *= 2;
-    // The room kept is reused only while it is near the size needed: the
+    while (_live.size() * 8 > capacity) capacity *= 2;
+    // The room is reused only while it is near the size needed: the
     // table's memory follows what it holds.
     if (_slots.capacity() > 2 * capacity) std::vector<Slot>().swap(_slots);
     _slots.assign(capacity, Slot());
     _tags.assign(capacity, 0);
     _count = 0;
     const size_t mask = capacity - 1;
-    for (const Slot& s : old) {
-        if (s.when == 0 || (s.when >> 3) <= now) continue;
+    for (const Slot& s : _live) {
         const size_t h = hash(s.when, s.motion);
         size_t i = h & mask;
         while (_tags[i] != 0) i = (i + 1) & mask;
@@ -876,7 +1071,7 @@ void AutoPlayer::FailedTable::clear() {
         std::fill(_slots.begin(), _slots.end(), Slot());
     _tags.assign(_slots.size(), 0);
     std::fill(_marked.begin(), _marked.end(), 0);
-    if (_spare.capacity() > kSmallest) std::vector<Slot>().swap(_spare);
+    if (_live.capacity() > kSmallest) std::vector<Slot>().swap(_live);
     _count = 0;
 }
 

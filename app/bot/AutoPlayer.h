@@ -27,7 +27,9 @@
 // same height, or within the gap to the obstacles below or above it (the
 // world's flight keeps a little off the planner's, so the character is
 // seldom back at the same height), and the obstacles keep within
-// kDriftSlack of their course.
+// kDriftSlack of their course. Off the kept path, a frame in the air is
+// the last plan's flight of it moved up or down by the start's offset
+// where that gives the very same floats (see shiftFlight()).
 //
 // The bot never draws from the game's shared random source, and it touches
 // only through the tap it answers, so a run with the bot is an ordinary run.
@@ -99,6 +101,8 @@ public:
     bool shouldTap(const GameScene& game);
 
 private:
+    friend struct AutoPlayerPeek;  // the bot's tests look at its frames of flight
+
     // The plan's obstacles, their shapes and the shapes' outlines, in flat
     // lists kept from plan to plan.
     struct Shape {
@@ -191,7 +195,7 @@ private:
         static constexpr size_t kSmallest = 1024;  // slots
         void rebuild(uint64_t now);
         std::vector<Slot> _slots;
-        std::vector<Slot> _spare;  // the slots before the last rebuild
+        std::vector<Slot> _live;  // a rebuild's entries still ahead of the clock
         size_t _count = 0;
         // World steps (+ 1) that have entries, by step modulo the size (a
         // power of two over twice a plan's span of steps, so a step still
@@ -210,6 +214,9 @@ private:
         float y = 0, vy = 0;
         bool landed = false;
         bool valid = false;
+        // A binade (the biased exponent of its heights) none of whose
+        // half units this flight's steps fall on; 0: not known.
+        uint8_t tieFree = 0;
     };
     // Where a frame's flight leaves the character: its height and speed,
     // and its jumps given back when it landed.
@@ -225,12 +232,15 @@ private:
     // any height within room[i] of it (the character only moves up and
     // down: beside an obstacle it is clear at any height, below or above
     // one as far as the gap between them).
+    // `flight`: the frame's flight from `start` (after its tap), from
+    // which the next plan works out a flight from a start a little off it.
     struct PathFrame {
         Ball start;
         bool tap = false;
         uint8_t robust = 0;
         float checkY[kMaxChecks] = {};
         float room[kMaxChecks] = {};
+        Flight flight;
     };
 
     // True when the character survives from frame k to the horizon.
@@ -255,10 +265,18 @@ private:
     static constexpr float kAnyHeight = 1e30f;
     float clearByMargin(float f, float y) const;
     bool meetsAt(const Obstacle& ob, float f, engine::Vec2 c, float reach) const;
+    bool shapeMeets(const Shape& sh, engine::Vec2 c, float reach, engine::Vec2 shift) const;
     // Advances one frame; false when the character touches an obstacle.
     bool advance(int k, Ball* ball);
     Flight fly(float y, float vy) const;
+    void flyInto(float y, float vy, Flight* out) const;
+    template <bool kLimited>
+    void flySteps(float y, float vy, Flight* out) const;
+    bool shiftFlight(Flight* fl, float y, float vy) const;
+    bool stepsMissHalfUnits(float vy, uint32_t binade) const;
     const Flight& flight(float y, float vy);
+    Flight& flightSlot(float y, float vy);
+    void flightInto(float y, float vy, Flight* out);
     // True when the character at height y meets one of the obstacles in
     // `near` (bit i: obstacle i) at frame f.
     bool touches(float f, float y, uint64_t near) const;
@@ -275,8 +293,11 @@ private:
     void readMotion(const GameScene& game);
     void dropStaleState(const GameScene& game);
     void readObstacles(const GameScene& game);
-    Obstacle readObstacle(const engine::Node& node, const engine::PhysicsBody& body, float* minX,
-                          float* maxX);
+    // Both take the body's position and velocity as readObstacles() read
+    // them, once a body.
+    bool outOfReach(const engine::PhysicsBody& body, engine::Vec2 at, engine::Vec2 v) const;
+    Obstacle readObstacle(const engine::Node& node, const engine::PhysicsBody& body, engine::Vec2 at,
+                          engine::Vec2 v, float* minX, float* maxX);
     void placeShapes(const engine::PhysicsBody& body, Obstacle* ob, float* minX, float* maxX);
     bool reachesColumn(Obstacle* ob, float minX, float maxX) const;
     void matchLastObstacles();
@@ -291,6 +312,11 @@ private:
     Options _o;
     std::mt19937 _random;
     engine::Scene* _scene = nullptr;  // the running scene last seen (identity only)
+    // The layer heading it (identity only) and what it is: the game, a
+    // screen whose tap starts a run, the game-over screen.
+    const engine::Node* _layer = nullptr;
+    GameScene* _game = nullptr;
+    bool _startsRuns = false, _gameOver = false;
     int _framesOnScene = 0;
     int _runsStarted = 0;
     int _runsEnded = 0;
@@ -301,7 +327,8 @@ private:
     // kept while the world and the character's motion stay the same.
     std::vector<Obstacle> _obstacles;
     std::vector<Shape> _shapes;
-    std::vector<engine::Vec2> _points;
+    std::vector<engine::Vec2> _points;  // the first _pointCount are the plan's
+    size_t _pointCount = 0;
     std::vector<uint64_t> _near;  // frame k: the obstacles nearAt(k) answers
     bool _nearAll = false;        // too many obstacles for the masks: all are near
     FailedTable _failed;
@@ -311,10 +338,11 @@ private:
     float _ballX = 0, _radius = 40, _restY = 0, _gravity = 0, _frameTime = 0, _subStep = 0, _limit = 0;
     float _jumpSpeed = kJumpSpeedFallback;
     int _subSteps = 1;
-    int _checkEvery = 1;                // sub-steps between obstacle checks
-    std::vector<float> _checkFraction;  // each check's part of its frame
-    int _checkSubSteps = 0;             // the sub-steps _checkFraction was made for
-    uint8_t _everyCheck = 1;            // a frame's robust bits when it passed every check with room
+    int _checkEvery = 1;                       // sub-steps between obstacle checks
+    std::vector<float> _checkFraction;         // each check's part of its frame
+    std::array<int, kMaxChecks> _checkStep{};  // and the sub-step it follows
+    int _checkSubSteps = 0;                    // the sub-steps _checkFraction was made for
+    uint8_t _everyCheck = 1;                   // a frame's robust bits when it passed every check with room
     // Frames of flight by their start, kept while the motion stays the same
     // (20 kB: small enough to stay in the first-level cache; a larger table
     // misses it on most look-ups and costs more than working a frame out).

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +32,17 @@
 #include "support/GameFixture.h"
 
 using namespace engine;
+
+// The bot's frames of flight, worked out as its planner works them out.
+struct AutoPlayerPeek {
+    using Flight = AutoPlayer::Flight;
+    static Flight fly(const AutoPlayer& bot, float y, float vy) { return bot.fly(y, vy); }
+    static bool shift(const AutoPlayer& bot, Flight* fl, float y, float vy) {
+        return bot.shiftFlight(fl, y, vy);
+    }
+    static size_t checks(const AutoPlayer& bot) { return bot._checkFraction.size(); }
+    static float restY(const AutoPlayer& bot) { return bot._restY; }
+};
 
 namespace {
 
@@ -650,6 +663,60 @@ TEST_F(ScreensTest, TheKeptPathDecidesAsTheSearchThroughALongRun) {
     EXPECT_GT(decisions, 4000);
     EXPECT_GT(taps, 100);
     EXPECT_GE(best, 30);
+}
+
+// A frame of flight moved up or down from one flown at the same speed is
+// worked out without flying it: whenever the bot does so, it is the very
+// flight flown from there, float for float, at the jump's speed and
+// slower, rising and falling, near the ground and about a binade's edge.
+TEST_F(ScreensTest, AFlightMovedUpOrDownIsTheFlightFlownFromThere) {
+    launch();
+    tapEmpty();
+    auto* game = top<GameScene>();
+    ASSERT_NE(game, nullptr);
+    AutoPlayer bot;
+    bot.shouldTap(*game);  // reads how the world moves the character
+    const float rest = AutoPlayerPeek::restY(bot);
+    const size_t checks = AutoPlayerPeek::checks(bot);
+    ASSERT_GT(checks, 0u);
+    const float speeds[] = {AutoPlayer::kJumpSpeedFallback, 60.0f, 12.5f, 0.3f, 0.0f, -7.0f, -40.0f, -96.6f};
+    const float heights[] = {rest + 0.5f, rest + 3.0f, rest + 60.0f, 1000.0f, 1023.5f, 1030.0f, 1500.0f};
+    // Whole units of the start's binade, even and odd, near and far.
+    const int32_t units[] = {2, -2, 1, -1, 806, -1608, 40000, -40000};
+    int moved = 0;
+    for (const float vy : speeds)
+        for (const float y : heights)
+            for (const int32_t n : units) {
+                AutoPlayerPeek::Flight fl = AutoPlayerPeek::fly(bot, y, vy);
+                const float to = std::bit_cast<float>(std::bit_cast<int32_t>(y) + n);
+                if (!AutoPlayerPeek::shift(bot, &fl, to, vy)) continue;
+                ++moved;
+                const AutoPlayerPeek::Flight flown = AutoPlayerPeek::fly(bot, to, vy);
+                SCOPED_TRACE(testing::Message() << "from " << y << " to " << to << " at " << vy);
+                EXPECT_EQ(std::bit_cast<uint32_t>(fl.y), std::bit_cast<uint32_t>(flown.y));
+                EXPECT_EQ(std::bit_cast<uint32_t>(fl.vy), std::bit_cast<uint32_t>(flown.vy));
+                EXPECT_EQ(fl.landed, flown.landed);
+                for (size_t i = 0; i < checks; ++i)
+                    EXPECT_EQ(std::bit_cast<uint32_t>(fl.checkY[i]),
+                              std::bit_cast<uint32_t>(flown.checkY[i]));
+            }
+    EXPECT_GT(moved, 40);
+    // A step of the flight halfway between two units of the binade rounds
+    // to the even one: one unit apart, two heights round it apart. Such
+    // steps are rare; many speeds find some, and the flights without one
+    // are moved.
+    int mismatches = 0, oddMoves = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const float vy = -96.6f + 0.0097f * static_cast<float>(i), y = rest + 40.0f;
+        AutoPlayerPeek::Flight fl = AutoPlayerPeek::fly(bot, y, vy);
+        const float to = std::bit_cast<float>(std::bit_cast<int32_t>(y) + 1);
+        if (!AutoPlayerPeek::shift(bot, &fl, to, vy)) continue;
+        ++oddMoves;
+        const AutoPlayerPeek::Flight flown = AutoPlayerPeek::fly(bot, to, vy);
+        mismatches += std::bit_cast<uint32_t>(fl.y) != std::bit_cast<uint32_t>(flown.y) ? 1 : 0;
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(oddMoves, 10000) << "of 20000";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bot, BotWorkTest, ::testing::Values("kept failures", "shortcuts", "kept path"),
