@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/render/GLProgram.h"
@@ -149,22 +151,28 @@ bool initVideo(const char* driver, std::string* why) {
 // context exists. Closing the last context would otherwise unload them, so
 // each new display would load (and initialise) the driver again, and what
 // the driver keeps in its globals would look leaked to leak checkers.
+// The names are gathered first and opened after the walk: dl_iterate_phdr
+// holds the loader's list lock, and a dlopen inside it would wait for the
+// loader's other lock while a dlopen on another thread (SDL_ttf for the
+// first label, libcurl for the first request) holds that one and waits for
+// the list: both threads would stop for good.
 void pinGLDrivers() {
     static std::once_flag done;
     std::call_once(done, [] {
+        std::vector<std::string> drivers;
         dl_iterate_phdr(
-            [](struct dl_phdr_info* info, size_t, void*) -> int {
+            [](struct dl_phdr_info* info, size_t, void* out) -> int {
                 const char* name = info->dlpi_name;
                 if (!name || !*name) return 0;
                 if (std::strstr(name, "/dri/") || std::strstr(name, "libEGL_mesa") ||
                     std::strstr(name, "libgallium") || std::strstr(name, "libglapi") ||
-                    std::strstr(name, "libLLVM")) {
-                    // RTLD_NOLOAD: only ever takes what is already loaded.
-                    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-                }
+                    std::strstr(name, "libLLVM"))
+                    static_cast<std::vector<std::string>*>(out)->emplace_back(name);
                 return 0;
             },
-            nullptr);
+            &drivers);
+        // RTLD_NOLOAD: only ever takes what is already loaded.
+        for (const std::string& name : drivers) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     });
 }
 
