@@ -18,6 +18,14 @@ namespace engine::late {
 // Thread-safe.
 void* symbol(const char* soname, const char* name);
 
+// While held, symbol() waits before it opens or looks up anything: the
+// offscreen display holds it while its own thread loads the GL driver, so
+// that a first label's SDL_ttf (and its SDL) does not take turns with the
+// driver at the loader's lock. Released once, by the thread that held it or
+// any other.
+void holdOpenings();
+void releaseOpenings();
+
 }  // namespace engine::late
 
 // Defines the entry point `name` with the given return type and parameter
