@@ -253,6 +253,35 @@ RefPtr<PhysicsShapePolygon> PhysicsShapePolygon::create(const Vec2* points, int 
     return s;
 }
 
+RefPtr<PhysicsShape> PhysicsShape::copy() const {
+    RefPtr<PhysicsShape> s;
+    switch (_type) {
+        case Type::Circle:
+            s = new PhysicsShapeCircle();
+            break;
+        case Type::Box:
+            s = new PhysicsShapeBox();
+            break;
+        case Type::Polygon:
+            s = new PhysicsShapePolygon();
+            break;
+    }
+    s->_type = _type;
+    s->_material = _material;
+    s->_radius = _radius;
+    s->_offset = _offset;
+    s->_points = _points;
+    s->_area = _area;
+    s->_mass = _mass;
+    s->_moment = _moment;
+    s->_category = _category;
+    s->_collision = _collision;
+    s->_contactTest = _contactTest;
+    s->_group = _group;
+    s->_tag = _tag;
+    return s;
+}
+
 // ---- bodies -------------------------------------------------------------------
 
 RefPtr<PhysicsBody> PhysicsBody::create() {
@@ -313,10 +342,15 @@ PhysicsShape* PhysicsBody::addShape(PhysicsShape* shape, bool addMassAndMoment) 
             break;
         case PhysicsShape::Type::Box:
         case PhysicsShape::Type::Polygon: {
-            std::vector<cpVect> v;
-            for (auto& p : shape->_points) v.push_back(cv(p));
-            ns = cpPolyShapeNew(body, static_cast<int>(v.size()), v.data(),
-                                cpTransformTranslate(cv(shape->_offset)), 0);
+            // The library's vector type, on the stack for the usual outlines.
+            constexpr size_t kOnStack = 16;
+            const size_t count = shape->_points.size();
+            cpVect onStack[kOnStack];
+            std::vector<cpVect> onHeap(count > kOnStack ? count : 0);
+            cpVect* v = count > kOnStack ? onHeap.data() : onStack;
+            for (size_t i = 0; i < count; ++i) v[i] = cv(shape->_points[i]);
+            ns =
+                cpPolyShapeNew(body, static_cast<int>(count), v, cpTransformTranslate(cv(shape->_offset)), 0);
             break;
         }
     }
