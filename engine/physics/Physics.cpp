@@ -672,7 +672,10 @@ bool PhysicsWorld::onBegin(PhysicsShape* a, PhysicsShape* b) {
     // The listeners look at the pair's nodes: bring those two up to date.
     ba->syncNodeToStepStart();
     if (bb != ba) bb->syncNodeToStepStart();
-    for (auto& l : d->getEventDispatcher()->orderedListeners()) {
+    auto isContactListener = [](const EventListener& l) {
+        return dynamic_cast<const EventListenerPhysicsContact*>(&l) != nullptr;
+    };
+    for (auto& l : d->getEventDispatcher()->orderedListeners(isContactListener)) {
         auto* pl = dynamic_cast<EventListenerPhysicsContact*>(l.get());
         if (!pl || !pl->onContactBegin || !pl->isRegistered()) continue;
         auto fn = pl->onContactBegin;
