@@ -115,6 +115,12 @@ void BM_ObstacleLaunch(benchmark::State& state) {
         Director::getInstance()->drainReleasePool();
     }
 }
-BENCHMARK(BM_ObstacleLaunch)->ArgName("type")->Arg(0)->Arg(4)->Arg(13)->Arg(14)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ObstacleLaunch)
+    ->ArgName("type")
+    ->Arg(0)
+    ->Arg(4)
+    ->Arg(13)
+    ->Arg(14)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
