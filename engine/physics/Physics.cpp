@@ -253,35 +253,6 @@ RefPtr<PhysicsShapePolygon> PhysicsShapePolygon::create(const Vec2* points, int 
     return s;
 }
 
-RefPtr<PhysicsShape> PhysicsShape::copy() const {
-    RefPtr<PhysicsShape> s;
-    switch (_type) {
-        case Type::Circle:
-            s = new PhysicsShapeCircle();
-            break;
-        case Type::Box:
-            s = new PhysicsShapeBox();
-            break;
-        case Type::Polygon:
-            s = new PhysicsShapePolygon();
-            break;
-    }
-    s->_type = _type;
-    s->_material = _material;
-    s->_radius = _radius;
-    s->_offset = _offset;
-    s->_points = _points;
-    s->_area = _area;
-    s->_mass = _mass;
-    s->_moment = _moment;
-    s->_category = _category;
-    s->_collision = _collision;
-    s->_contactTest = _contactTest;
-    s->_group = _group;
-    s->_tag = _tag;
-    return s;
-}
-
 // ---- bodies -------------------------------------------------------------------
 
 RefPtr<PhysicsBody> PhysicsBody::create() {

@@ -94,11 +94,6 @@ public:
     Vec2 getOffset() const { return _offset; }
     const std::vector<Vec2>& getPoints() const { return _points; }
 
-    // A new shape with this one's outline, offset, material, masks, group,
-    // tag, area, mass and moment, on no body. Nothing is checked again:
-    // this shape passed the checks when it was made.
-    RefPtr<PhysicsShape> copy() const;
-
 protected:
     friend class PhysicsBody;
     friend class PhysicsWorld;

@@ -273,27 +273,6 @@ bool readFile(const std::string& path, BodyList& out) {
     return true;
 }
 
-// The shapes of a read body's fixtures, each with its material and group,
-// in fixture order; null where the physics layer refuses one.
-void makeShapes(PEShapeCache::BodyDef& def) {
-    using FixtureData = PEShapeCache::FixtureData;
-    def.shapes.clear();
-    for (const auto& fx : def.fixtures) {
-        engine::PhysicsMaterial material(0.0f, fx->elasticity, fx->friction);
-        auto add = [&](engine::RefPtr<engine::PhysicsShape> shape) {
-            if (shape) shape->setGroup(fx->group);
-            def.shapes.push_back(std::move(shape));
-        };
-        if (fx->fixtureType == FixtureData::kCircle) {
-            add(engine::PhysicsShapeCircle::create(fx->radius, material, fx->center));
-        } else {
-            for (const auto& poly : fx->polygons)
-                add(engine::PhysicsShapePolygon::create(poly->vertices.data(), poly->numVertices, material,
-                                                        Vec2()));
-        }
-    }
-}
-
 }  // namespace
 
 PEShapeCache* PEShapeCache::getInstance() {
@@ -389,7 +368,6 @@ bool PEShapeCache::addBodysWithFile(const std::string& path) {
         return false;
     }
     for (auto& [name, def] : loaded) {
-        makeShapes(*def);
         auto it = _bodyDefs.find(name);
         if (it != _bodyDefs.end()) {
             safeReleaseBodyDef(it->second);
@@ -430,7 +408,6 @@ void PEShapeCache::safeReleaseBodyDef(BodyDef* def) {
         fx->polygons.clear();
     }
     def->fixtures.clear();
-    def->shapes.clear();
 }
 
 const PEShapeCache::BodyDef* PEShapeCache::getBodyDef(const std::string& name) const {
@@ -458,14 +435,25 @@ RefPtr<engine::PhysicsBody> PEShapeCache::getPhysicsBodyByName(const std::string
     if (def.momentum > 0) body->setMoment(def.momentum);
     body->setPositionOffset(def.anchorPoint);
 
-    // Copies of the shapes made when the file was read: their outlines were
-    // checked, and their mass and moment worked out, then.
-    for (const auto& shape : def.shapes) {
-        if (!shape) {
-            engine::log::warn(kTag, "\"%s\": a degenerate outline gives no shape", name.c_str());
-            continue;
+    for (const auto& fx : def.fixtures) {
+        engine::PhysicsMaterial material(0.0f, fx->elasticity, fx->friction);
+        auto add = [&](engine::PhysicsShape* shape) {
+            if (!shape) {
+                engine::log::warn(kTag, "\"%s\": a degenerate outline gives no shape", name.c_str());
+                return;
+            }
+            shape->setGroup(fx->group);
+            body->addShape(shape, true);
+        };
+        if (fx->fixtureType == FixtureData::kCircle) {
+            add(engine::PhysicsShapeCircle::create(fx->radius, material, fx->center).get());
+        } else {
+            // The outline's points go to the engine as they are kept (no copy per body).
+            for (const auto& poly : fx->polygons)
+                add(engine::PhysicsShapePolygon::create(poly->vertices.data(), poly->numVertices, material,
+                                                        Vec2())
+                        .get());
         }
-        body->addShape(shape->copy().get(), true);
     }
     return body;
 }

@@ -63,10 +63,6 @@ public:
         std::vector<engine::RefPtr<FixtureData>> fixtures;
         float mass = 0;
         float momentum = 0;
-        // The fixtures' shapes, made once when the file is read, in fixture
-        // order (null where the physics layer refused one); each built body
-        // gets copies.
-        std::vector<engine::RefPtr<engine::PhysicsShape>> shapes;
     };
 
     static PEShapeCache* getInstance();

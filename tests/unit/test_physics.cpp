@@ -302,58 +302,6 @@ TEST_F(PhysicsTest, ShapeMassAndMoment) {
     EXPECT_EQ(PhysicsShapePolygon::create(two, 2), nullptr);
 }
 
-// A copied shape carries its original's outline, material, group and mass,
-// on no body: bodies made of copies fall, spin and land exactly as bodies
-// made of the originals.
-TEST_F(PhysicsTest, BodiesOfCopiedShapesMoveExactlyAsTheirOriginals) {
-    ground();
-    const Vec2 wedge[] = {{-12, -6}, {-4, 9}, {10, 4}, {8, -7}};
-    const PhysicsMaterial m(0.7f, 0.3f, 0.6f);
-    auto made = [&] {
-        std::vector<RefPtr<PhysicsShape>> shapes;
-        shapes.push_back(PhysicsShapePolygon::create(wedge, 4, m, Vec2(3, -2)));
-        shapes.push_back(PhysicsShapeCircle::create(6, m, Vec2(-9, 5)));
-        shapes.push_back(PhysicsShapeBox::create(Size(14, 4), m, Vec2(5, 8)));
-        shapes.back()->setGroup(-3);
-        return shapes;
-    };
-    // In one place, each pushing only the ground (the static ground couples
-    // nothing), so any difference is the shapes'.
-    auto drop = [&](std::vector<RefPtr<PhysicsShape>> shapes, uint32_t category) {
-        auto n = Node::create();
-        auto body = PhysicsBody::create();
-        for (auto& shape : shapes) body->addShape(shape);
-        body->setCategoryBitmask(category);
-        body->setCollisionBitmask(category);
-        body->setAngularVelocity(1.5f);
-        n->setPhysicsBody(body);
-        n->setPosition(300, 300);
-        layer->addChild(n);
-        return n;
-    };
-    const auto originals = made();
-    std::vector<RefPtr<PhysicsShape>> copies;
-    for (const auto& shape : originals) {
-        copies.push_back(shape->copy());
-        EXPECT_EQ(copies.back()->getBody(), nullptr);
-        EXPECT_EQ(copies.back()->getType(), shape->getType());
-        EXPECT_EQ(copies.back()->getMass(), shape->getMass());
-        EXPECT_EQ(copies.back()->getMoment(), shape->getMoment());
-        EXPECT_EQ(copies.back()->getGroup(), shape->getGroup());
-    }
-    auto a = drop(originals, 1);
-    auto b = drop(copies, 2);
-    EXPECT_EQ(a->getPhysicsBody()->getMass(), b->getPhysicsBody()->getMass());
-    EXPECT_EQ(a->getPhysicsBody()->getMoment(), b->getPhysicsBody()->getMoment());
-    for (int i = 0; i < 120; ++i) {
-        frames(1);
-        ASSERT_EQ(a->getPositionX(), b->getPositionX()) << "frame " << i;
-        ASSERT_EQ(a->getPositionY(), b->getPositionY()) << "frame " << i;
-        ASSERT_EQ(a->getRotation(), b->getRotation()) << "frame " << i;
-    }
-    EXPECT_LT(a->getPositionY(), 200);  // it fell
-}
-
 // Numbers the physics library would abort on are refused where shapes and
 // bodies are made; the world then steps on with what was accepted.
 TEST_F(PhysicsTest, OutsideNumbersAreRefusedAndTheWorldGoesOn) {
