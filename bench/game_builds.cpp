@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "GameBenchData.h"
 #include "engine/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/core/Director.h"
@@ -22,10 +23,6 @@
 #include "game/shell/GameConfig.h"
 #include "host/bridge/HostBridge.h"
 
-#ifndef TRIHOP_BENCH_RESOURCES
-#define TRIHOP_BENCH_RESOURCES ""
-#endif
-
 using namespace engine;
 
 namespace {
@@ -37,18 +34,7 @@ class Launched {
 public:
     Launched() {
         log::setLevel(LogLevel::Warn);
-        _data = fs::temp_directory_path() / ("trihop-bench-builds-" + std::to_string(getpid()));
-        fs::remove_all(_data);
-        fs::create_directories(_data);
-        EngineOptions o;
-        o.display.mode = RenderMode::None;
-        o.display.width = 750;
-        o.display.height = 1334;
-        o.designSize = {gameconfig::kDesignWidth, gameconfig::kDesignHeight};
-        o.resourceRoot = TRIHOP_BENCH_RESOURCES;
-        o.writablePath = _data.string() + "/";
-        o.settingsFile = (_data / "UserDefault.sqlite").string();
-        o.seed = 3;
+        const EngineOptions o = benchdata::freshGame("trihop-bench-builds", RenderMode::None, &_data);
         std::string why;
         ok = Engine::start(o, &why);
         host::Bridge::reset();

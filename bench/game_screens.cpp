@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "GameBenchData.h"
 #include "app/bot/AutoPlayer.h"
 #include "engine/Engine.h"
 #include "engine/audio/Audio.h"
@@ -36,10 +37,6 @@
 #include "game/shell/GameConfig.h"
 #include "host/bridge/HostBridge.h"
 
-#ifndef TRIHOP_BENCH_RESOURCES
-#define TRIHOP_BENCH_RESOURCES ""
-#endif
-
 using namespace engine;
 
 namespace {
@@ -60,18 +57,8 @@ class World {
 public:
     explicit World(bool offscreen) {
         log::setLevel(LogLevel::Warn);
-        _data = fs::temp_directory_path() / ("trihop-bench-" + std::to_string(getpid()));
-        fs::remove_all(_data);
-        fs::create_directories(_data);
-        EngineOptions o;
-        o.display.mode = offscreen ? RenderMode::Offscreen : RenderMode::None;
-        o.display.width = 750;
-        o.display.height = 1334;
-        o.designSize = {gameconfig::kDesignWidth, gameconfig::kDesignHeight};
-        o.resourceRoot = TRIHOP_BENCH_RESOURCES;
-        o.writablePath = _data.string() + "/";
-        o.settingsFile = (_data / "UserDefault.sqlite").string();
-        o.seed = 3;
+        const EngineOptions o = benchdata::freshGame(
+            "trihop-bench", offscreen ? RenderMode::Offscreen : RenderMode::None, &_data);
         std::string why;
         if (!Engine::start(o, &why)) error = "no offscreen display: " + why;
         _display = Engine::display();
