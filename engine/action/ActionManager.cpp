@@ -123,25 +123,35 @@ void ActionManager::update(float dt) {
         Element* e = _elements[i].get();
         if (e->paused || e->actions.empty()) continue;
         RefPtr<Node> keep = e->target;  // the element may be emptied by a callback
-        snapshot.assign(e->actions.begin(), e->actions.end());
-        for (auto& a : snapshot) {
-            // Skip actions stopped by an earlier one in this pass, and new ones.
-            if (a->getTarget() == nullptr || a->addedFrame() >= frame) continue;
-            if (e->paused) break;
-            a->step(dt);
-            if (a->getTarget() != nullptr && a->isDone()) {
-                auto it = std::find(e->actions.begin(), e->actions.end(), a);
-                if (it != e->actions.end()) {
-                    e->actions.erase(it);
-                    a->stop();
-                }
-            }
+        if (e->actions.size() == 1) {
+            // The usual case: one action, held while it steps; no list to copy.
+            const RefPtr<Action> a = e->actions.front();
+            stepOne(*e, a, dt, frame);
+            continue;
         }
+        snapshot.assign(e->actions.begin(), e->actions.end());
+        for (auto& a : snapshot)
+            if (!stepOne(*e, a, dt, frame)) break;
     }
     _updating = false;
     sweep();
     snapshot.clear();
     _snapshot = std::move(snapshot);
+}
+
+bool ActionManager::stepOne(Element& e, const RefPtr<Action>& a, float dt, uint64_t frame) {
+    // Skip actions stopped by an earlier one in this pass, and new ones.
+    if (a->getTarget() == nullptr || a->addedFrame() >= frame) return true;
+    if (e.paused) return false;
+    a->step(dt);
+    if (a->getTarget() != nullptr && a->isDone()) {
+        auto it = std::find(e.actions.begin(), e.actions.end(), a);
+        if (it != e.actions.end()) {
+            e.actions.erase(it);
+            a->stop();
+        }
+    }
+    return true;
 }
 
 void ActionManager::sweep() {

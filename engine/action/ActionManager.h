@@ -47,6 +47,9 @@ private:
     };
     Element* find(const Node* target) const;
     void removeAt(Element& e, size_t index);
+    // Steps one of the target's actions in update(); false when the target
+    // has been paused meanwhile (its other actions wait too).
+    bool stepOne(Element& e, const RefPtr<Action>& a, float dt, uint64_t frame);
     void sweep();
 
     std::vector<std::unique_ptr<Element>> _elements;

@@ -2,6 +2,7 @@
 // The run-on-main-thread queue: the one engine call that is safe from any
 // thread. The frame loop drains it first thing each frame.
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -24,6 +25,10 @@ public:
 private:
     mutable std::mutex _mutex;
     std::vector<std::function<void()>> _tasks;
+    // Whether _tasks may hold a task: set under the lock by post, cleared
+    // under it when the tasks are taken, so a drain with nothing posted
+    // takes no lock.
+    std::atomic<bool> _queued{false};
 };
 
 }  // namespace engine

@@ -123,7 +123,7 @@ void drawOrder(Node* n, DrawOrder& order, size_t& next, size_t& left) {
 }  // namespace
 
 template <class L>
-std::vector<RefPtr<L>> EventDispatcher::ordered() const {
+std::vector<RefPtr<L>> EventDispatcher::ordered(bool (*wanted)(const EventListener&)) const {
     // Fixed negative priorities first, then the scene graph's listeners
     // (top-most drawn first; for one node, the listener added last first),
     // then fixed positive priorities; equal priorities in the order added.
@@ -137,7 +137,7 @@ std::vector<RefPtr<L>> EventDispatcher::ordered() const {
     size_t inGraph = 0;
     for (auto& l : _listeners) {
         auto* typed = dynamic_cast<L*>(l.get());
-        if (!typed || !isLive(typed)) continue;
+        if (!typed || (wanted && !wanted(*typed)) || !isLive(typed)) continue;
         const int band = typed->_node ? 1 : typed->_fixedPriority < 0 ? 0 : 2;
         inGraph += band == 1;
         live.push_back({typed, band, 0});
@@ -176,6 +176,14 @@ std::vector<RefPtr<L>> EventDispatcher::ordered() const {
 
 std::vector<RefPtr<EventListener>> EventDispatcher::orderedListeners() const {
     return ordered<EventListener>();
+}
+
+// The ordering keys (band, drawing order, then the order added) are the same
+// for a listener whichever others are ordered with it, so the picked ones
+// come in the order the whole list gives them.
+std::vector<RefPtr<EventListener>> EventDispatcher::orderedListeners(
+    bool (*wanted)(const EventListener&)) const {
+    return ordered<EventListener>(wanted);
 }
 
 void EventDispatcher::dispatchTouchBegan(int id, Vec2 location) {

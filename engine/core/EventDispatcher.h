@@ -123,6 +123,10 @@ public:
     // Every live listener in dispatch order, for event sources outside this
     // class (physics contacts).
     std::vector<RefPtr<EventListener>> orderedListeners() const;
+    // The live listeners `wanted` picks, in the order orderedListeners()
+    // gives them; the drawing order is worked out only when more than one
+    // bound to a node is picked.
+    std::vector<RefPtr<EventListener>> orderedListeners(bool (*wanted)(const EventListener&)) const;
 
     void setEnabled(bool on) { _enabled = on; }
     bool isEnabled() const { return _enabled; }
@@ -142,7 +146,7 @@ private:
         std::vector<RefPtr<EventListenerTouchOneByOne>> claimers;
     };
     template <class L>
-    std::vector<RefPtr<L>> ordered() const;
+    std::vector<RefPtr<L>> ordered(bool (*wanted)(const EventListener&) = nullptr) const;
     bool isLive(const EventListener* l) const;
     void finishTouch(int id, Vec2 location, bool cancelled);
 

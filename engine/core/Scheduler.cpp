@@ -36,8 +36,9 @@ void Scheduler::schedule(Callback callback, void* target, float interval, unsign
     t->repeat = repeat;
     t->armedFrame = _frame;
     slot = t;
+    if (paused) pauseTarget(target);
+    t->paused = _paused.count(target) > 0;
     _timers.push_back(std::move(t));
-    if (paused) _paused.insert(target);
 }
 
 void Scheduler::unschedule(const std::string& key, void* target) {
@@ -89,7 +90,8 @@ void Scheduler::scheduleUpdate(void* target, int priority, bool paused, Callback
         return a->priority != b->priority ? a->priority < b->priority : a->seq < b->seq;
     });
     _updates.insert(pos, u);
-    if (paused) _paused.insert(target);
+    if (paused) pauseTarget(target);
+    u->paused = _paused.count(target) > 0;
 }
 
 void Scheduler::unscheduleUpdate(void* target) {
@@ -100,9 +102,23 @@ void Scheduler::unscheduleUpdate(void* target) {
     _dirty = true;
 }
 
-void Scheduler::pauseTarget(void* target) { _paused.insert(target); }
-void Scheduler::resumeTarget(void* target) { _paused.erase(target); }
+void Scheduler::pauseTarget(void* target) {
+    if (_paused.insert(target).second) markPaused(target, true);
+}
+
+void Scheduler::resumeTarget(void* target) {
+    if (_paused.erase(target) > 0) markPaused(target, false);
+}
+
 bool Scheduler::isTargetPaused(void* target) const { return _paused.count(target) > 0; }
+
+// Every live timer and update is in the two indexes (a replaced or
+// disarmed one has left them and never runs again).
+void Scheduler::markPaused(void* target, bool paused) {
+    if (auto it = _byTarget.find(target); it != _byTarget.end())
+        for (auto& [key, t] : it->second) t->paused = paused;
+    if (auto it = _updateByTarget.find(target); it != _updateByTarget.end()) it->second->paused = paused;
+}
 
 void Scheduler::runTimer(Timer& t, double dt) {
     t.elapsed += dt;
@@ -134,7 +150,7 @@ void Scheduler::update(float rawDt) {
     const size_t timerCount = _timers.size();
     for (size_t i = 0; i < timerCount; ++i) {
         Timer& t = *_timers[i];
-        if (!t.alive || t.armedFrame >= _frame || (!_paused.empty() && _paused.count(t.target))) continue;
+        if (!t.alive || t.armedFrame >= _frame || t.paused) continue;
         runTimer(t, dt);
     }
 
@@ -144,7 +160,7 @@ void Scheduler::update(float rawDt) {
     updates.clear();
     for (auto& u : _updates) updates.push_back(u.get());
     for (Update* u : updates) {
-        if (!u->alive || u->armedFrame >= _frame || (!_paused.empty() && _paused.count(u->target))) continue;
+        if (!u->alive || u->armedFrame >= _frame || u->paused) continue;
         u->callback(static_cast<float>(dt));
     }
     _updatePass = std::move(updates);

@@ -79,6 +79,7 @@ private:
         double elapsed = 0;
         uint64_t armedFrame = 0;
         bool alive = true;
+        bool paused = false;  // its target is paused (kept with _paused)
     };
     struct Update {
         void* target = nullptr;
@@ -87,10 +88,13 @@ private:
         Callback callback;
         uint64_t armedFrame = 0;
         bool alive = true;
+        bool paused = false;  // its target is paused (kept with _paused)
     };
 
     void runTimer(Timer& t, double dt);
     void compact();
+    // Marks the target's live timers and update paused or running.
+    void markPaused(void* target, bool paused);
 
     std::vector<std::shared_ptr<Timer>> _timers;  // in arming order
     std::unordered_map<void*, std::unordered_map<std::string, std::shared_ptr<Timer>>> _byTarget;

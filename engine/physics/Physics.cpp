@@ -313,10 +313,15 @@ PhysicsShape* PhysicsBody::addShape(PhysicsShape* shape, bool addMassAndMoment) 
             break;
         case PhysicsShape::Type::Box:
         case PhysicsShape::Type::Polygon: {
-            std::vector<cpVect> v;
-            for (auto& p : shape->_points) v.push_back(cv(p));
-            ns = cpPolyShapeNew(body, static_cast<int>(v.size()), v.data(),
-                                cpTransformTranslate(cv(shape->_offset)), 0);
+            // The library's vector type, on the stack for the usual outlines.
+            constexpr size_t kOnStack = 16;
+            const size_t count = shape->_points.size();
+            cpVect onStack[kOnStack];
+            std::vector<cpVect> onHeap(count > kOnStack ? count : 0);
+            cpVect* v = count > kOnStack ? onHeap.data() : onStack;
+            for (size_t i = 0; i < count; ++i) v[i] = cv(shape->_points[i]);
+            ns =
+                cpPolyShapeNew(body, static_cast<int>(count), v, cpTransformTranslate(cv(shape->_offset)), 0);
             break;
         }
     }
@@ -638,7 +643,10 @@ bool PhysicsWorld::onBegin(PhysicsShape* a, PhysicsShape* b) {
     // The listeners look at the pair's nodes: bring those two up to date.
     ba->syncNodeToStepStart();
     if (bb != ba) bb->syncNodeToStepStart();
-    for (auto& l : d->getEventDispatcher()->orderedListeners()) {
+    auto isContactListener = [](const EventListener& l) {
+        return dynamic_cast<const EventListenerPhysicsContact*>(&l) != nullptr;
+    };
+    for (auto& l : d->getEventDispatcher()->orderedListeners(isContactListener)) {
         auto* pl = dynamic_cast<EventListenerPhysicsContact*>(l.get());
         if (!pl || !pl->onContactBegin || !pl->isRegistered()) continue;
         auto fn = pl->onContactBegin;

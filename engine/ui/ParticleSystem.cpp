@@ -253,6 +253,12 @@ void ParticleSystem::update(float dt) {
         if (_duration != kDurationInfinity && _duration < _elapsed) stopSystem();
     }
 
+    // Without radial and tangential acceleration a particle's acceleration
+    // is the gravity, exactly: the two products are zeros of either sign,
+    // and a zero added to a gravity component that is not -0 leaves it as it
+    // is. (The direction from the origin is finite while the position is.)
+    const bool gravityAlone =
+        !(_gravity.x == 0 && std::signbit(_gravity.x)) && !(_gravity.y == 0 && std::signbit(_gravity.y));
     for (int i = 0; i < _count;) {
         Particle& p = _particles[static_cast<size_t>(i)];
         p.timeToLive -= dt;
@@ -262,10 +268,14 @@ void ParticleSystem::update(float dt) {
             --_count;
             continue;
         }
-        Vec2 radial;
-        if (p.pos.x != 0 || p.pos.y != 0) radial = p.pos.normalized();
-        Vec2 tangential(-radial.y, radial.x);
-        const Vec2 accel = radial * p.radialAccel + tangential * p.tangentialAccel + _gravity;
+        Vec2 accel = _gravity;
+        if (!gravityAlone || p.radialAccel != 0 || p.tangentialAccel != 0 || std::isinf(p.pos.x) ||
+            std::isinf(p.pos.y)) {
+            Vec2 radial;
+            if (p.pos.x != 0 || p.pos.y != 0) radial = p.pos.normalized();
+            Vec2 tangential(-radial.y, radial.x);
+            accel = radial * p.radialAccel + tangential * p.tangentialAccel + _gravity;
+        }
         p.dir += accel * dt;
         p.pos += p.dir * dt;
         p.color.r += p.deltaColor.r * dt;

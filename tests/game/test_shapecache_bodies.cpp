@@ -128,9 +128,26 @@ TEST_F(ShapeCacheTest, BuiltBodyCarriesMassMomentOffsetAndMaterials) {
     EXPECT_FLOAT_EQ(circle->getRadius(), 2.0f);
     EXPECT_EQ(circle->getOffset(), engine::Vec2(3, 4));
 
-    // Every request is a new body.
+    // Every request is a new body with shapes of its own, equal to the first's.
     auto again = cache->getPhysicsBodyByName("pair");
     EXPECT_NE(again.get(), body.get());
+    ASSERT_EQ(again->getShapes().size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const auto* a = body->getShapes()[i].get();
+        const auto* b = again->getShapes()[i].get();
+        EXPECT_NE(a, b);
+        EXPECT_EQ(b->getBody(), again.get());
+        EXPECT_EQ(b->getType(), a->getType());
+        EXPECT_EQ(b->getPoints(), a->getPoints());
+        EXPECT_EQ(b->getOffset(), a->getOffset());
+        EXPECT_EQ(b->getRadius(), a->getRadius());
+        EXPECT_EQ(b->getArea(), a->getArea());
+        EXPECT_EQ(b->getGroup(), a->getGroup());
+        EXPECT_EQ(b->getMaterial().friction, a->getMaterial().friction);
+        EXPECT_EQ(b->getMaterial().restitution, a->getMaterial().restitution);
+    }
+    EXPECT_EQ(again->getMass(), body->getMass());
+    EXPECT_EQ(again->getMoment(), body->getMoment());
     EXPECT_FALSE(cache->getPhysicsBodyByName("nobody"));
 }
 

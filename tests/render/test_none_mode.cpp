@@ -406,6 +406,15 @@ TEST_F(NoneModeTest, LabelMeasuresTextWithoutGL) {
     EXPECT_EQ(system->getFontFile(), kFont);
     EXPECT_EQ(system->getContentSize(), single);
     EXPECT_FALSE(Label::createWithTTF("x", kFont, 0));
+
+    // The fonts closed (the engine's stop) and opened again: a label asking
+    // for the font it asked for last gets a newly opened one.
+    Label::destroyFontCache();
+    auto again = Label::createWithTTF("Tap to play", kFont, 40);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->getContentSize(), single);
+    again->setString("Tap to play again");
+    EXPECT_GT(again->getContentSize().width, single.width);
 }
 
 TEST_F(NoneModeTest, ProgressTimerOutlineAndActions) {

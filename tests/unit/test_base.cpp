@@ -193,6 +193,32 @@ TEST(MainQueueThreaded, TasksPostedFromManyThreadsRunOnTheMainThreadInOrder) {
     }
 }
 
+// A drain with nothing posted runs nothing; a task posted while the queue is
+// drained, or after a clear, is not lost: it runs on the next drain.
+TEST(MainQueueThreaded, PostsDuringADrainOrAfterAClearRunOnTheNextDrain) {
+    auto& q = MainQueue::instance();
+    q.clear();
+    EXPECT_EQ(q.drain(), 0u);
+    std::vector<int> ran;
+    q.post([&] {
+        ran.push_back(1);
+        q.post([&] { ran.push_back(2); });
+    });
+    EXPECT_EQ(q.drain(), 1u);
+    EXPECT_EQ(ran, (std::vector<int>{1}));
+    EXPECT_EQ(q.pending(), 1u);
+    EXPECT_EQ(q.drain(), 1u);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    EXPECT_EQ(q.drain(), 0u);
+
+    q.post([&] { ran.push_back(3); });
+    q.clear();
+    EXPECT_EQ(q.drain(), 0u);
+    std::thread([&] { q.post([&] { ran.push_back(4); }); }).join();
+    EXPECT_EQ(q.drain(), 1u);
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 4}));
+}
+
 TEST(MainQueueThreaded, DirectorFrameDrainsPostsBeforeTimers) {
     Director::destroyInstance();
     Clock::reset();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/Node.h"
@@ -100,6 +101,46 @@ TEST_F(PhysicsTest, MasksDecideContactAndCollision) {
         b->removeFromParent();
         g->removeFromParent();
     }
+}
+
+// Contact listeners hear a contact in dispatch order (fixed negative
+// priorities, then bound ones top-most drawn first, then fixed positive),
+// with touch listeners bound among them; a listener that is not live hears
+// nothing.
+TEST_F(PhysicsTest, ContactListenersHearAContactInDispatchOrder) {
+    ground();
+    auto b = ball(Vec2(100, 200));
+    b->getPhysicsBody()->setContactTestBitmask(1);
+    std::vector<std::string> heard;
+    auto* events = director->getEventDispatcher();
+    auto contact = [&](const char* name) {
+        auto l = EventListenerPhysicsContact::create();
+        l->onContactBegin = [&heard, name](PhysicsContact&) {
+            heard.push_back(name);
+            return true;
+        };
+        return l;
+    };
+    std::vector<RefPtr<Node>> nodes;
+    auto bound = [&](int z, const char* name, bool withTouch) {
+        auto n = Node::create();
+        layer->addChild(n, z);
+        nodes.push_back(n);
+        if (withTouch)
+            events->addEventListenerWithSceneGraphPriority(EventListenerTouchOneByOne::create(), n);
+        events->addEventListenerWithSceneGraphPriority(contact(name), n);
+        return n;
+    };
+    bound(1, "z1", true);
+    bound(3, "z3", false);
+    auto hidden = bound(5, "hidden", true);
+    hidden->setVisible(false);
+    bound(2, "z2", true);
+    events->addEventListenerWithFixedPriority(contact("after"), 4);
+    events->addEventListenerWithFixedPriority(contact("before"), -4);
+    frames(120);
+    EXPECT_EQ(heard, (std::vector<std::string>{"before", "z3", "z2", "z1", "after"}));
+    events->removeAllEventListeners();
 }
 
 TEST_F(PhysicsTest, GroupsOverrideMasks) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/core/Node.h"
@@ -112,6 +113,52 @@ TEST_F(SchedulerTest, PausedNodeTimersWaitAndResumeWhereTheyWere) {
     n->resume();
     frames(10);
     EXPECT_EQ(firedAt, (std::vector<uint64_t>{130}));
+}
+
+// Pausing reaches the target's timers and update whenever they were armed
+// (before the pause, or while paused, replacing a key), takes effect within
+// the frame it happens in, and resuming brings all of them back.
+TEST_F(SchedulerTest, PauseReachesEveryTimerAndUpdateOfItsTargetAtOnce) {
+    Scheduler* s = director->getScheduler();
+    int target = 0, pauser = 0;
+    std::vector<std::string> ran;
+    s->schedule([&](float) { ran.push_back("old"); }, &target, 0.0f, false, "tick");
+    s->scheduleUpdate(&target, 0, false, [&](float) { ran.push_back("update"); });
+    frames(1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"old", "update"}));
+
+    // A timer of another target, armed first, pauses this one: its timer
+    // and its update, later in the same frame, do not run.
+    ran.clear();
+    s->unscheduleAllForTarget(&target);
+    s->schedule([&](float) { s->pauseTarget(&target); }, &pauser, 0.0f, 0, 0.0f, false, "pause");
+    s->schedule([&](float) { ran.push_back("old"); }, &target, 0.0f, false, "tick");
+    s->scheduleUpdate(&target, 0, false, [&](float) { ran.push_back("update"); });
+    frames(1);
+    EXPECT_TRUE(ran.empty());
+    EXPECT_TRUE(s->isTargetPaused(&target));
+
+    // Armed while paused (a new key and a replaced one): waits too.
+    s->schedule([&](float) { ran.push_back("new"); }, &target, 0.0f, false, "other");
+    s->schedule([&](float) { ran.push_back("replaced"); }, &target, 0.0f, false, "tick");
+    s->scheduleUpdate(&target, 0, false, [&](float) { ran.push_back("update"); });
+    frames(3);
+    EXPECT_TRUE(ran.empty());
+
+    s->resumeTarget(&target);
+    frames(1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"new", "replaced", "update"}));
+
+    // Armed as paused: the whole target pauses, its other timers too.
+    ran.clear();
+    s->schedule([&](float) { ran.push_back("late"); }, &target, 0.0f, true, "late");
+    frames(1);
+    EXPECT_TRUE(ran.empty());
+    s->resumeTarget(&target);
+    frames(1);
+    EXPECT_EQ(ran, (std::vector<std::string>{"new", "replaced", "late", "update"}));
+    s->unscheduleAllForTarget(&target);
+    s->unscheduleAllForTarget(&pauser);
 }
 
 TEST_F(SchedulerTest, TimersOfANodeNotYetRunningWaitForIt) {
