@@ -12,14 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <string>
 #include <thread>
-#include <vector>
 
 #include "engine/base/Log.h"
-#ifndef TRIHOP_PHONE
-#include "engine/platform/internal/LateLibrary.h"
-#endif
 #include "engine/render/GLProgram.h"
 #include "engine/render/Image.h"
 #include "engine/render/internal/GLContext.h"
@@ -154,39 +149,23 @@ bool initVideo(const char* driver, std::string* why) {
 // context exists. Closing the last context would otherwise unload them, so
 // each new display would load (and initialise) the driver again, and what
 // the driver keeps in its globals would look leaked to leak checkers.
-// The names are gathered first and opened after the walk: dl_iterate_phdr
-// holds the loader's list lock, and a dlopen inside it would wait for the
-// loader's other lock while a dlopen on another thread (SDL_ttf for the
-// first label, libcurl for the first request) holds that one and waits for
-// the list: both threads would stop for good.
 void pinGLDrivers() {
     static std::once_flag done;
     std::call_once(done, [] {
-        std::vector<std::string> drivers;
         dl_iterate_phdr(
-            [](struct dl_phdr_info* info, size_t, void* out) -> int {
+            [](struct dl_phdr_info* info, size_t, void*) -> int {
                 const char* name = info->dlpi_name;
                 if (!name || !*name) return 0;
                 if (std::strstr(name, "/dri/") || std::strstr(name, "libEGL_mesa") ||
                     std::strstr(name, "libgallium") || std::strstr(name, "libglapi") ||
-                    std::strstr(name, "libLLVM"))
-                    static_cast<std::vector<std::string>*>(out)->emplace_back(name);
+                    std::strstr(name, "libLLVM")) {
+                    // RTLD_NOLOAD: only ever takes what is already loaded.
+                    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                }
                 return 0;
             },
-            &drivers);
-        // RTLD_NOLOAD: only ever takes what is already loaded.
-        for (const std::string& name : drivers) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            nullptr);
     });
-}
-
-// The desktop opens some libraries on first use (LateLibrary.h); the phone
-// links them all.
-void holdLateOpenings(bool hold) {
-#ifndef TRIHOP_PHONE
-    hold ? late::holdOpenings() : late::releaseOpenings();
-#else
-    (void)hold;
-#endif
 }
 
 bool hasEglClientExtension(const char* name) {
@@ -374,9 +353,7 @@ void Display::Impl::logOpened() const {
 // make it current. Writes only what finishOpening() reads after the join.
 void Display::Impl::openOnThisThread(const DisplayOptions& o, GLProgram* program) {
     std::string why;
-    const bool opened = openEgl(&why);
-    holdLateOpenings(false);  // the driver's libraries are in
-    if (!opened) {
+    if (!openEgl(&why)) {
         openError = "no offscreen GL: " + why;
         eglReleaseThread();
         return;
@@ -447,17 +424,7 @@ std::unique_ptr<Display> Display::create(const DisplayOptions& o, std::string* e
                 impl->pixelHeight = o.height;
                 GLProgram* program = GLProgram::defaultProgram();
                 Impl* d = impl.get();
-                // Libraries opened on first use wait until the driver is
-                // loaded: two threads loading libraries take turns at the
-                // loader's lock, and the driver's load is what the first
-                // frame waits for.
-                holdLateOpenings(true);
-                try {
-                    impl->opener = std::thread([d, o, program] { d->openOnThisThread(o, program); });
-                } catch (...) {
-                    holdLateOpenings(false);
-                    throw;
-                }
+                impl->opener = std::thread([d, o, program] { d->openOnThisThread(o, program); });
                 return std::unique_ptr<Display>(new Display(std::move(impl)));
             }
             // TRIHOP_OFFSCREEN_GL=egl skips SDL and goes to EGL directly.
