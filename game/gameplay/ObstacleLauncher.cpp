@@ -7,7 +7,6 @@
 #include "engine/base/Random.h"
 #include "engine/core/Director.h"
 #include "engine/physics/Physics.h"
-#include "engine/render/Texture.h"
 #include "engine/ui/Sprite.h"
 #include "game/gameplay/ContactRules.h"
 #include "game/gameplay/PEShapeCache.h"
@@ -94,8 +93,6 @@ ObstacleLauncher::Draw ObstacleLauncher::sharedDraw() {
 
 ObstacleLauncher::ObstacleLauncher(Draw draw) : _draw(std::move(draw)) {}
 
-ObstacleLauncher::~ObstacleLauncher() = default;
-
 void ObstacleLauncher::setField(engine::Node* field, engine::Size visible, int device) {
     _field = field;
     _visible = visible;
@@ -133,18 +130,10 @@ bool ObstacleLauncher::attachBody(engine::Node* node, const char* bodyName) {
     return true;
 }
 
-RefPtr<engine::Sprite> ObstacleLauncher::makeSprite(int slot, const char* picture) {
-    RefPtr<engine::Texture>& texture = _pictures[slot];
-    // The texture cache answers the same texture for a name while it holds
-    // it; holding it here saves the name's lookup at every launch.
-    if (!texture) texture = engine::TextureCache::getInstance()->addImage(picture);
-    return texture ? engine::Sprite::createWithTexture(texture) : nullptr;
-}
-
 bool ObstacleLauncher::launch(int type) {
     if (!isType(type) || !_field) return false;
     const LaunchKind& entry = launchKind(type);
-    auto node = makeSprite(type, entry.picture);
+    auto node = engine::Sprite::create(entry.picture);
     if (!node) {
         engine::log::warn(kTag, "no picture \"%s\": not launched", entry.picture);
         return false;
@@ -164,7 +153,7 @@ bool ObstacleLauncher::launch(int type) {
     // keeps tag 0 and it takes part in no contact rule.
     RefPtr<engine::Sprite> back;
     if (type == kTypeRing) {
-        back = makeSprite(kTypes, kRingBackKind.picture);
+        back = engine::Sprite::create(kRingBackKind.picture);
         if (back) {
             back->setTag(kRingBackKind.tag);
             back->setName(name);

@@ -22,7 +22,6 @@ namespace engine {
 class Node;
 class PhysicsBody;
 class Sprite;
-class Texture;
 }  // namespace engine
 
 class ObstacleLauncher {
@@ -67,9 +66,6 @@ public:
     static Draw sharedDraw();
 
     explicit ObstacleLauncher(Draw draw = sharedDraw());
-    ~ObstacleLauncher();
-    ObstacleLauncher(const ObstacleLauncher&) = delete;
-    ObstacleLauncher& operator=(const ObstacleLauncher&) = delete;
 
     // Where launches go: `field` (the scene's layer) with its visible size
     // and the device class that sets the start heights. Nothing is launched
@@ -113,9 +109,6 @@ public:
 
 private:
     bool attachBody(engine::Node* node, const char* bodyName);
-    // A sprite of a launch kind's picture (slot kTypes: the ring's back
-    // half), its texture looked up once for the launcher's life.
-    engine::RefPtr<engine::Sprite> makeSprite(int slot, const char* picture);
 
     Draw _draw;
     engine::Node* _field = nullptr;  // not owned: the field owns the launcher
@@ -126,5 +119,4 @@ private:
     // Held so that a slot never points at a freed node.
     engine::RefPtr<engine::Node> _nodes[kTypes];
     engine::RefPtr<engine::PhysicsBody> _bodies[kTypes];
-    engine::RefPtr<engine::Texture> _pictures[kTypes + 1];
 };

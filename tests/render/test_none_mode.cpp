@@ -408,7 +408,7 @@ TEST_F(NoneModeTest, LabelMeasuresTextWithoutGL) {
     EXPECT_FALSE(Label::createWithTTF("x", kFont, 0));
 
     // The fonts closed (the engine's stop) and opened again: a label asking
-    // for the font it asked for last gets a newly opened one.
+    // for a font it had before gets a newly opened one.
     Label::destroyFontCache();
     auto again = Label::createWithTTF("Tap to play", kFont, 40);
     ASSERT_TRUE(again);

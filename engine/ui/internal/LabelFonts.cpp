@@ -28,18 +28,6 @@ std::unordered_map<TTF_Font*, std::unordered_map<std::string, int>>& widths() {
     return m;
 }
 
-// The font last answered: labels ask for one font many times running (a
-// count's label on each change), and this saves the lookup by path.
-struct LastFont {
-    std::string path;
-    int size = 0, outline = 0;
-    TTF_Font* font = nullptr;
-};
-LastFont& lastFont() {
-    static LastFont last;
-    return last;
-}
-
 bool exists(const std::string& p) {
     struct stat st;
     return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -55,21 +43,13 @@ std::string resolve(const std::string& file) {
 }
 
 TTF_Font* get(const std::string& path, int size, int outline) {
-    LastFont& last = lastFont();
-    if (last.font && last.size == size && last.outline == outline && last.path == path) return last.font;
     if (!TTF_WasInit() && TTF_Init() != 0) {
         log::warn("render", "SDL_ttf: %s", TTF_GetError());
         return nullptr;
     }
     auto& m = fonts();
     auto it = m.find(std::tuple<const std::string&, int, int>(path, size, outline));
-    if (it != m.end()) {
-        last.path = path;
-        last.size = size;
-        last.outline = outline;
-        last.font = it->second;
-        return it->second;
-    }
+    if (it != m.end()) return it->second;
     TTF_Font* f = TTF_OpenFont(path.c_str(), size);
     if (!f) {
         log::warn("render", "label: cannot open font %s: %s", path.c_str(), TTF_GetError());
@@ -93,7 +73,6 @@ int textWidth(TTF_Font* font, const std::string& text) {
 }
 
 void clear() {
-    lastFont() = LastFont();
     for (auto& [key, f] : fonts()) TTF_CloseFont(f);
     fonts().clear();
     widths().clear();
