@@ -100,13 +100,21 @@ bool startHost(const Options& options, std::string* error) {
     } else {
         bridge.setBackend(nullptr);  // none
     }
-    bridge.setCallObserver([](const std::string& cls, const std::string& method, const std::string& sig,
-                              const std::vector<host::Arg>& args, bool found, const host::Answer& answer) {
-        if (Trace::isOpen()) Trace::hostCall(cls, method, sig, toValues(args), found, answerValue(answer));
-    });
-    bridge.setNativeObserver([](const std::string& method, const std::vector<host::Arg>& args) {
-        if (Trace::isOpen()) Trace::nativeCall(method, toValues(args));
-    });
+    // Host calls and native callbacks go to the trace, when one is written
+    // (it is opened before the host starts).
+    if (Trace::isOpen()) {
+        bridge.setCallObserver([](const std::string& cls, const std::string& method, const std::string& sig,
+                                  const std::vector<host::Arg>& args, bool found,
+                                  const host::Answer& answer) {
+            Trace::hostCall(cls, method, sig, toValues(args), found, answerValue(answer));
+        });
+        bridge.setNativeObserver([](const std::string& method, const std::vector<host::Arg>& args) {
+            Trace::nativeCall(method, toValues(args));
+        });
+    } else {
+        bridge.setCallObserver(nullptr);
+        bridge.setNativeObserver(nullptr);
+    }
     return true;
 }
 

@@ -189,21 +189,19 @@ std::string Trace::sceneName(const engine::Node* scene) {
     return scene->getName().empty() ? std::string("Scene") : scene->getName();
 }
 
-// The hooks below build their line only when a trace is being written:
-// sounds and stores come many times a run, traced or not.
+// The hooks exist to write the trace: with none open they are not put in,
+// so the engine's sounds and stores, many a run, call nothing. (A trace is
+// opened before the hooks; see app/Runner.cpp.)
 void Trace::installHooks() {
+    if (!isOpen()) return;
     if (auto* director = engine::Director::getInstance())
         director->setSceneObserver([](engine::SceneOp op, engine::Scene* scene, size_t depth) {
             Trace::scene(op, sceneName(scene), depth);
         });
-    engine::UserDefault::setWriteObserver(
-        [](const std::string& key, const engine::Value& value, bool stored) {
-            if (Trace::isOpen()) Trace::store(key, value, stored);
-        });
+    engine::UserDefault::setWriteObserver([](const std::string& key, const engine::Value& value,
+                                             bool stored) { Trace::store(key, value, stored); });
     engine::AudioEngine::setObserver(engine::AudioObserver{
-        [](const std::string& file, bool music) {
-            if (Trace::isOpen()) Trace::sound(file, music);
-        },
+        [](const std::string& file, bool music) { Trace::sound(file, music); },
         [](float volume) { Trace::musicVolume(volume); },
     });
     engine::HttpClient::setRequestObserver([](const std::string& url) { Trace::http(url); });
