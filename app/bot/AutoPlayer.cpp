@@ -575,10 +575,14 @@ const AutoPlayer::Flight& AutoPlayer::flight(float y, float vy) {
     if (!_o.shortcuts) return _freshFlight = fly(y, vy);
     if (resting(Ball{y, vy, 0})) return _restFlight;
     Flight& slot = flightSlot(y, vy);
-    if (!slot.valid || std::bit_cast<uint32_t>(slot.y0) != std::bit_cast<uint32_t>(y) ||
-        std::bit_cast<uint32_t>(slot.vy0) != std::bit_cast<uint32_t>(vy))
-        flyInto(y, vy, &slot);
+    if (!startsAt(slot, y, vy)) flyInto(y, vy, &slot);
     return slot;
+}
+
+// Whether `fl` is the flight from exactly (y, vy), bit for bit.
+bool AutoPlayer::startsAt(const Flight& fl, float y, float vy) {
+    return fl.valid && std::bit_cast<uint32_t>(fl.y0) == std::bit_cast<uint32_t>(y) &&
+           std::bit_cast<uint32_t>(fl.vy0) == std::bit_cast<uint32_t>(vy);
 }
 
 AutoPlayer::Flight& AutoPlayer::flightSlot(float y, float vy) {
@@ -598,8 +602,7 @@ void AutoPlayer::flightInto(float y, float vy, Flight* out) {
             return;
         }
         const Flight& slot = flightSlot(y, vy);
-        if (slot.valid && std::bit_cast<uint32_t>(slot.y0) == std::bit_cast<uint32_t>(y) &&
-            std::bit_cast<uint32_t>(slot.vy0) == std::bit_cast<uint32_t>(vy)) {
+        if (startsAt(slot, y, vy)) {
             *out = slot;
             return;
         }

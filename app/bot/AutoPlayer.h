@@ -276,6 +276,7 @@ private:
     bool stepsMissHalfUnits(float vy, uint32_t binade) const;
     const Flight& flight(float y, float vy);
     Flight& flightSlot(float y, float vy);
+    static bool startsAt(const Flight& fl, float y, float vy);
     void flightInto(float y, float vy, Flight* out);
     // True when the character at height y meets one of the obstacles in
     // `near` (bit i: obstacle i) at frame f.
