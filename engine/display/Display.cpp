@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/render/GLProgram.h"
@@ -149,22 +151,28 @@ bool initVideo(const char* driver, std::string* why) {
 // context exists. Closing the last context would otherwise unload them, so
 // each new display would load (and initialise) the driver again, and what
 // the driver keeps in its globals would look leaked to leak checkers.
+// The names are gathered during the loader's walk and opened after it: the
+// walk holds a loader lock that a library loading on another thread waits
+// for, while that load holds the lock dlopen needs, so opening inside the
+// walk would leave both threads waiting for good.
 void pinGLDrivers() {
     static std::once_flag done;
     std::call_once(done, [] {
+        std::vector<std::string> names;
         dl_iterate_phdr(
-            [](struct dl_phdr_info* info, size_t, void*) -> int {
+            [](struct dl_phdr_info* info, size_t, void* out) -> int {
                 const char* name = info->dlpi_name;
                 if (!name || !*name) return 0;
                 if (std::strstr(name, "/dri/") || std::strstr(name, "libEGL_mesa") ||
                     std::strstr(name, "libgallium") || std::strstr(name, "libglapi") ||
                     std::strstr(name, "libLLVM")) {
-                    // RTLD_NOLOAD: only ever takes what is already loaded.
-                    dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                    static_cast<std::vector<std::string>*>(out)->emplace_back(name);
                 }
                 return 0;
             },
-            nullptr);
+            &names);
+        // RTLD_NOLOAD: only ever takes what is already loaded.
+        for (const std::string& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     });
 }
 

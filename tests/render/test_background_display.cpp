@@ -3,11 +3,19 @@
 // pictures decoded (and premultiplied) by the background decoder, draws the
 // same pixels as with a display opened on the spot and pictures decoded at
 // their first draw; and a display that cannot be opened says why when it is
-// waited for.
+// waited for; and a display opens while another thread loads libraries.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RenderFixture.h"
@@ -135,6 +143,59 @@ TEST(BackgroundDisplayThreaded, StoppingWhileItOpensWaitsForIt) {
     o.display.openInBackground = false;
     std::string why;
     if (!Engine::start(o, &why)) GTEST_SKIP() << why;
+    EXPECT_NE(Engine::display()->renderer(), nullptr);
+    Engine::stop();
+}
+
+// The display keeps the GL driver's libraries loaded once it has opened.
+// Doing so must not hold the loader's lock while asking it for more: a
+// library loaded on another thread at that moment (the network's first
+// request, the first sound) would then wait for the display and the display
+// for it, for good. The first display of the process is the one that pins,
+// so this holds its own process (as each test does under ctest).
+TEST(BackgroundDisplayThreaded, OpensWhileAnotherThreadLoadsLibraries) {
+    std::atomic<bool> stopLoading{false};
+    std::atomic<int> loads{0};
+    std::thread loader([&] {
+        while (!stopLoading) {
+            if (void* lib = dlopen(TRIHOP_TEST_LOADABLE, RTLD_NOW | RTLD_LOCAL)) {
+                dlclose(lib);
+                ++loads;
+            }
+        }
+    });
+    while (loads == 0) std::this_thread::yield();
+
+    // Two threads waiting on each other never come back: give up loudly.
+    std::mutex m;
+    std::condition_variable cv;
+    bool opened = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(30), [&] { return opened; })) {
+            std::fprintf(stderr,
+                         "the display's opening and a library load on another thread wait for each other\n");
+            std::_Exit(1);
+        }
+    });
+
+    render_test::TempDir tmp;
+    EngineOptions o;
+    o.display.mode = RenderMode::Offscreen;
+    o.display.width = 32;
+    o.display.height = 32;
+    o.writablePath = tmp.path + "/";
+    std::string why;
+    const bool started = Engine::start(o, &why);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        opened = true;
+    }
+    cv.notify_one();
+    watchdog.join();
+    stopLoading = true;
+    loader.join();
+    if (!started) GTEST_SKIP() << why;
     EXPECT_NE(Engine::display()->renderer(), nullptr);
     Engine::stop();
 }
