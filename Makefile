@@ -54,7 +54,12 @@ test-sanitize: deps
 	@cmake --build $(BUILD_DIR)-asan -j $(JOBS)
 	@# llvmpipe draws on the calling thread here: its worker threads ending
 	@# while LeakSanitizer scans at exit can crash the scan on a busy machine.
-	@LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	@# intercept_tls_get_addr=0: GCC 12's runtime takes a thread-local block
+	@# of a library opened at run time (the GL driver, SDL) that happens to
+	@# start 16 bytes into a page for one of glibc 2.19's, reads a size from
+	@# before it, and LeakSanitizer's scan at exit dies on it at random
+	@# ("Tracer caught signal 11").
+	@LP_NUM_THREADS=0 ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_DIR)-asan --output-on-failure -j $(JOBS) --timeout 900
 	@JOBS=$(JOBS) scripts/soak-autoplay $(BUILD_DIR)-asan 200
 	@scripts/configure $(BUILD_DIR)-tsan -DTRIHOP_TSAN=ON -DTRIHOP_BENCH=OFF -DTRIHOP_ASSETS=OFF -DTRIHOP_JNI=OFF
