@@ -21,12 +21,15 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "trihop developers <trihop@vexo.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Opened at run time (engine/network/LateCurl.cpp, engine/audio/LateMixer.cpp,
-# engine/render/LateImage.cpp): libcurl.so.4, libSDL2_mixer-2.0.so.0,
-# libSDL2_image-2.0.so.0. The versions are those Debian's symbols files give
-# for the newest function used of each (curl_multi_wakeup, Mix_LoadWAV,
-# IMG_Load). The shlibdeps list is added after these.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.68.0), libsdl2-mixer-2.0-0 (>= 2.6.0), libsdl2-image-2.0-0 (>= 2.0.5)")
+# Opened at run time (engine/display/LateSdl.cpp, engine/ui/LateTtf.cpp,
+# engine/network/LateCurl.cpp, engine/audio/LateMixer.cpp,
+# engine/render/LateImage.cpp): libSDL2-2.0.so.0, libSDL2_ttf-2.0.so.0,
+# libcurl.so.4, libSDL2_mixer-2.0.so.0, libSDL2_image-2.0.so.0. The versions
+# are those Debian's symbols files give for the newest function used of each
+# (SDL_ResetHint, TTF_Init and the rest of SDL_ttf's, curl_multi_wakeup,
+# Mix_LoadWAV, IMG_Load). The shlibdeps list is added after these.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libsdl2-2.0-0 (>= 2.24.0), libsdl2-ttf-2.0-0 (>= 2.0.15), libcurl4 (>= 7.68.0), libsdl2-mixer-2.0-0 (>= 2.6.0), libsdl2-image-2.0-0 (>= 2.0.5)")
 set(CPACK_STRIP_FILES ON)
 # Window mode draws through Mesa when there is no other GL driver.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")

@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "engine/base/Log.h"
+#ifndef TRIHOP_PHONE
+#include "engine/platform/internal/LateLibrary.h"
+#endif
 #include "engine/render/GLProgram.h"
 #include "engine/render/Image.h"
 #include "engine/render/internal/GLContext.h"
@@ -174,6 +177,16 @@ void pinGLDrivers() {
         // RTLD_NOLOAD: only ever takes what is already loaded.
         for (const std::string& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     });
+}
+
+// The desktop opens some libraries on first use (LateLibrary.h); the phone
+// links them all.
+void holdLateOpenings(bool hold) {
+#ifndef TRIHOP_PHONE
+    hold ? late::holdOpenings() : late::releaseOpenings();
+#else
+    (void)hold;
+#endif
 }
 
 bool hasEglClientExtension(const char* name) {
@@ -361,7 +374,9 @@ void Display::Impl::logOpened() const {
 // make it current. Writes only what finishOpening() reads after the join.
 void Display::Impl::openOnThisThread(const DisplayOptions& o, GLProgram* program) {
     std::string why;
-    if (!openEgl(&why)) {
+    const bool opened = openEgl(&why);
+    holdLateOpenings(false);  // the driver's libraries are in
+    if (!opened) {
         openError = "no offscreen GL: " + why;
         eglReleaseThread();
         return;
@@ -432,7 +447,17 @@ std::unique_ptr<Display> Display::create(const DisplayOptions& o, std::string* e
                 impl->pixelHeight = o.height;
                 GLProgram* program = GLProgram::defaultProgram();
                 Impl* d = impl.get();
-                impl->opener = std::thread([d, o, program] { d->openOnThisThread(o, program); });
+                // Libraries opened on first use wait until the driver is
+                // loaded: two threads loading libraries take turns at the
+                // loader's lock, and the driver's load is what the first
+                // frame waits for.
+                holdLateOpenings(true);
+                try {
+                    impl->opener = std::thread([d, o, program] { d->openOnThisThread(o, program); });
+                } catch (...) {
+                    holdLateOpenings(false);
+                    throw;
+                }
                 return std::unique_ptr<Display>(new Display(std::move(impl)));
             }
             // TRIHOP_OFFSCREEN_GL=egl skips SDL and goes to EGL directly.

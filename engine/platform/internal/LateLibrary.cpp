@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -10,7 +11,29 @@
 
 namespace engine::late {
 
+namespace {
+std::mutex gateMutex;
+std::condition_variable gateOpen;
+bool gateHeld = false;  // holdOpenings()
+}  // namespace
+
+void holdOpenings() {
+    std::lock_guard lock(gateMutex);
+    gateHeld = true;
+}
+void releaseOpenings() {
+    {
+        std::lock_guard lock(gateMutex);
+        gateHeld = false;
+    }
+    gateOpen.notify_all();
+}
+
 void* symbol(const char* soname, const char* name) {
+    {
+        std::unique_lock lock(gateMutex);
+        gateOpen.wait(lock, [] { return !gateHeld; });
+    }
     static std::mutex mutex;
     static std::map<std::string, void*> opened;
     std::lock_guard lock(mutex);

@@ -1,11 +1,13 @@
 #pragma once
-// Libraries that only some runs need (sound, the network, JPEG pictures) are
-// not linked: the engine defines their few entry points itself (hidden, so
-// nothing outside the program sees them) and each one opens its library the
-// first time it is called. A headless run that plays no sound and sends no
-// request never loads them and their chains of dependencies.
+// Libraries that only some runs need (sound, the network, JPEG pictures), and
+// SDL with SDL_ttf, are not linked: the engine defines their entry points
+// itself (hidden, so nothing outside the program sees them) and each one
+// opens its library, privately (RTLD_LOCAL), the first time it is called. A
+// headless run that plays no sound and sends no request never loads them and
+// their chains of dependencies; SDL's chain stays out of the search every
+// later library's symbols go through (docs/ARCHITECTURE.md).
 //
-// Desktop profile only: the phone profile links the three libraries (an APK
+// Desktop profile only: the phone profile links the five libraries (an APK
 // carries them beside libtrihop.so) and leaves the Late*.cpp files out of the
 // engine (engine/CMakeLists.txt).
 
@@ -15,6 +17,14 @@ namespace engine::late {
 // first call; null (with one log line per library) when either is missing.
 // Thread-safe.
 void* symbol(const char* soname, const char* name);
+
+// While held, symbol() waits before it opens or looks up anything: the
+// offscreen display holds it while its own thread loads the GL driver, so
+// that a first label's SDL_ttf (and its SDL) does not take turns with the
+// driver at the loader's lock. Released once, by the thread that held it or
+// any other.
+void holdOpenings();
+void releaseOpenings();
 
 }  // namespace engine::late
 
