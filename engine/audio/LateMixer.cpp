@@ -31,16 +31,11 @@ TRIHOP_LATE_FUNCTION(kMixer, int, Mix_SetPanning, (int channel, Uint8 left, Uint
 TRIHOP_LATE_FUNCTION(kMixer, int, Mix_Volume, (int channel, int volume), (channel, volume), 0)
 TRIHOP_LATE_FUNCTION(kMixer, int, Mix_VolumeMusic, (int volume), (volume), 0)
 
-#define TRIHOP_LATE_VOID(name, params, args)                                                              \
-    extern "C" __attribute__((visibility("hidden"))) void name params {                                   \
-        static const auto real = reinterpret_cast<void(*) params>(::engine::late::symbol(kMixer, #name)); \
-        if (real) real args;                                                                              \
-    }
-TRIHOP_LATE_VOID(Mix_Quit, (void), ())
-TRIHOP_LATE_VOID(Mix_CloseAudio, (void), ())
-TRIHOP_LATE_VOID(Mix_FreeChunk, (Mix_Chunk * chunk), (chunk))
-TRIHOP_LATE_VOID(Mix_FreeMusic, (Mix_Music * music), (music))
-TRIHOP_LATE_VOID(Mix_Pause, (int channel), (channel))
-TRIHOP_LATE_VOID(Mix_Resume, (int channel), (channel))
-TRIHOP_LATE_VOID(Mix_PauseMusic, (void), ())
-TRIHOP_LATE_VOID(Mix_ResumeMusic, (void), ())
+TRIHOP_LATE_VOID_FUNCTION(kMixer, Mix_Quit, (void), ())
+TRIHOP_LATE_VOID_FUNCTION(kMixer, Mix_CloseAudio, (void), ())
+TRIHOP_LATE_VOID_FUNCTION(kMixer, Mix_FreeChunk, (Mix_Chunk * chunk), (chunk))
+TRIHOP_LATE_VOID_FUNCTION(kMixer, Mix_FreeMusic, (Mix_Music * music), (music))
+TRIHOP_LATE_VOID_FUNCTION(kMixer, Mix_Pause, (int channel), (channel))
+TRIHOP_LATE_VOID_FUNCTION(kMixer, Mix_Resume, (int channel), (channel))
+TRIHOP_LATE_VOID_FUNCTION(kMixer, Mix_PauseMusic, (void), ())
+TRIHOP_LATE_VOID_FUNCTION(kMixer, Mix_ResumeMusic, (void), ())

@@ -30,17 +30,8 @@ TRIHOP_LATE_FUNCTION(kCurl, const char*, curl_multi_strerror, (CURLMcode code), 
 TRIHOP_LATE_FUNCTION(kCurl, curl_slist*, curl_slist_append, (curl_slist * list, const char* text),
                      (list, text), nullptr)
 
-extern "C" __attribute__((visibility("hidden"))) void curl_easy_cleanup(CURL* easy) {
-    static const auto real =
-        reinterpret_cast<void (*)(CURL*)>(engine::late::symbol(kCurl, "curl_easy_cleanup"));
-    if (real) real(easy);
-}
-
-extern "C" __attribute__((visibility("hidden"))) void curl_slist_free_all(curl_slist* list) {
-    static const auto real =
-        reinterpret_cast<void (*)(curl_slist*)>(engine::late::symbol(kCurl, "curl_slist_free_all"));
-    if (real) real(list);
-}
+TRIHOP_LATE_VOID_FUNCTION(kCurl, curl_easy_cleanup, (CURL * easy), (easy))
+TRIHOP_LATE_VOID_FUNCTION(kCurl, curl_slist_free_all, (curl_slist * list), (list))
 
 // The one argument of an option is a long, a curl_off_t or a pointer; its
 // kind follows from the option's number.

@@ -21,11 +21,6 @@ TRIHOP_LATE_FUNCTION(kTtf, int, TTF_SizeUTF8, (TTF_Font * font, const char* text
 TRIHOP_LATE_FUNCTION(kTtf, SDL_Surface*, TTF_RenderUTF8_Blended,
                      (TTF_Font * font, const char* text, SDL_Color fg), (font, text, fg), nullptr)
 
-#define TRIHOP_LATE_TTF_VOID(name, params, args)                                                        \
-    extern "C" __attribute__((visibility("hidden"))) void name params {                                 \
-        static const auto real = reinterpret_cast<void(*) params>(::engine::late::symbol(kTtf, #name)); \
-        if (real) real args;                                                                            \
-    }
-TRIHOP_LATE_TTF_VOID(TTF_CloseFont, (TTF_Font * font), (font))
-TRIHOP_LATE_TTF_VOID(TTF_SetFontHinting, (TTF_Font * font, int hinting), (font, hinting))
-TRIHOP_LATE_TTF_VOID(TTF_SetFontOutline, (TTF_Font * font, int outline), (font, outline))
+TRIHOP_LATE_VOID_FUNCTION(kTtf, TTF_CloseFont, (TTF_Font * font), (font))
+TRIHOP_LATE_VOID_FUNCTION(kTtf, TTF_SetFontHinting, (TTF_Font * font, int hinting), (font, hinting))
+TRIHOP_LATE_VOID_FUNCTION(kTtf, TTF_SetFontOutline, (TTF_Font * font, int outline), (font, outline))

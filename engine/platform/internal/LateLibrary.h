@@ -37,3 +37,11 @@ void releaseOpenings();
         if (!real) return fallback;                                                                      \
         return real args;                                                                                \
     }
+
+// The same for an entry point that returns nothing: without the library it
+// does nothing.
+#define TRIHOP_LATE_VOID_FUNCTION(soname, name, params, args)                                             \
+    extern "C" __attribute__((visibility("hidden"))) void name params {                                   \
+        static const auto real = reinterpret_cast<void(*) params>(::engine::late::symbol(soname, #name)); \
+        if (real) real args;                                                                              \
+    }
